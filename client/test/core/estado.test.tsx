@@ -156,13 +156,14 @@ describe("gravarPresenca", () => {
   });
 });
 
+let desenhos = 0;
+function Versao() {
+  desenhos++;
+  return <span>{useEstado((e) => e.versaoConversas)}</span>;
+}
+
 describe("useEstado", () => {
   it("redraws when its selection changes and not otherwise", () => {
-    let desenhos = 0;
-    function Versao() {
-      desenhos++;
-      return <span>{useEstado((e) => e.versaoConversas)}</span>;
-    }
     const { container } = render(<Versao />);
     expect(container.textContent).toBe("0");
     act(() => marcarMudanca());
