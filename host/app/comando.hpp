@@ -1,0 +1,68 @@
+#pragma once
+// A bridge command as data: its name, the arguments the bridge checks before any command code runs, its mode and
+// its handler.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/estado.hpp"
+#include "app/plataforma.hpp"
+#include "app/resultado.hpp"
+
+namespace dz {
+
+struct Contexto {
+  Estado& estado;
+  Plataforma& plataforma;
+};
+
+/// One call as it reached the bridge. `args` is the checked argument object; raw-body commands get `corpo` and the
+/// request headers (names in lower case) instead.
+struct Chamada {
+  Json args = Json::object();
+  std::string corpo;
+  std::map<std::string, std::string> cabecalhos;
+};
+
+/// How the bridge checks one argument. `valor` is null when the key is absent.
+struct TipoDeArgumento {
+  const char* descricao;
+  bool (*aceita)(const Json* valor);
+};
+
+struct Argumento {
+  std::string_view nome;
+  TipoDeArgumento tipo;
+};
+
+enum class Modo { sincrono, assincrono };
+
+using Manipulador = std::function<Resultado<Json>(Contexto&, const Chamada&)>;
+
+struct Comando {
+  std::string_view nome;
+  std::vector<Argumento> argumentos;
+  Modo modo = Modo::sincrono;
+  Manipulador executar;
+  bool corpoBruto = false;
+};
+
+namespace tipos {
+extern const TipoDeArgumento texto;
+extern const TipoDeArgumento textoOuNulo;
+extern const TipoDeArgumento inteiro;
+extern const TipoDeArgumento inteiroOuNulo;
+extern const TipoDeArgumento booleano;
+extern const TipoDeArgumento objeto;
+extern const TipoDeArgumento lista;
+extern const TipoDeArgumento listaDeTextos;
+extern const TipoDeArgumento objetoDeTextos;
+extern const TipoDeArgumento qualquer;
+}  // namespace tipos
+
+/// True when `valor` is a JSON integer that fits a signed 64-bit value.
+bool cabeEmInt64(const Json& valor);
+
+}  // namespace dz

@@ -1,0 +1,85 @@
+#include "app/despachante.hpp"
+
+#include <exception>
+
+#include "app/json_estrito.hpp"
+
+namespace dz {
+
+namespace {
+
+std::string comoTexto(std::string_view s) { return Json(std::string(s)).dump(); }
+
+Resposta erro(int status, std::string_view texto) { return {status, comoTexto(texto)}; }
+
+std::string prefixo(std::string_view nome) { return "Comando \"" + std::string(nome) + "\": "; }
+
+}  // namespace
+
+Resultado<Json> comandoIndisponivel(std::string_view nome) {
+  return falha(prefixo(nome) + "ainda não está disponível nesta versão");
+}
+
+Despachante::Despachante(Contexto contexto, std::vector<Comando> comandos, PoolDeTarefas& pool,
+                         AgendarNoLaco agendarNoLaco)
+    : contexto_(contexto), pool_(pool), agendarNoLaco_(std::move(agendarNoLaco)) {
+  for (auto& comando : comandos) {
+    const std::string nome(comando.nome);
+    comandos_.emplace(nome, std::move(comando));
+  }
+}
+
+Resultado<Chamada> Despachante::decodificar(const Comando& comando, std::string corpo,
+                                            std::map<std::string, std::string> cabecalhos) const {
+  Chamada chamada;
+  if (comando.corpoBruto) {
+    chamada.corpo = std::move(corpo);
+    chamada.cabecalhos = std::move(cabecalhos);
+    return chamada;
+  }
+  if (corpo.find_first_not_of(" \t\r\n") != std::string::npos) {
+    auto lido = lerJsonEstrito(corpo);
+    if (!lido) return falha(prefixo(comando.nome) + "argumentos ilegíveis (" + lido.error() + ")");
+    if (!lido->is_object()) return falha(prefixo(comando.nome) + "os argumentos devem ser um objeto JSON");
+    chamada.args = std::move(*lido);
+  }
+  for (const auto& argumento : comando.argumentos) {
+    const auto achado = chamada.args.find(argumento.nome);
+    const Json* valor = achado == chamada.args.end() ? nullptr : &*achado;
+    if (argumento.tipo.aceita(valor)) continue;
+    const std::string nome(argumento.nome);
+    if (!valor) return falha(prefixo(comando.nome) + "falta o argumento \"" + nome + "\"");
+    return falha(prefixo(comando.nome) + "o argumento \"" + nome + "\" deve ser " + argumento.tipo.descricao);
+  }
+  return chamada;
+}
+
+Resposta Despachante::executar(const Comando& comando, const Chamada& chamada) {
+  try {
+    auto resultado = comando.executar(contexto_, chamada);
+    if (!resultado) return erro(400, resultado.error());
+    return {200, resultado->dump(-1, ' ', false, Json::error_handler_t::replace)};
+  } catch (const std::exception& e) {
+    return erro(400, prefixo(comando.nome) + "falha interna (" + e.what() + ")");
+  } catch (...) {
+    return erro(400, prefixo(comando.nome) + "falha interna");
+  }
+}
+
+void Despachante::despachar(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos,
+                            Responder responder) {
+  const auto achado = comandos_.find(nome);
+  if (achado == comandos_.end()) return responder(erro(404, "Comando desconhecido: \"" + std::string(nome) + "\""));
+  const Comando& comando = achado->second;
+  auto chamada = decodificar(comando, std::move(corpo), std::move(cabecalhos));
+  if (!chamada) return responder(erro(400, chamada.error()));
+  if (comando.modo == Modo::sincrono) return responder(executar(comando, *chamada));
+  pool_.enviar([this, &comando, chamada = std::move(*chamada), responder = std::move(responder)]() mutable {
+    auto resposta = executar(comando, chamada);
+    agendarNoLaco_([responder = std::move(responder), resposta = std::move(resposta)]() mutable {
+      responder(std::move(resposta));
+    });
+  });
+}
+
+}  // namespace dz

@@ -1,0 +1,49 @@
+#pragma once
+// The one way into the host's commands, shared by the app's ipc:// scheme and by dovuro-ponte.
+//
+// Threads: `despachar` is called on the main loop thread. Sync commands run there at once; async commands run on the
+// pool and their answer is handed back through `agendarNoLaco`, so `responder` always runs on the main loop thread.
+// Any exception a command throws becomes an error answer here; nothing throws past the dispatcher.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/comando.hpp"
+#include "app/pool_de_tarefas.hpp"
+
+namespace dz {
+
+/// HTTP status and JSON body of one answer: 200 with the value, 400 with an error text, 404 for an unknown name.
+struct Resposta {
+  int status;
+  std::string corpo;
+};
+
+class Despachante {
+ public:
+  using AgendarNoLaco = std::function<void(std::function<void()>)>;
+  using Responder = std::function<void(Resposta)>;
+
+  Despachante(Contexto contexto, std::vector<Comando> comandos, PoolDeTarefas& pool, AgendarNoLaco agendarNoLaco);
+
+  void despachar(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos,
+                 Responder responder);
+
+ private:
+  /// Checks the call against the command's arguments; the error text names the command and the argument.
+  Resultado<Chamada> decodificar(const Comando& comando, std::string corpo,
+                                 std::map<std::string, std::string> cabecalhos) const;
+  Resposta executar(const Comando& comando, const Chamada& chamada);
+
+  Contexto contexto_;
+  std::map<std::string, Comando, std::less<>> comandos_;
+  PoolDeTarefas& pool_;
+  AgendarNoLaco agendarNoLaco_;
+};
+
+/// Answer for a command whose behaviour this build does not have yet.
+Resultado<Json> comandoIndisponivel(std::string_view nome);
+
+}  // namespace dz

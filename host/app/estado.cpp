@@ -1,0 +1,36 @@
+#include "app/estado.hpp"
+
+namespace dz {
+
+Resultado<std::string> Estado::conta() {
+  std::lock_guard trava(mutexConta_);
+  if (contaQuebrada_) return falha(textoContaOcupada);
+  if (!conta_) return falha(textoNenhumaConta);
+  return *conta_;
+}
+
+Resultado<void> Estado::trocarBanco(std::unique_ptr<store::Conexao> banco) {
+  std::lock_guard trava(mutexBanco_);
+  if (bancoQuebrado_) return falha(textoBancoOcupado);
+  banco_ = std::move(banco);
+  return {};
+}
+
+Resultado<void> Estado::trocarConta(std::optional<std::string> conta) {
+  std::lock_guard trava(mutexConta_);
+  if (contaQuebrada_) return falha(textoContaOcupada);
+  conta_ = std::move(conta);
+  return {};
+}
+
+Resultado<void> Estado::abrir(std::string conta, std::unique_ptr<store::Conexao> banco) {
+  if (auto feito = trocarBanco(std::move(banco)); !feito) return feito;
+  return trocarConta(std::move(conta));
+}
+
+Resultado<void> Estado::limpar() {
+  if (auto feito = trocarBanco(nullptr); !feito) return feito;
+  return trocarConta(std::nullopt);
+}
+
+}  // namespace dz

@@ -1,0 +1,68 @@
+#pragma once
+// The host's shared state: which account is open and its store. One instance lives as long as the process.
+//
+// Each field has its own lock; the two are never nested. A command that needs both takes `conta`, copies the id and
+// releases it before taking `banco`. A lock whose holder failed with an exception counts as broken from then on,
+// and every later use answers "Conta ocupada" or "Banco ocupado" instead of touching half-changed state.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/resultado.hpp"
+#include "store/conexao.hpp"
+
+namespace dz {
+
+inline constexpr const char* textoContaOcupada = "Conta ocupada";
+inline constexpr const char* textoNenhumaConta = "Nenhuma conta aberta";
+inline constexpr const char* textoBancoOcupado = "Banco ocupado";
+inline constexpr const char* textoBancoFechado = "Banco local ainda não foi aberto";
+
+class Estado {
+ public:
+  /// The open account's id; "Conta ocupada" or "Nenhuma conta aberta" otherwise.
+  Resultado<std::string> conta();
+
+  /// Runs `uso` with the open store under the `banco` lock; "Banco ocupado" or "Banco local ainda não foi aberto"
+  /// when it cannot. An exception from `uso` breaks the lock and propagates.
+  template <class F>
+  auto comBanco(F&& uso) -> std::invoke_result_t<F, store::Conexao&> {
+    std::lock_guard trava(mutexBanco_);
+    if (bancoQuebrado_) return falha(textoBancoOcupado);
+    if (!banco_) return falha(textoBancoFechado);
+    try {
+      return std::forward<F>(uso)(*banco_);
+    } catch (...) {
+      bancoQuebrado_ = true;
+      throw;
+    }
+  }
+
+  /// Makes `banco` the open store of account `conta`: the connection first, then the id, so that a previous
+  /// account's store is closed before the new id is visible.
+  Resultado<void> abrir(std::string conta, std::unique_ptr<store::Conexao> banco);
+
+  /// Closes the store and forgets the account, as the store's deletion needs.
+  Resultado<void> limpar();
+
+  /// Replaces only the connection (none closes it). Used by the store's own opening and deletion, which hold no
+  /// other lock at the time.
+  Resultado<void> trocarBanco(std::unique_ptr<store::Conexao> banco);
+  /// Replaces only the account id.
+  Resultado<void> trocarConta(std::optional<std::string> conta);
+
+ private:
+  // Protected by mutexConta_.
+  std::mutex mutexConta_;
+  std::optional<std::string> conta_;
+  bool contaQuebrada_ = false;
+
+  // Protected by mutexBanco_.
+  std::mutex mutexBanco_;
+  std::unique_ptr<store::Conexao> banco_;
+  bool bancoQuebrado_ = false;
+};
+
+}  // namespace dz

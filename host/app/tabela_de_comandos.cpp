@@ -1,0 +1,88 @@
+#include "app/tabela_de_comandos.hpp"
+
+#include "app/despachante.hpp"
+#include "desktop/preferencias.hpp"
+#include "desktop/sair.hpp"
+
+namespace dz {
+
+namespace {
+
+using namespace tipos;
+constexpr auto sync = Modo::sincrono;
+constexpr auto async = Modo::assincrono;
+
+Comando ainda(std::string_view nome, std::vector<Argumento> argumentos, Modo modo = sync) {
+  return {nome, std::move(argumentos), modo, [nome](Contexto&, const Chamada&) { return comandoIndisponivel(nome); }};
+}
+
+}  // namespace
+
+std::vector<Comando> tabelaDeComandos() {
+  std::vector<Comando> tabela{
+      // Device and vault.
+      ainda("aparelho", {}),
+      ainda("cofre_ler", {{"nome", texto}}),
+      ainda("cofre_gravar", {{"nome", texto}, {"valor", texto}}),
+      ainda("cofre_apagar", {{"nome", texto}}),
+      // Desktop.
+      {"preferencias", {}, sync, desktop::preferencias},
+      ainda("gravar_preferencias", {{"prefs", desktop::tipoPreferencias}}),
+      ainda("abre_com_o_sistema", {}),
+      ainda("definir_abrir_com_o_sistema", {{"ligar", booleano}}),
+      ainda("selo", {{"total", inteiro}}),
+      {"sair_do_app", {}, sync, desktop::sairDoApp},
+      // Files.
+      ainda("salvar_arquivo", {{"url", textoOuNulo}, {"local", textoOuNulo}, {"caminho", texto}}, async),
+      ainda("salvar_em_downloads", {{"url", texto}, {"nome", texto}}, async),
+      ainda("abrir_arquivo", {{"url", textoOuNulo}, {"local", textoOuNulo}, {"nome", texto}, {"id", texto}}, async),
+      ainda("mostrar_na_pasta", {{"caminho", texto}}),
+      // Media cache and transfers.
+      ainda("midia_locais", {{"pedidos", lista}}),
+      ainda("midia_baixar", {{"pedidos", lista}}, async),
+      ainda("midia_preparar", {{"origem", texto}, {"id", texto}, {"mime", texto}, {"limite", inteiro}}, async),
+      {"midia_receber", {}, sync,
+       [](Contexto&, const Chamada&) { return comandoIndisponivel("midia_receber"); }, /*corpoBruto=*/true},
+      ainda("midia_subir",
+            {{"id", texto},
+             {"mime", texto},
+             {"miniatura", booleano},
+             {"url", texto},
+             {"metodo", texto},
+             {"cabecalhos", objetoDeTextos}},
+            async),
+      ainda("midia_adotar", {{"de", texto}, {"para", texto}, {"mime", texto}}),
+      ainda("midia_apagar", {{"ids", listaDeTextos}}),
+      ainda("midia_faxina", {}),
+      // Local store.
+      ainda("banco_abrir", {{"usuario", texto}}),
+      ainda("banco_apagar", {{"usuario", texto}}),
+      ainda("ingerir", {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}}),
+      ainda("gravar_conversas", {{"lista", lista}}),
+      ainda("inserir_local", {{"mensagem", qualquer}}),
+      ainda("status_local", {{"chave", texto}, {"status", texto}}),
+      ainda("remover_local", {{"chave", texto}}),
+      ainda("pendentes", {}),
+      ainda("apagada", {{"conversa", texto}, {"id", inteiro}, {"escopo", texto}, {"quando", texto}}),
+      ainda("reacoes", {{"id", inteiro}, {"reacoes", lista}}),
+      ainda("ajustar_conversa", {{"id", texto}, {"patch", objeto}}),
+      ainda("minha_leitura", {{"conversa", texto}, {"ate", inteiro}, {"eu", texto}}),
+      ainda("marcar_saida", {{"ids", lista}, {"quando", texto}}),
+      ainda("limpar_ate", {{"conversa", texto}, {"ate", inteiro}}),
+      ainda("conversas", {}),
+      ainda("conversa", {{"id", texto}}),
+      ainda("mensagens", {{"conversa", texto}, {"antesDe", inteiroOuNulo}, {"limite", inteiroOuNulo}}),
+      ainda("buscar", {{"termo", texto}}),
+      ainda("com_midia", {}),
+      ainda("usuarios", {}),
+      ainda("total_nao_lidas", {}),
+      ainda("estado_ler", {{"chave", texto}}),
+      ainda("estado_gravar", {{"chave", texto}, {"valor", textoOuNulo}}),
+      // History archives.
+      ainda("nova_chave_historico", {}),
+      ainda("importar_historico", {{"chave", texto}, {"url", texto}, {"eu", texto}}, async),
+  };
+  return tabela;
+}
+
+}  // namespace dz

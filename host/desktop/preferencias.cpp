@@ -1,0 +1,55 @@
+#include "desktop/preferencias.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/json_estrito.hpp"
+#include "app/pasta_de_dados.hpp"
+
+namespace dz::desktop {
+
+std::optional<Preferencias> decodificarPreferencias(const Json& valor) {
+  if (valor.is_array()) {
+    if (valor.size() != 3) return std::nullopt;
+    for (const auto& item : valor)
+      if (!item.is_boolean()) return std::nullopt;
+    return Preferencias{valor[0].get<bool>(), valor[1].get<bool>(), valor[2].get<bool>()};
+  }
+  if (!valor.is_object()) return std::nullopt;
+  Preferencias prefs;
+  for (auto [chave, campo] : {std::pair{"abrirEscondido", &prefs.abrirEscondido},
+                              std::pair{"fecharEsconde", &prefs.fecharEsconde},
+                              std::pair{"iconeBandeja", &prefs.iconeBandeja}}) {
+    const auto achado = valor.find(chave);
+    if (achado == valor.end()) continue;
+    if (!achado->is_boolean()) return std::nullopt;
+    *campo = achado->get<bool>();
+  }
+  return prefs;
+}
+
+Preferencias lerPreferencias() {
+  const auto pasta = pastaDeDados();
+  if (!pasta) return {};
+  std::ifstream arquivo(*pasta / "preferencias.json", std::ios::binary);
+  if (!arquivo) return {};
+  std::ostringstream conteudo;
+  conteudo << arquivo.rdbuf();
+  const auto lido = lerJsonEstrito(conteudo.str());
+  if (!lido) return {};
+  return decodificarPreferencias(*lido).value_or(Preferencias{});
+}
+
+Json paraJson(const Preferencias& prefs) {
+  return {{"abrirEscondido", prefs.abrirEscondido},
+          {"fecharEsconde", prefs.fecharEsconde},
+          {"iconeBandeja", prefs.iconeBandeja}};
+}
+
+const TipoDeArgumento tipoPreferencias{
+    "um objeto de preferências ou uma lista de três booleanos",
+    [](const Json* v) { return v && decodificarPreferencias(*v).has_value(); }};
+
+Resultado<Json> preferencias(Contexto&, const Chamada&) { return paraJson(lerPreferencias()); }
+
+}  // namespace dz::desktop

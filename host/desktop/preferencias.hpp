@@ -1,0 +1,32 @@
+#pragma once
+// The three desktop preferences. They live only in "preferencias.json"; nothing caches them, so an edited file
+// takes effect at the next start-up or close request.
+#include <optional>
+
+#include "app/comando.hpp"
+
+namespace dz::desktop {
+
+struct Preferencias {
+  bool abrirEscondido = true;
+  bool fecharEsconde = true;
+  bool iconeBandeja = true;
+};
+
+/// Reads a preferences value: an object whose three keys are booleans when present (others ignored), or an array of
+/// exactly three booleans in the order abrirEscondido, fecharEsconde, iconeBandeja. Nothing when it is neither.
+std::optional<Preferencias> decodificarPreferencias(const Json& valor);
+
+/// Reads "preferencias.json" of the data directory. Never fails: a missing, unreadable or invalid file (a key given
+/// twice included) gives all three true.
+Preferencias lerPreferencias();
+
+Json paraJson(const Preferencias& prefs);
+
+/// The bridge's check for a `prefs` argument.
+extern const TipoDeArgumento tipoPreferencias;
+
+/// Command `preferencias`.
+Resultado<Json> preferencias(Contexto&, const Chamada&);
+
+}  // namespace dz::desktop

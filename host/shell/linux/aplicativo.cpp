@@ -1,0 +1,156 @@
+#include "shell/linux/aplicativo.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/configuracoes.hpp"
+#include "app/pasta_de_dados.hpp"
+#include "app/tabela_de_comandos.hpp"
+#include "desktop/preferencias.hpp"
+#include "shell/ativos.hpp"
+#include "shell/laco_principal.hpp"
+#include "shell/linux/esquemas_webkit.hpp"
+#include "shell/linux/visao_web.hpp"
+
+namespace dz::shell {
+
+namespace {
+
+constexpr const char* textoErroAoIniciar = "erro ao iniciar o Dovuro Zezirezov";
+constexpr unsigned trabalhadoresDoPool = 4;
+
+bool temArgumento(int argc, char** argv, const char* procurado) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], procurado) == 0) return true;
+  return false;
+}
+
+GdkPixbuf* iconeDoApp() {
+  const Ativo* logo = ativoEmbutido("logo.png");
+  if (!logo) return nullptr;
+  GdkPixbufLoader* leitor = gdk_pixbuf_loader_new();
+  GdkPixbuf* icone = nullptr;
+  if (gdk_pixbuf_loader_write(leitor, reinterpret_cast<const guchar*>(logo->dados.data()), logo->dados.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(leitor, nullptr)) {
+    icone = gdk_pixbuf_loader_get_pixbuf(leitor);
+    if (icone) g_object_ref(icone);
+  }
+  g_object_unref(leitor);
+  return icone;
+}
+
+}  // namespace
+
+int Aplicativo::executar(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "%s\n", textoErroAoIniciar);
+    return 1;
+  }
+  automacao_ = temArgumento(argc, argv, "--automation");
+  const std::string id(configuracoes::identificador);
+  g_set_prgname(id.c_str());
+  g_set_application_name(std::string(configuracoes::nomeDoProduto).c_str());
+  // A driven instance must not hand its launch to a running app, nor take the running app's place.
+  const auto bandeiras = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                        (automacao_ ? G_APPLICATION_NON_UNIQUE : 0));
+  gtk_ = gtk_application_new(id.c_str(), bandeiras);
+  g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
+  const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
+  g_object_unref(gtk_);
+  if (saindo_) return codigoDeSaida_;
+  if (status != 0 && !iniciado_) std::fprintf(stderr, "%s\n", textoErroAoIniciar);
+  return status;
+}
+
+gint Aplicativo::aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine* linha, gpointer dados) {
+  auto& app = *static_cast<Aplicativo*>(dados);
+  if (app.iniciado_) {
+    // A second launch: its arguments and folder do not matter, the user wants the window.
+    app.mostrarJanela();
+    return 0;
+  }
+  gint argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(linha, &argc);
+  const bool comOSistema = temArgumento(argc, argv, "--com-o-sistema");
+  g_strfreev(argv);
+  app.iniciar(comOSistema);
+  return 0;
+}
+
+void Aplicativo::iniciar(bool comOSistema) {
+  iniciado_ = true;
+  pool_ = std::make_unique<PoolDeTarefas>(trabalhadoresDoPool);
+  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaDeComandos(), *pool_,
+                                               noLacoPrincipal);
+  criarJanela();
+  if (!janela_) {
+    std::fprintf(stderr, "%s\n", textoErroAoIniciar);
+    sair(1);
+    return;
+  }
+  const auto prefs = desktop::lerPreferencias();
+  if (!(comOSistema && prefs.abrirEscondido)) mostrarJanela();
+}
+
+void Aplicativo::criarJanela() {
+  const auto pasta = pastaDeDados();
+  if (!pasta) return;
+  WebKitWebContext* contexto = criarContextoWeb(*pasta, automacao_);
+  registrarEsquemas(contexto, *despachante_, *pool_);
+
+  janela_ = gtk_application_window_new(gtk_);
+  GtkWindow* janela = GTK_WINDOW(janela_);
+  gtk_window_set_title(janela, std::string(configuracoes::nomeDoProduto).c_str());
+  gtk_window_set_default_size(janela, 1280, 820);
+  GdkGeometry minimo{};
+  minimo.min_width = 900;
+  minimo.min_height = 600;
+  gtk_window_set_geometry_hints(janela, nullptr, &minimo, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(janela, GTK_WIN_POS_CENTER);
+  if (GdkPixbuf* icone = iconeDoApp()) {
+    gtk_window_set_icon(janela, icone);
+    g_object_unref(icone);
+  }
+  g_signal_connect(janela_, "delete-event", G_CALLBACK(aoPedirFechar), this);
+
+  GtkWidget* visao = criarVisaoWeb(contexto);
+  g_object_unref(contexto);  // the view keeps it
+  gtk_container_add(GTK_CONTAINER(janela_), visao);
+  gtk_widget_show(visao);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(visao), enderecoDaPagina);
+}
+
+gboolean Aplicativo::aoPedirFechar(GtkWidget*, GdkEvent*, gpointer dados) {
+  auto& app = *static_cast<Aplicativo*>(dados);
+  // The window is never destroyed: the page keeps running while hidden.
+  const auto prefs = desktop::lerPreferencias();
+  if (prefs.fecharEsconde && prefs.iconeBandeja)
+    gtk_widget_hide(app.janela_);
+  else
+    app.sair(0);
+  return TRUE;
+}
+
+void Aplicativo::mostrarJanela() {
+  if (!janela_) return;
+  gtk_widget_show(janela_);
+  gtk_window_deiconify(GTK_WINDOW(janela_));
+  gtk_window_present(GTK_WINDOW(janela_));
+}
+
+void Aplicativo::sair(int codigo) {
+  if (saindo_) return;
+  saindo_ = true;
+  codigoDeSaida_ = codigo;
+  // Let the current main-loop turn finish first, so the command that asked for this still gets its answer.
+  g_idle_add(
+      [](gpointer dados) -> gboolean {
+        g_application_quit(G_APPLICATION(static_cast<Aplicativo*>(dados)->gtk_));
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+}  // namespace dz::shell

@@ -1,0 +1,45 @@
+#pragma once
+// The desktop app on GTK: one process per user session (a second launch only shows the running window), one main
+// window that is never destroyed while the process lives, and the page inside it.
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "app/despachante.hpp"
+#include "app/estado.hpp"
+#include "app/plataforma.hpp"
+#include "app/pool_de_tarefas.hpp"
+
+namespace dz::shell {
+
+class Aplicativo final : public Plataforma {
+ public:
+  explicit Aplicativo(Estado& estado) : estado_(estado) {}
+  Aplicativo(const Aplicativo&) = delete;
+  Aplicativo& operator=(const Aplicativo&) = delete;
+
+  /// Runs the app until it quits; answers the process's exit code.
+  int executar(int argc, char** argv);
+
+  void sair(int codigo) override;
+  /// Shows, restores and focuses the main window, in that order.
+  void mostrarJanela();
+
+ private:
+  static gint aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*, gpointer);
+  static gboolean aoPedirFechar(GtkWidget*, GdkEvent*, gpointer);
+  void iniciar(bool comOSistema);
+  void criarJanela();
+
+  Estado& estado_;
+  bool automacao_ = false;
+  bool iniciado_ = false;
+  bool saindo_ = false;
+  int codigoDeSaida_ = 0;
+  GtkApplication* gtk_ = nullptr;
+  GtkWidget* janela_ = nullptr;
+  std::unique_ptr<PoolDeTarefas> pool_;
+  std::unique_ptr<Despachante> despachante_;
+};
+
+}  // namespace dz::shell

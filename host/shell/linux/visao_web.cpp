@@ -1,0 +1,118 @@
+#include "shell/linux/visao_web.hpp"
+
+#include <string>
+
+#include "app/configuracoes.hpp"
+#include "shell/esquemas.hpp"
+#include "shell/linux/abridor.hpp"
+
+namespace dz::shell {
+
+namespace {
+
+bool daPagina(const std::string& endereco) {
+  const std::string raiz = std::string(origemDoApp) + "/";
+  return endereco == origemDoApp || endereco.starts_with(raiz) || endereco == "about:blank";
+}
+
+gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo, gpointer) {
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* acao =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+  const std::string endereco = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
+  const guint modificadores = webkit_navigation_action_get_modifiers(acao);
+  const bool pedeOutraJanela = tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                               (modificadores & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+  if (pedeOutraJanela && esquemaExterno(endereco)) {
+    (void)abrirNoSistema(endereco);  // a missing handler is the desktop's business, not the page's
+    webkit_policy_decision_ignore(decisao);
+    return TRUE;
+  }
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && daPagina(endereco)) {
+    webkit_policy_decision_use(decisao);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decisao);
+  return TRUE;
+}
+
+gboolean mostrarDialogo(WebKitWebView* visao, WebKitScriptDialog* dialogo, gpointer) {
+  const auto tipo = webkit_script_dialog_get_dialog_type(dialogo);
+  if (tipo != WEBKIT_SCRIPT_DIALOG_ALERT && tipo != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  GtkWidget* topo = gtk_widget_get_toplevel(GTK_WIDGET(visao));
+  GtkWidget* caixa = gtk_message_dialog_new(
+      GTK_IS_WINDOW(topo) ? GTK_WINDOW(topo) : nullptr,
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+      tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+      webkit_script_dialog_get_message(dialogo));
+  gtk_window_set_title(GTK_WINDOW(caixa), std::string(configuracoes::nomeDoProduto).c_str());
+  // The page's script goes on while the box is open; the answer reaches it when the user picks one.
+  webkit_script_dialog_ref(dialogo);
+  g_signal_connect(caixa, "response", G_CALLBACK(+[](GtkDialog* caixa, gint resposta, gpointer dados) {
+                     auto* dialogo = static_cast<WebKitScriptDialog*>(dados);
+                     if (webkit_script_dialog_get_dialog_type(dialogo) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+                       webkit_script_dialog_confirm_set_confirmed(dialogo, resposta == GTK_RESPONSE_OK);
+                     webkit_script_dialog_close(dialogo);
+                     webkit_script_dialog_unref(dialogo);
+                     gtk_widget_destroy(GTK_WIDGET(caixa));
+                   }),
+                   dialogo);
+  gtk_widget_show(caixa);
+  return TRUE;
+}
+
+void configurarVisao(WebKitWebView* visao) {
+  WebKitSettings* ajustes = webkit_web_view_get_settings(visao);
+  webkit_settings_set_enable_developer_extras(ajustes, g_getenv("DOVURO_DEPURAR") != nullptr);
+  webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
+  g_signal_connect(visao, "decide-policy", G_CALLBACK(decidir), nullptr);
+  g_signal_connect(visao, "script-dialog", G_CALLBACK(mostrarDialogo), nullptr);
+}
+
+WebKitWebView* visaoParaAutomacao(WebKitAutomationSession*, gpointer dados) {
+  auto* contexto = static_cast<WebKitWebContext*>(dados);
+  GtkWidget* visao = criarVisaoWeb(contexto, true);
+  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(janela), std::string(configuracoes::nomeDoProduto).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(janela), 1280, 820);
+  gtk_container_add(GTK_CONTAINER(janela), visao);
+  g_signal_connect_swapped(visao, "close", G_CALLBACK(gtk_widget_destroy), janela);
+  gtk_widget_show_all(janela);
+  return WEBKIT_WEB_VIEW(visao);
+}
+
+void automacaoIniciada(WebKitWebContext* contexto, WebKitAutomationSession* sessao, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(configuracoes::nomeDoProduto).c_str());
+  webkit_application_info_set_version(info, 0, 3, 0);
+  webkit_automation_session_set_application_info(sessao, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(sessao, "create-web-view", G_CALLBACK(visaoParaAutomacao), contexto);
+}
+
+}  // namespace
+
+WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao) {
+  const auto dados = (pastaDeDados / "webview").string();
+  const auto cache = (pastaDeDados / "webview-cache").string();
+  WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
+      "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(gerente);
+  g_object_unref(gerente);
+  webkit_web_context_set_cache_model(contexto, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (automacao) {
+    webkit_web_context_set_automation_allowed(contexto, TRUE);
+    g_signal_connect(contexto, "automation-started", G_CALLBACK(automacaoIniciada), nullptr);
+  }
+  return contexto;
+}
+
+GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, bool controladaPorAutomacao) {
+  GtkWidget* visao = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
+                                             "is-controlled-by-automation", controladaPorAutomacao, nullptr));
+  configurarVisao(WEBKIT_WEB_VIEW(visao));
+  return visao;
+}
+
+}  // namespace dz::shell

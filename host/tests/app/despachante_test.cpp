@@ -1,0 +1,180 @@
+#include "app/despachante.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <set>
+#include <thread>
+
+#include "app/tabela_de_comandos.hpp"
+
+namespace dz {
+namespace {
+
+class PlataformaDeTeste : public Plataforma {
+ public:
+  void sair(int codigo) override { saida = codigo; }
+  int saida = -1;
+};
+
+// Stands in for the GLib main loop: answers queued by workers run when the test drains them.
+class LacoDeTeste {
+ public:
+  void agendar(std::function<void()> tarefa) {
+    std::lock_guard trava(mutex_);
+    fila_.push_back(std::move(tarefa));
+    chegou_.notify_all();
+  }
+  /// Runs queued tasks until `quantas` have run in total.
+  void rodarAte(size_t quantas) {
+    while (rodadas_ < quantas) {
+      std::unique_lock trava(mutex_);
+      ASSERT_TRUE(chegou_.wait_for(trava, std::chrono::seconds(10), [this] { return !fila_.empty(); }));
+      auto tarefa = std::move(fila_.front());
+      fila_.erase(fila_.begin());
+      trava.unlock();
+      tarefa();
+      ++rodadas_;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable chegou_;
+  std::vector<std::function<void()>> fila_;
+  size_t rodadas_ = 0;
+};
+
+class DespachanteTest : public ::testing::Test {
+ protected:
+  std::vector<Comando> comandos() {
+    using namespace tipos;
+    return {
+        {"eco", {{"texto", texto}, {"talvez", inteiroOuNulo}}, Modo::sincrono,
+         [this](Contexto&, const Chamada& c) -> Resultado<Json> {
+           ++execucoes;
+           return c.args;
+         }},
+        {"recusa", {}, Modo::sincrono, [](Contexto&, const Chamada&) -> Resultado<Json> { return falha("Não deu"); }},
+        {"explode", {}, Modo::sincrono,
+         [](Contexto&, const Chamada&) -> Resultado<Json> { throw std::runtime_error("quebrou"); }},
+        {"demorado", {{"ms", inteiro}}, Modo::assincrono,
+         [](Contexto&, const Chamada& c) -> Resultado<Json> {
+           std::this_thread::sleep_for(std::chrono::milliseconds(c.args["ms"].get<int>()));
+           return c.args["ms"];
+         }},
+        {"bruto", {}, Modo::sincrono,
+         [](Contexto&, const Chamada& c) -> Resultado<Json> {
+           return Json{{"tamanho", c.corpo.size()}, {"id", c.cabecalhos.at("x-id")}};
+         },
+         /*corpoBruto=*/true},
+    };
+  }
+
+  Resposta chamar(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos = {}) {
+    std::optional<Resposta> obtida;
+    despachante.despachar(nome, std::move(corpo), std::move(cabecalhos), [&](Resposta r) { obtida = std::move(r); });
+    if (!obtida) ADD_FAILURE() << "sync command did not answer at once";
+    return obtida.value_or(Resposta{0, ""});
+  }
+
+  int execucoes = 0;
+  Estado estado;
+  PlataformaDeTeste plataforma;
+  PoolDeTarefas pool{4};
+  LacoDeTeste laco;
+  Despachante despachante{Contexto{estado, plataforma}, comandos(), pool,
+                          [this](std::function<void()> t) { laco.agendar(std::move(t)); }};
+};
+
+TEST_F(DespachanteTest, AnswersValuesErrorsAndRefusalsAsJson) {
+  struct Caso {
+    const char* nome;
+    std::string corpo;
+    int status;
+    Json corpoEsperado;
+  };
+  const std::vector<Caso> casos{
+      {"eco", R"({"texto":"oi","extra":1})", 200, Json{{"texto", "oi"}, {"extra", 1}}},
+      {"eco", R"({"texto":"oi","talvez":null})", 200, Json{{"texto", "oi"}, {"talvez", nullptr}}},
+      {"recusa", "", 400, "Não deu"},
+      {"explode", "{}", 400, "Comando \"explode\": falha interna (quebrou)"},
+      {"sumido", "{}", 404, "Comando desconhecido: \"sumido\""},
+      {"eco", "{}", 400, "Comando \"eco\": falta o argumento \"texto\""},
+      {"eco", R"({"texto":3})", 400, "Comando \"eco\": o argumento \"texto\" deve ser um texto"},
+      {"eco", R"({"texto":"a","talvez":1.5})", 400,
+       "Comando \"eco\": o argumento \"talvez\" deve ser um número inteiro ou null"},
+      {"eco", R"({"texto":"a","talvez":18446744073709551615})", 400,
+       "Comando \"eco\": o argumento \"talvez\" deve ser um número inteiro ou null"},
+      {"eco", "[1]", 400, "Comando \"eco\": os argumentos devem ser um objeto JSON"},
+      {"eco", "{", 400, "Comando \"eco\": argumentos ilegíveis (JSON inválido)"},
+      {"eco", R"({"texto":"a","texto":"b"})", 400, "Comando \"eco\": argumentos ilegíveis (chave repetida \"texto\")"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.nome) + " " + caso.corpo);
+    const auto resposta = chamar(caso.nome, caso.corpo);
+    EXPECT_EQ(resposta.status, caso.status);
+    EXPECT_EQ(Json::parse(resposta.corpo), caso.corpoEsperado);
+  }
+}
+
+TEST_F(DespachanteTest, RefusesBadArgumentsBeforeAnyCommandCodeRuns) {
+  chamar("eco", "{}");
+  chamar("eco", R"({"texto":false})");
+  EXPECT_EQ(execucoes, 0);
+  chamar("eco", R"({"texto":"ok"})");
+  EXPECT_EQ(execucoes, 1);
+}
+
+TEST_F(DespachanteTest, HandsRawBodiesAndHeadersToRawCommands) {
+  std::string binario("\0\xff{not json", 11);
+  const auto resposta = chamar("bruto", binario, {{"x-id", "m1"}});
+  EXPECT_EQ(resposta.status, 200);
+  EXPECT_EQ(Json::parse(resposta.corpo), (Json{{"tamanho", 11}, {"id", "m1"}}));
+}
+
+TEST_F(DespachanteTest, AsyncAnswersArriveOnTheLoopEachMatchingItsCall) {
+  std::map<int, Resposta> respostas;
+  const std::vector<int> atrasos{60, 5, 40, 0, 25, 10, 50, 15};
+  for (int ms : atrasos)
+    despachante.despachar("demorado", Json{{"ms", ms}}.dump(), {}, [&respostas, ms](Resposta r) { respostas[ms] = r; });
+  EXPECT_TRUE(respostas.empty()) << "async answers must wait for the main loop";
+  laco.rodarAte(atrasos.size());
+  ASSERT_EQ(respostas.size(), atrasos.size());
+  for (const auto& [ms, resposta] : respostas) {
+    EXPECT_EQ(resposta.status, 200);
+    EXPECT_EQ(resposta.corpo, std::to_string(ms));
+  }
+}
+
+TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
+  const std::set<std::string> assincronos{"importar_historico", "salvar_arquivo", "salvar_em_downloads",
+                                          "abrir_arquivo",      "midia_preparar", "midia_baixar",
+                                          "midia_subir"};
+  std::set<std::string> nomes;
+  for (const auto& comando : tabelaDeComandos()) {
+    const std::string nome(comando.nome);
+    EXPECT_TRUE(nomes.insert(nome).second) << nome << " twice";
+    EXPECT_EQ(comando.modo == Modo::assincrono, assincronos.contains(nome)) << nome;
+    EXPECT_EQ(comando.corpoBruto, nome == "midia_receber") << nome;
+  }
+  EXPECT_EQ(nomes.size(), 47u);
+}
+
+TEST(TabelaDeComandos, SairDoAppAsksThePlatformToExitWithZero) {
+  Estado estado;
+  PlataformaDeTeste plataforma;
+  PoolDeTarefas pool(1);
+  Despachante despachante({estado, plataforma}, tabelaDeComandos(), pool, [](std::function<void()> t) { t(); });
+  std::optional<Resposta> resposta;
+  despachante.despachar("sair_do_app", "", {}, [&](Resposta r) { resposta = r; });
+  ASSERT_TRUE(resposta);
+  EXPECT_EQ(resposta->status, 200);
+  EXPECT_EQ(resposta->corpo, "null");
+  EXPECT_EQ(plataforma.saida, 0);
+}
+
+}  // namespace
+}  // namespace dz

@@ -1,0 +1,63 @@
+#include "desktop/preferencias.hpp"
+
+#include <gtest/gtest.h>
+
+#include "apoio/pasta_temporaria.hpp"
+
+namespace dz::desktop {
+namespace {
+
+struct CasoDeArquivo {
+  const char* descricao;
+  std::optional<std::string> conteudo;  // nothing: no file at all
+  Preferencias esperado;
+};
+
+class LeituraDasPreferencias : public ::testing::TestWithParam<CasoDeArquivo> {};
+
+TEST_P(LeituraDasPreferencias, FollowsTheLenientRules) {
+  teste::PastaTemporaria pasta;
+  const auto& caso = GetParam();
+  if (caso.conteudo) teste::escreverArquivo(pasta.pastaDeDados() / "preferencias.json", *caso.conteudo);
+  const auto lidas = lerPreferencias();
+  EXPECT_EQ(lidas.abrirEscondido, caso.esperado.abrirEscondido);
+  EXPECT_EQ(lidas.fecharEsconde, caso.esperado.fecharEsconde);
+  EXPECT_EQ(lidas.iconeBandeja, caso.esperado.iconeBandeja);
+}
+
+constexpr Preferencias todas{true, true, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LeituraDasPreferencias,
+    ::testing::Values(
+        CasoDeArquivo{"sem_arquivo", std::nullopt, todas}, CasoDeArquivo{"vazio", "", todas},
+        CasoDeArquivo{"json_invalido", "{abrirEscondido: false", todas},
+        CasoDeArquivo{"objeto_completo",
+                      R"({"abrirEscondido": false, "fecharEsconde": false, "iconeBandeja": false})",
+                      {false, false, false}},
+        CasoDeArquivo{"chave_faltando", R"({"iconeBandeja": false})", {true, true, false}},
+        CasoDeArquivo{"chave_extra", R"({"fecharEsconde": false, "tema": "escuro"})", {true, false, true}},
+        CasoDeArquivo{"chave_repetida", R"({"iconeBandeja": false, "iconeBandeja": false})", todas},
+        CasoDeArquivo{"valor_nao_booleano", R"({"iconeBandeja": "nao", "fecharEsconde": false})", todas},
+        CasoDeArquivo{"lista_de_tres", "[false, true, false]", {false, true, false}},
+        CasoDeArquivo{"lista_curta", "[false, false]", todas},
+        CasoDeArquivo{"lista_com_texto", R"([false, "x", false])", todas},
+        CasoDeArquivo{"numero", "3", todas}),
+    [](const auto& info) { return std::string(info.param.descricao); });
+
+TEST(PreferenciasComoArgumento, AcceptsWhatTheFileAcceptsAndNothingElse) {
+  const auto aceita = [](const char* texto) {
+    const Json valor = Json::parse(texto);
+    return tipoPreferencias.aceita(&valor);
+  };
+  EXPECT_TRUE(aceita(R"({})"));
+  EXPECT_TRUE(aceita(R"({"iconeBandeja": false, "outra": 1})"));
+  EXPECT_TRUE(aceita("[true, false, true]"));
+  EXPECT_FALSE(aceita("[true, false]"));
+  EXPECT_FALSE(aceita(R"({"iconeBandeja": 0})"));
+  EXPECT_FALSE(aceita("null"));
+  EXPECT_FALSE(tipoPreferencias.aceita(nullptr));
+}
+
+}  // namespace
+}  // namespace dz::desktop

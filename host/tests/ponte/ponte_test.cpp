@@ -1,0 +1,84 @@
+// The dovuro-ponte contract, checked against the real binary.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/processo.hpp"
+#include "app/resultado.hpp"
+
+namespace dz {
+namespace {
+
+const std::string programa = std::string(DZ_BINARIOS) + "/ponte/dovuro-ponte";
+constexpr const char* segredo = "s3gredo-de-teste";
+
+class PonteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    linha = ponte.primeiraLinha();
+    porta = teste::portaDaLinha(linha);
+    ASSERT_NE(porta, 0u) << "first line was: " << linha;
+  }
+  teste::RespostaHttp chamar(const std::string& caminho, const std::string& corpo,
+                             std::map<std::string, std::string> cabecalhos = {{"Authorization",
+                                                                               std::string("Bearer ") + segredo}}) {
+    return teste::postar(porta, caminho, corpo, cabecalhos);
+  }
+
+  teste::PastaTemporaria pasta;
+  teste::Processo ponte{programa, {}, {{"DOVURO_PONTE_TOKEN", segredo}}};
+  std::string linha;
+  unsigned porta = 0;
+};
+
+TEST_F(PonteTest, AnswersCommandsLikeTheApp) {
+  const auto prefs = chamar("/preferencias", "{}");
+  EXPECT_EQ(prefs.status, 200);
+  EXPECT_EQ(Json::parse(prefs.corpo), (Json{{"abrirEscondido", true}, {"fecharEsconde", true}, {"iconeBandeja", true}}));
+
+  const auto desconhecido = chamar("/nao_existe", "{}");
+  EXPECT_EQ(desconhecido.status, 404);
+  EXPECT_TRUE(Json::parse(desconhecido.corpo).is_string());
+
+  const auto semArgumento = chamar("/selo", "{}");
+  EXPECT_EQ(semArgumento.status, 400);
+  EXPECT_EQ(Json::parse(semArgumento.corpo), "Comando \"selo\": falta o argumento \"total\"");
+
+  // midia_receber takes the raw bytes and its x- headers rather than a JSON object.
+  const auto bruto = chamar("/midia_receber", std::string("\x89PNG\0", 5),
+                            {{"Authorization", std::string("Bearer ") + segredo}, {"x-id", "a"}, {"x-mime", "image/png"},
+                             {"x-miniatura", "false"}});
+  EXPECT_EQ(bruto.status, 400);
+  EXPECT_TRUE(Json::parse(bruto.corpo).is_string());
+}
+
+TEST_F(PonteTest, RefusesCallsWithoutTheRightToken) {
+  for (const std::map<std::string, std::string>& cabecalhos :
+       {std::map<std::string, std::string>{},
+        {{"Authorization", "Bearer errado"}},
+        {{"Authorization", std::string("Bearer ") + segredo + "x"}},
+        {{"Authorization", segredo}}}) {
+    EXPECT_EQ(chamar("/preferencias", "{}", cabecalhos).status, 401);
+  }
+}
+
+TEST_F(PonteTest, StopsCleanlyOnSigterm) { EXPECT_EQ(ponte.terminar(SIGTERM), 0); }
+
+TEST(PonteSemToken, RefusesToStart) {
+  teste::Processo ponte(programa, {}, {{"DOVURO_PONTE_TOKEN", ""}});
+  EXPECT_EQ(ponte.esperar(10), 2);
+}
+
+TEST(PontePorta, ListensOnTheRequestedLoopbackPort) {
+  teste::PastaTemporaria pasta;
+  // Pick a port that is free now by asking for it through a first server.
+  teste::Processo primeira(programa, {}, {{"DOVURO_PONTE_TOKEN", segredo}});
+  const unsigned livre = teste::portaDaLinha(primeira.primeiraLinha());
+  ASSERT_NE(livre, 0u);
+  primeira.terminar(SIGTERM);
+  teste::Processo ponte(programa, {"--porta", std::to_string(livre)}, {{"DOVURO_PONTE_TOKEN", segredo}});
+  EXPECT_EQ(ponte.primeiraLinha(), "http://127.0.0.1:" + std::to_string(livre) + "/");
+}
+
+}  // namespace
+}  // namespace dz
