@@ -1,0 +1,97 @@
+// Test peers: plain HTTP with fetch and socket.io-client against a real server on 127.0.0.1.
+import { randomBytes } from "node:crypto";
+import { io as conectar, type Socket } from "socket.io-client";
+import { iniciarServidor, type OpcoesServidor, type ServidorAtivo } from "../src/servidor.js";
+
+export interface Resposta {
+  status: number;
+  corpo: any;
+}
+
+export class Cliente {
+  constructor(readonly origem: string, public token: string | null = null) {}
+
+  async pedir(metodo: string, caminho: string, corpo?: unknown, token = this.token): Promise<Resposta> {
+    const r = await fetch(`${this.origem}${caminho}`, {
+      method: metodo,
+      headers: {
+        Accept: "application/json",
+        ...(corpo !== undefined ? { "Content-Type": "application/json" } : {}),
+        ...(token ? { Authorization: `Bearer ${token}` } : {}),
+      },
+      body: corpo !== undefined ? JSON.stringify(corpo) : undefined,
+    });
+    const texto = await r.text();
+    return { status: r.status, corpo: texto ? JSON.parse(texto) : null };
+  }
+
+  get(c: string) { return this.pedir("GET", c); }
+  post(c: string, b: unknown = {}) { return this.pedir("POST", c, b); }
+  patch(c: string, b: unknown = {}) { return this.pedir("PATCH", c, b); }
+  put(c: string, b: unknown = {}) { return this.pedir("PUT", c, b); }
+  del(c: string) { return this.pedir("DELETE", c); }
+  /** The control API. */
+  dev(metodo: string, c: string, b?: unknown) { return this.pedir(metodo, `/dev${c}`, b, null); }
+}
+
+export function novaChave(): string {
+  return randomBytes(32).toString("base64url");
+}
+
+export interface Entrada {
+  auth: any;
+  cliente: Cliente;
+  chave: string;
+}
+
+/** Pairs a new "computer" the way the client does, approving through the control API as the phone. */
+export async function parear(origem: string, userId?: string, deviceId = "pc-teste"): Promise<Entrada> {
+  const c = new Cliente(origem);
+  const inicio = await c.post("/v1/auth/qr/start", { device: { deviceId, deviceName: "Computador de teste", platform: "desktop" } });
+  if (inicio.status !== 200) throw new Error(`start ${inicio.status}`);
+  const chave = novaChave();
+  const ap = await c.dev("POST", "/pareamentos/aprovar", { qr: `${inicio.corpo.qr}&k=${chave}`, ...(userId ? { userId } : {}) });
+  if (ap.status !== 200) throw new Error(`aprovar ${ap.status} ${JSON.stringify(ap.corpo)}`);
+  const poll = await c.post("/v1/auth/qr/poll", { pairingId: inicio.corpo.pairingId, secret: inicio.corpo.secret, privacyPolicyVersion: "2026-10-04.2" });
+  if (poll.corpo?.status !== "APPROVED") throw new Error(`poll ${JSON.stringify(poll.corpo)}`);
+  c.token = poll.corpo.auth.accessToken;
+  return { auth: poll.corpo.auth, cliente: c, chave };
+}
+
+export function socket(origem: string, token: string): Socket {
+  return conectar(origem, { transports: ["websocket"], auth: { token }, reconnection: false, forceNew: true });
+}
+
+export function conectado(s: Socket): Promise<void> {
+  return new Promise((ok, falha) => {
+    s.once("connect", () => ok());
+    s.once("connect_error", (e) => falha(e));
+  });
+}
+
+export function recusa(s: Socket): Promise<string> {
+  return new Promise((ok, falha) => {
+    s.once("connect", () => falha(new Error("conectou")));
+    s.once("connect_error", (e) => ok(e.message));
+  });
+}
+
+export function proximo<T = any>(s: Socket, evento: string, ms = 3000): Promise<T> {
+  return new Promise((ok, falha) => {
+    const t = setTimeout(() => falha(new Error(`sem ${evento}`)), ms);
+    s.once(evento, (v: T) => {
+      clearTimeout(t);
+      ok(v);
+    });
+  });
+}
+
+export function pedirAck(s: Socket, evento: string, dados: unknown, ms = 3000): Promise<any> {
+  return s.timeout(ms).emitWithAck(evento, dados);
+}
+
+export async function servidor(op: OpcoesServidor = {}): Promise<ServidorAtivo> {
+  return iniciarServidor({ semente: "basica", ...op });
+}
+
+export const esperar = (ms: number) => new Promise((ok) => setTimeout(ok, ms));
