@@ -15,7 +15,8 @@ namespace tipos {
 
 // Absent "or null" arguments count as null, so a page may leave out an optional argument.
 const TipoDeArgumento texto{"um texto", [](const Json* v) { return v && v->is_string(); }};
-const TipoDeArgumento textoOuNulo{"um texto ou null", [](const Json* v) { return !v || v->is_null() || v->is_string(); }};
+const TipoDeArgumento textoOuNulo{"um texto ou null",
+                                  [](const Json* v) { return !v || v->is_null() || v->is_string(); }};
 const TipoDeArgumento inteiro{"um número inteiro", [](const Json* v) { return v && cabeEmInt64(*v); }};
 const TipoDeArgumento inteiroOuNulo{"um número inteiro ou null",
                                     [](const Json* v) { return !v || v->is_null() || cabeEmInt64(*v); }};

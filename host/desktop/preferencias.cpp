@@ -17,9 +17,9 @@ std::optional<Preferencias> decodificarPreferencias(const Json& valor) {
   }
   if (!valor.is_object()) return std::nullopt;
   Preferencias prefs;
-  for (auto [chave, campo] : {std::pair{"abrirEscondido", &prefs.abrirEscondido},
-                              std::pair{"fecharEsconde", &prefs.fecharEsconde},
-                              std::pair{"iconeBandeja", &prefs.iconeBandeja}}) {
+  for (auto [chave, campo] :
+       {std::pair{"abrirEscondido", &prefs.abrirEscondido}, std::pair{"fecharEsconde", &prefs.fecharEsconde},
+        std::pair{"iconeBandeja", &prefs.iconeBandeja}}) {
     const auto achado = valor.find(chave);
     if (achado == valor.end()) continue;
     if (!achado->is_boolean()) return std::nullopt;
@@ -46,9 +46,8 @@ Json paraJson(const Preferencias& prefs) {
           {"iconeBandeja", prefs.iconeBandeja}};
 }
 
-const TipoDeArgumento tipoPreferencias{
-    "um objeto de preferências ou uma lista de três booleanos",
-    [](const Json* v) { return v && decodificarPreferencias(*v).has_value(); }};
+const TipoDeArgumento tipoPreferencias{"um objeto de preferências ou uma lista de três booleanos",
+                                       [](const Json* v) { return v && decodificarPreferencias(*v).has_value(); }};
 
 Resultado<Json> preferencias(Contexto&, const Chamada&) { return paraJson(lerPreferencias()); }
 

@@ -26,8 +26,7 @@ void responderJson(SoupServerMessage* mensagem, int status, const std::string& c
 bool iguaisEmTempoConstante(std::string_view recebido, std::string_view esperado) {
   if (recebido.size() != esperado.size()) return false;
   unsigned char diferenca = 0;
-  for (size_t i = 0; i < esperado.size(); ++i)
-    diferenca |= static_cast<unsigned char>(recebido[i] ^ esperado[i]);
+  for (size_t i = 0; i < esperado.size(); ++i) diferenca |= static_cast<unsigned char>(recebido[i] ^ esperado[i]);
   return diferenca == 0;
 }
 
@@ -68,8 +67,7 @@ Resultado<unsigned> ServidorPonte::ouvir(unsigned porta) {
 }
 
 bool ServidorPonte::autorizado(SoupServerMessage* mensagem) const {
-  const char* valor =
-      soup_message_headers_get_one(soup_server_message_get_request_headers(mensagem), "Authorization");
+  const char* valor = soup_message_headers_get_one(soup_server_message_get_request_headers(mensagem), "Authorization");
   const std::string_view recebido = valor ? valor : "";
   constexpr std::string_view prefixo = "Bearer ";
   if (!recebido.starts_with(prefixo)) return false;

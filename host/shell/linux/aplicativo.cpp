@@ -53,8 +53,8 @@ int Aplicativo::executar(int argc, char** argv) {
   g_set_prgname(id.c_str());
   g_set_application_name(std::string(configuracoes::nomeDoProduto).c_str());
   // A driven instance must not hand its launch to a running app, nor take the running app's place.
-  const auto bandeiras = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                        (automacao_ ? G_APPLICATION_NON_UNIQUE : 0));
+  const auto bandeiras =
+      static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | (automacao_ ? G_APPLICATION_NON_UNIQUE : 0));
   gtk_ = gtk_application_new(id.c_str(), bandeiras);
   g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
   const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
@@ -82,8 +82,7 @@ gint Aplicativo::aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*
 void Aplicativo::iniciar(bool comOSistema) {
   iniciado_ = true;
   pool_ = std::make_unique<PoolDeTarefas>(trabalhadoresDoPool);
-  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaDeComandos(), *pool_,
-                                               noLacoPrincipal);
+  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaDeComandos(), *pool_, noLacoPrincipal);
   criarJanela();
   if (!janela_) {
     std::fprintf(stderr, "%s\n", textoErroAoIniciar);

@@ -44,7 +44,8 @@ void responderAsset(WebKitURISchemeRequest* pedido, gpointer) {
   const auto pasta = pastaDeDados();
   if (!pasta) return terminar(pedido, 500, cors, pasta.error());
   const auto alvo = resolverAsset(webkit_uri_scheme_request_get_path(pedido), *pasta / "midia");
-  if (alvo.status != 200) return terminar(pedido, alvo.status, cors, alvo.status == 403 ? "proibido" : "não encontrado");
+  if (alvo.status != 200)
+    return terminar(pedido, alvo.status, cors, alvo.status == 403 ? "proibido" : "não encontrado");
   GFile* arquivo = g_file_new_for_path(alvo.arquivo.c_str());
   GError* erro = nullptr;
   GFileInputStream* fluxo = g_file_read(arquivo, nullptr, &erro);
@@ -107,8 +108,7 @@ void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
   if (origem == cabecalhos.end() || !origemDoIpcPermitida(origem->second))
     return terminar(pedido, 403, json, Json("Origem não permitida").dump());
   const char* metodo = webkit_uri_scheme_request_get_http_method(pedido);
-  if (!metodo || std::string_view(metodo) != "POST")
-    return terminar(pedido, 405, json, Json("Use POST").dump());
+  if (!metodo || std::string_view(metodo) != "POST") return terminar(pedido, 405, json, Json("Use POST").dump());
 
   std::string nome = webkit_uri_scheme_request_get_path(pedido);
   while (!nome.empty() && nome.front() == '/') nome.erase(0, 1);
@@ -121,11 +121,10 @@ void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
     if (fluxo) g_object_unref(fluxo);
     noLacoPrincipal([&servico, pedido, nome = std::move(nome), corpo = std::move(corpo),
                      cabecalhos = std::move(cabecalhos), json]() mutable {
-      servico.despachante.despachar(nome, std::move(corpo), std::move(cabecalhos),
-                                    [pedido, json](Resposta resposta) {
-                                      terminar(pedido, resposta.status, json, std::move(resposta.corpo));
-                                      g_object_unref(pedido);
-                                    });
+      servico.despachante.despachar(nome, std::move(corpo), std::move(cabecalhos), [pedido, json](Resposta resposta) {
+        terminar(pedido, resposta.status, json, std::move(resposta.corpo));
+        g_object_unref(pedido);
+      });
     });
   });
 }
@@ -134,7 +133,8 @@ void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
 
 void registrarEsquemas(WebKitWebContext* contexto, Despachante& despachante, PoolDeTarefas& pool) {
   WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto);
-  for (const char* esquema : {"app", "asset", "ipc"}) webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema);
+  for (const char* esquema : {"app", "asset", "ipc"})
+    webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, "ipc");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, "asset");
 

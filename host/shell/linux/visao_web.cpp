@@ -40,12 +40,12 @@ gboolean mostrarDialogo(WebKitWebView* visao, WebKitScriptDialog* dialogo, gpoin
   const auto tipo = webkit_script_dialog_get_dialog_type(dialogo);
   if (tipo != WEBKIT_SCRIPT_DIALOG_ALERT && tipo != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   GtkWidget* topo = gtk_widget_get_toplevel(GTK_WIDGET(visao));
-  GtkWidget* caixa = gtk_message_dialog_new(
-      GTK_IS_WINDOW(topo) ? GTK_WINDOW(topo) : nullptr,
-      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-      tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-      webkit_script_dialog_get_message(dialogo));
+  GtkWidget* caixa =
+      gtk_message_dialog_new(GTK_IS_WINDOW(topo) ? GTK_WINDOW(topo) : nullptr,
+                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                             tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+                             webkit_script_dialog_get_message(dialogo));
   gtk_window_set_title(GTK_WINDOW(caixa), std::string(configuracoes::nomeDoProduto).c_str());
   // The page's script goes on while the box is open; the answer reaches it when the user picks one.
   webkit_script_dialog_ref(dialogo);
@@ -96,8 +96,8 @@ void automacaoIniciada(WebKitWebContext* contexto, WebKitAutomationSession* sess
 WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao) {
   const auto dados = (pastaDeDados / "webview").string();
   const auto cache = (pastaDeDados / "webview-cache").string();
-  WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
-      "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new("base-data-directory", dados.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(gerente);
   g_object_unref(gerente);
   webkit_web_context_set_cache_model(contexto, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -52,20 +52,28 @@ class DespachanteTest : public ::testing::Test {
   std::vector<Comando> comandos() {
     using namespace tipos;
     return {
-        {"eco", {{"texto", texto}, {"talvez", inteiroOuNulo}}, Modo::sincrono,
+        {"eco",
+         {{"texto", texto}, {"talvez", inteiroOuNulo}},
+         Modo::sincrono,
          [this](Contexto&, const Chamada& c) -> Resultado<Json> {
            ++execucoes;
            return c.args;
          }},
         {"recusa", {}, Modo::sincrono, [](Contexto&, const Chamada&) -> Resultado<Json> { return falha("Não deu"); }},
-        {"explode", {}, Modo::sincrono,
+        {"explode",
+         {},
+         Modo::sincrono,
          [](Contexto&, const Chamada&) -> Resultado<Json> { throw std::runtime_error("quebrou"); }},
-        {"demorado", {{"ms", inteiro}}, Modo::assincrono,
+        {"demorado",
+         {{"ms", inteiro}},
+         Modo::assincrono,
          [](Contexto&, const Chamada& c) -> Resultado<Json> {
            std::this_thread::sleep_for(std::chrono::milliseconds(c.args["ms"].get<int>()));
            return c.args["ms"];
          }},
-        {"bruto", {}, Modo::sincrono,
+        {"bruto",
+         {},
+         Modo::sincrono,
          [](Contexto&, const Chamada& c) -> Resultado<Json> {
            return Json{{"tamanho", c.corpo.size()}, {"id", c.cabecalhos.at("x-id")}};
          },

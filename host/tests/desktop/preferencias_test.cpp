@@ -29,20 +29,20 @@ constexpr Preferencias todas{true, true, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LeituraDasPreferencias,
-    ::testing::Values(
-        CasoDeArquivo{"sem_arquivo", std::nullopt, todas}, CasoDeArquivo{"vazio", "", todas},
-        CasoDeArquivo{"json_invalido", "{abrirEscondido: false", todas},
-        CasoDeArquivo{"objeto_completo",
-                      R"({"abrirEscondido": false, "fecharEsconde": false, "iconeBandeja": false})",
-                      {false, false, false}},
-        CasoDeArquivo{"chave_faltando", R"({"iconeBandeja": false})", {true, true, false}},
-        CasoDeArquivo{"chave_extra", R"({"fecharEsconde": false, "tema": "escuro"})", {true, false, true}},
-        CasoDeArquivo{"chave_repetida", R"({"iconeBandeja": false, "iconeBandeja": false})", todas},
-        CasoDeArquivo{"valor_nao_booleano", R"({"iconeBandeja": "nao", "fecharEsconde": false})", todas},
-        CasoDeArquivo{"lista_de_tres", "[false, true, false]", {false, true, false}},
-        CasoDeArquivo{"lista_curta", "[false, false]", todas},
-        CasoDeArquivo{"lista_com_texto", R"([false, "x", false])", todas},
-        CasoDeArquivo{"numero", "3", todas}),
+    ::testing::Values(CasoDeArquivo{"sem_arquivo", std::nullopt, todas}, CasoDeArquivo{"vazio", "", todas},
+                      CasoDeArquivo{"json_invalido", "{abrirEscondido: false", todas},
+                      CasoDeArquivo{"objeto_completo",
+                                    R"({"abrirEscondido": false, "fecharEsconde": false, "iconeBandeja": false})",
+                                    {false, false, false}},
+                      CasoDeArquivo{"chave_faltando", R"({"iconeBandeja": false})", {true, true, false}},
+                      CasoDeArquivo{
+                          "chave_extra", R"({"fecharEsconde": false, "tema": "escuro"})", {true, false, true}},
+                      CasoDeArquivo{"chave_repetida", R"({"iconeBandeja": false, "iconeBandeja": false})", todas},
+                      CasoDeArquivo{"valor_nao_booleano", R"({"iconeBandeja": "nao", "fecharEsconde": false})", todas},
+                      CasoDeArquivo{"lista_de_tres", "[false, true, false]", {false, true, false}},
+                      CasoDeArquivo{"lista_curta", "[false, false]", todas},
+                      CasoDeArquivo{"lista_com_texto", R"([false, "x", false])", todas},
+                      CasoDeArquivo{"numero", "3", todas}),
     [](const auto& info) { return std::string(info.param.descricao); });
 
 TEST(PreferenciasComoArgumento, AcceptsWhatTheFileAcceptsAndNothingElse) {

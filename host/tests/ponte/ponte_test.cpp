@@ -20,8 +20,8 @@ class PonteTest : public ::testing::Test {
     ASSERT_NE(porta, 0u) << "first line was: " << linha;
   }
   teste::RespostaHttp chamar(const std::string& caminho, const std::string& corpo,
-                             std::map<std::string, std::string> cabecalhos = {{"Authorization",
-                                                                               std::string("Bearer ") + segredo}}) {
+                             std::map<std::string, std::string> cabecalhos = {
+                                 {"Authorization", std::string("Bearer ") + segredo}}) {
     return teste::postar(porta, caminho, corpo, cabecalhos);
   }
 
@@ -34,7 +34,8 @@ class PonteTest : public ::testing::Test {
 TEST_F(PonteTest, AnswersCommandsLikeTheApp) {
   const auto prefs = chamar("/preferencias", "{}");
   EXPECT_EQ(prefs.status, 200);
-  EXPECT_EQ(Json::parse(prefs.corpo), (Json{{"abrirEscondido", true}, {"fecharEsconde", true}, {"iconeBandeja", true}}));
+  EXPECT_EQ(Json::parse(prefs.corpo),
+            (Json{{"abrirEscondido", true}, {"fecharEsconde", true}, {"iconeBandeja", true}}));
 
   const auto desconhecido = chamar("/nao_existe", "{}");
   EXPECT_EQ(desconhecido.status, 404);
@@ -46,7 +47,9 @@ TEST_F(PonteTest, AnswersCommandsLikeTheApp) {
 
   // midia_receber takes the raw bytes and its x- headers rather than a JSON object.
   const auto bruto = chamar("/midia_receber", std::string("\x89PNG\0", 5),
-                            {{"Authorization", std::string("Bearer ") + segredo}, {"x-id", "a"}, {"x-mime", "image/png"},
+                            {{"Authorization", std::string("Bearer ") + segredo},
+                             {"x-id", "a"},
+                             {"x-mime", "image/png"},
                              {"x-miniatura", "false"}});
   EXPECT_EQ(bruto.status, 400);
   EXPECT_TRUE(Json::parse(bruto.corpo).is_string());

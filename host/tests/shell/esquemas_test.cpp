@@ -12,8 +12,8 @@ TEST(EsquemaApp, ServesTheEmbeddedPageUnderTheContentPolicy) {
     const auto resposta = responderApp(caminho);
     ASSERT_EQ(resposta.status, 200) << caminho;
     EXPECT_NE(resposta.corpo.find("<title>Dovuro Zezirezov</title>"), std::string::npos);
-    const std::vector<std::pair<std::string, std::string>> esperados{
-        {"Content-Type", "text/html; charset=utf-8"}, {"Content-Security-Policy", politicaDeConteudo}};
+    const std::vector<std::pair<std::string, std::string>> esperados{{"Content-Type", "text/html; charset=utf-8"},
+                                                                     {"Content-Security-Policy", politicaDeConteudo}};
     EXPECT_EQ(resposta.cabecalhos, esperados);
   }
   for (const char* arquivo : {"/app.js", "/app.css", "/logo.png"}) EXPECT_EQ(responderApp(arquivo).status, 200);
@@ -24,8 +24,8 @@ TEST(EsquemaApp, ServesTheEmbeddedPageUnderTheContentPolicy) {
 TEST(EsquemaApp, PolicyKeepsThePageToItsOwnSchemesAndTheServer) {
   for (const char* diretiva :
        {"default-src 'self'", "img-src 'self' asset: asset://localhost https: http://127.0.0.1:*",
-        "style-src 'self' 'unsafe-inline'", "font-src 'self' data:",
-        "connect-src 'self' ipc: ipc://localhost asset: asset://localhost https: wss:"})
+        "style-src 'self' 'unsafe-inline'",
+        "font-src 'self' data:", "connect-src 'self' ipc: ipc://localhost asset: asset://localhost https: wss:"})
     EXPECT_NE(politicaDeConteudo.find(diretiva), std::string::npos) << diretiva;
   EXPECT_EQ(politicaDeConteudo.find("script-src"), std::string::npos) << "scripts fall back to 'self' only";
 }
@@ -76,8 +76,8 @@ TEST_F(EsquemaAsset, ServesOnlyFilesThatResolveInsideTheMediaFolder) {
 
 TEST(EsquemaIpc, AcceptsOnlyThePagesOwnOrigin) {
   EXPECT_TRUE(origemDoIpcPermitida("app://localhost"));
-  for (const char* origem : {"", "null", "http://localhost", "app://localhost.evil", "https://app.localhost",
-                             "app://localhost/"})
+  for (const char* origem :
+       {"", "null", "http://localhost", "app://localhost.evil", "https://app.localhost", "app://localhost/"})
     EXPECT_FALSE(origemDoIpcPermitida(origem)) << origem;
 }
 
