@@ -137,8 +137,10 @@ async function renovar(sessao: Sessao): Promise<string> {
     throw erro;
   }
   const auth = valorDaResposta(resposta) as RespostaDeAutenticacao;
-  // A sign-out (or a new pairing) while the renewal ran wins: its tokens must not come back into the vault.
-  if (atual !== sessao) throw semSessao();
+  // A sign-out (or a new pairing) while the renewal ran wins: the old session's tokens must not return to the vault.
+  if (atual === null || atual.sessionId !== sessao.sessionId || atual.refreshToken !== sessao.refreshToken) {
+    throw semSessao();
+  }
   return (await gravarSessao(auth)).accessToken;
 }
 

@@ -336,9 +336,11 @@ describe("token renewal", () => {
     expect(renovacoes()).toHaveLength(2);
   });
 
-  it("does not bring a session back when the user signed out during the renewal", async () => {
+  it.each([
+    ["the user signed out", () => apagarSessao(), null],
+    ["a new pairing replaced the session", () => gravarSessao(autenticacao("outra", 3_600_000)), "outra"],
+  ])("does not bring the old session back when %s during the renewal", async (_caso, mudar, token) => {
     await gravarSessao(autenticacao("velho", 30_000));
-    cofre.cofreGravar.mockClear();
     let liberar = () => {};
     responder = (p) =>
       caminho(p) === "/v1/auth/refresh"
@@ -348,10 +350,11 @@ describe("token renewal", () => {
         : { status: 200 };
     const pedido = falha(api.eu());
     await vi.advanceTimersByTimeAsync(0);
-    await apagarSessao();
+    await mudar();
+    cofre.cofreGravar.mockClear();
     liberar();
     expect((await pedido).message).toBe("Sem sessão");
-    expect(sessaoAtual()).toBeNull();
+    expect(sessaoAtual()?.accessToken ?? null).toBe(token);
     expect(cofre.cofreGravar).not.toHaveBeenCalled();
   });
 });
