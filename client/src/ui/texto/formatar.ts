@@ -128,7 +128,8 @@ interface Achado {
   trecho: Trecho;
 }
 
-const LINK = /(?:https?:\/\/|www\.)[^\s<>"']+[^\s<>"'.,;:!?)\]]/giu;
+// Case-insensitive without the u flag, so that only ASCII letters fold onto "http" and "www".
+const LINK = /(?:https?:\/\/|www\.)[^\s<>"']+[^\s<>"'.,;:!?)\]]/gi;
 
 function minusculo(texto: string): string {
   return texto.toLocaleLowerCase("pt-BR");

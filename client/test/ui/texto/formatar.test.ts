@@ -74,6 +74,7 @@ describe("formatarTexto links", () => {
     ["HTTP://X.COM", ["link:HTTP://X.COM>HTTP://X.COM"]],
     ["http://a fim", [":http://a fim"]],
     ["http://ab", ["link:http://ab>http://ab"]],
+    ["httpſ://ab", [":httpſ://ab"]],
     ['"https://a.b/c"!', [':"', "link:https://a.b/c>https://a.b/c", ':"!']],
     ["*https://a.b*", ["link[bold]:https://a.b>https://a.b"]],
     ["`https://a.b`", ["mono:https://a.b"]],
