@@ -56,6 +56,8 @@ export function novaMensagem(n: Nucleo, base: Partial<Mensagem> & Pick<Mensagem,
     ocultaPara: new Set(),
     seq: 0,
     ...base,
+    createdAt: agora,
+    updatedAt: base.updatedAt ?? agora,
   };
 }
 
