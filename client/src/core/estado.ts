@@ -239,11 +239,14 @@ export function varrerDigitando(agora = Date.now()): void {
   const filtrado: Record<string, Mapa<Digitando>> = {};
   for (const [conversa, pessoas] of Object.entries(atual)) {
     const ficam: Record<string, Digitando> = {};
+    let tirouAqui = false;
     for (const [usuario, entrada] of Object.entries(pessoas)) {
       if (entrada.ate > agora) por(ficam, usuario, entrada);
-      else tirou = true;
+      else tirouAqui = true;
     }
-    por(filtrado, conversa, ficam);
+    // A conversation where nobody stopped keeps its map, so screens showing it are not redrawn.
+    por(filtrado, conversa, tirouAqui ? ficam : pessoas);
+    tirou ||= tirouAqui;
   }
   if (tirou) estadoCliente.set({ digitando: filtrado });
 }

@@ -122,6 +122,16 @@ describe("typing", () => {
     expect(quem()?.u2).toBeUndefined();
   });
 
+  it("replaces only the maps of conversations where someone stopped", () => {
+    comecouADigitar("c1", "u2", "Bia");
+    vi.advanceTimersByTime(2000);
+    comecouADigitar("c2", "u3", "Caio");
+    const c2 = estadoCliente.get().digitando.c2;
+    vi.advanceTimersByTime(3000);
+    expect(quem()).toEqual({});
+    expect(estadoCliente.get().digitando.c2).toBe(c2);
+  });
+
   it("leaves the state alone when the sweep finds nothing expired", () => {
     comecouADigitar("c1", "u2", "Bia");
     const antes = estadoCliente.get();
