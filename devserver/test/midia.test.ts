@@ -1,0 +1,131 @@
+import { randomUUID } from "node:crypto";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { ServidorAtivo } from "../src/servidor.js";
+import { Cliente, esperar, parear, servidor, type Entrada } from "./apoio.js";
+
+let s: ServidorAtivo;
+let c: Cliente;
+beforeAll(async () => {
+  s = await servidor();
+  c = new Cliente(s.origem);
+});
+afterAll(() => s.fechar());
+beforeEach(async () => {
+  await c.dev("POST", "/reiniciar", { semente: "basica" });
+});
+
+const FOTO = Buffer.from("89504e470d0a1a0a0000000d4948445200000001000000010806000000", "hex");
+
+async function subir(e: Entrada, bytes: Buffer, extra: Record<string, unknown> = {}) {
+  const pre = await e.cliente.post("/v1/media/presign", {
+    purpose: "attachment", type: "IMAGE", fileName: "foto.png", mimeType: "image/png", fileSize: bytes.length, ...extra,
+  });
+  expect(pre.status).toBe(200);
+  expect(pre.corpo).toMatchObject({ method: "PUT", headers: { "Content-Type": extra.mimeType ?? "image/png" }, uploadId: expect.any(String) });
+  const put = await fetch(pre.corpo.uploadUrl, { method: pre.corpo.method, headers: pre.corpo.headers, body: bytes });
+  expect(put.status).toBe(200);
+  return pre.corpo;
+}
+
+async function mandarFoto(e: Entrada, extra: Record<string, unknown> = {}) {
+  const pre = await subir(e, FOTO);
+  const fim = await e.cliente.post("/v1/media/complete", { uploadId: pre.uploadId, width: 1, height: 1, durationMs: null });
+  expect(fim.status).toBe(200);
+  const envio = await e.cliente.post("/v1/conversations/dm_ana_bruno/messages", {
+    clientMessageId: randomUUID(), type: "IMAGE", content: null, replyToMessageId: null, attachmentIds: [fim.corpo.attachmentId], ...extra,
+  });
+  expect(envio.status).toBe(200);
+  return envio.corpo.message;
+}
+
+describe("mídia por endereços assinados", () => {
+  it("sobe, conclui, manda e baixa a mesma sequência de bytes", async () => {
+    const ana = await parear(s.origem);
+    const m = await mandarFoto(ana);
+    expect(m.attachments).toEqual([expect.objectContaining({ type: "IMAGE", fileName: "foto.png", mimeType: "image/png", fileSize: FOTO.length, width: 1, height: 1 })]);
+    const baixado = await fetch(m.attachments[0].url);
+    expect(baixado.status).toBe(200);
+    expect(baixado.headers.get("content-type")).toBe("image/png");
+    expect(Buffer.from(await baixado.arrayBuffer())).toEqual(FOTO);
+  });
+
+  it("dá miniatura ao vídeo quando ela vem junto", async () => {
+    const ana = await parear(s.origem);
+    const video = await subir(ana, Buffer.from("fake mp4"), { type: "VIDEO", fileName: "v.mp4", mimeType: "video/mp4" });
+    const mini = await subir(ana, FOTO, { purpose: "thumbnail", type: "IMAGE", fileName: "miniatura.jpg", mimeType: "image/jpeg" });
+    const fim = await ana.cliente.post("/v1/media/complete", { uploadId: video.uploadId, width: 640, height: 360, durationMs: 5000, thumbnailUploadId: mini.uploadId });
+    expect(fim.corpo.attachment).toMatchObject({ type: "VIDEO", durationMs: 5000, thumbnailUrl: expect.stringContaining("/armazenamento/objetos/") });
+    expect(Buffer.from(await (await fetch(fim.corpo.attachment.thumbnailUrl)).arrayBuffer())).toEqual(FOTO);
+  });
+
+  it("faz o endereço de download vencer e o cliente buscar um novo", async () => {
+    await c.dev("POST", "/config", { midiaSegundos: 1 });
+    const ana = await parear(s.origem);
+    const m = await mandarFoto(ana);
+    await esperar(2100);
+    const vencido = await fetch(m.attachments[0].url);
+    expect(vencido.status).toBe(403);
+    const pagina = await ana.cliente.get(`/v1/conversations/dm_ana_bruno/messages?around=${m.id}&limit=50`);
+    const fresco = pagina.corpo.messages.find((x: any) => x.id === m.id).attachments[0].url;
+    expect((await fetch(fresco)).status).toBe(200);
+  });
+
+  it.each([
+    ["assinatura trocada", (u: string) => u.replace(/assinatura=[^&]+/, "assinatura=AAAA")],
+    ["prazo esticado", (u: string) => u.replace(/expira=\d+/, "expira=9999999999")],
+    ["outro objeto", (u: string) => u.replace(/objetos\/[^?]+/, "objetos/obj_outro")],
+  ])("recusa download com %s", async (_, mexer) => {
+    const ana = await parear(s.origem);
+    const m = await mandarFoto(ana);
+    expect((await fetch(mexer(m.attachments[0].url))).status).toBe(403);
+  });
+
+  it("recusa upload maior que o declarado, limite do tipo e conclusão antes do upload", async () => {
+    const ana = await parear(s.origem);
+    const pre = (await ana.cliente.post("/v1/media/presign", { purpose: "attachment", type: "IMAGE", fileName: "a.png", mimeType: "image/png", fileSize: 4 })).corpo;
+    expect((await ana.cliente.post("/v1/media/complete", { uploadId: pre.uploadId })).corpo.error.code).toBe("VALIDATION_ERROR");
+    const grande = await fetch(pre.uploadUrl, { method: "PUT", headers: pre.headers, body: Buffer.alloc(5000) }).catch(() => null);
+    expect(grande === null || grande.status === 413).toBe(true);
+    const limite = await ana.cliente.post("/v1/media/presign", { purpose: "attachment", type: "IMAGE", fileName: "a.png", mimeType: "image/png", fileSize: 25 * 1024 * 1024 });
+    expect(limite.corpo.error.code).toBe("VALIDATION_ERROR");
+  });
+
+  it("não deixa usar o anexo de outra pessoa nem o mesmo anexo duas vezes", async () => {
+    const ana = await parear(s.origem);
+    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const pre = await subir(ana, FOTO);
+    const id = (await ana.cliente.post("/v1/media/complete", { uploadId: pre.uploadId })).corpo.attachmentId;
+    const envio = (quem: Entrada) => quem.cliente.post("/v1/conversations/dm_ana_bruno/messages", { clientMessageId: randomUUID(), type: "IMAGE", attachmentIds: [id] });
+    expect((await envio(bruno)).corpo.error.code).toBe("VALIDATION_ERROR");
+    expect((await envio(ana)).status).toBe(200);
+    expect((await envio(ana)).corpo.error.code).toBe("VALIDATION_ERROR");
+  });
+});
+
+describe("visualização única", () => {
+  it("abre uma vez com endereço utilizável e recusa a segunda com ALREADY_OPENED", async () => {
+    const ana = await parear(s.origem);
+    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const m = await mandarFoto(ana, { viewOnce: true });
+    expect(m).toMatchObject({ viewOnce: true, viewOnceOpenedBy: [], content: null });
+    expect(m.attachments[0].url).toBe("");
+
+    const aberta = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});
+    expect(aberta.status).toBe(200);
+    expect(aberta.corpo.message.viewOnceOpenedBy).toEqual(["u_bruno"]);
+    expect((await fetch(aberta.corpo.attachments[0].url)).status).toBe(200);
+
+    const segunda = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});
+    expect(segunda.status).toBe(403);
+    expect(segunda.corpo.error.details.reason).toBe("ALREADY_OPENED");
+  });
+
+  it("diz EXPIRED quando a mídia passou do prazo", async () => {
+    const ana = await parear(s.origem);
+    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const m = await mandarFoto(ana, { viewOnce: true });
+    await c.dev("POST", "/config", { visualizacaoUnicaDias: 0 });
+    const r = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});
+    expect(r.corpo.error.details.reason).toBe("EXPIRED");
+  });
+});
