@@ -143,34 +143,28 @@ describe("names and colours", () => {
     expect(semAcentos(texto)).toBe(esperado);
   });
 
-  // Expected colours worked by hand from the hash: "a" = 97, "ab" = 97 × 31 + 98 = 3105.
+  // Expected colours worked out independently of the code, from the hash rules.
   it.each([
     ["", "#4E97D4"],
     ["a", "#E5484D"],
     ["ab", "#E5484D"],
     ["b", "#22B35E"],
+    ["usuario-0123456789-abcdefghij", "#D0628A"],
+    ["7f3c2a10-5b1e-4c8d-9e2f-0a1b2c3d4e5f", "#14A5B3"],
+    ["😀", "#14A5B3"],
+    ["a😀b", "#D0628A"],
   ])("corDoRemetente(%j) is %j", (id, cor) => {
     expect(corDoRemetente(id)).toBe(cor);
   });
 
-  it("hashes senders over 32 unsigned bits and one unit per code point", () => {
-    const longo = "usuario-0123456789-abcdefghij";
-    let hash = 0;
-    for (const c of longo) hash = (hash * 31 + (c.codePointAt(0) ?? 0)) % 2 ** 32;
-    const paleta = ["#4E97D4", "#E5484D", "#22B35E", "#E0901C", "#8B6CDB", "#14A5B3", "#D0628A", "#5C7CFA"];
-    expect(corDoRemetente(longo)).toBe(paleta[hash % 8]);
-    // 😀 is U+1F600: only its first unit 0xD83D counts, so it hashes like that unit alone.
-    expect(corDoRemetente("😀")).toBe(paleta[0xd83d % 8]);
-  });
-
   it.each([
-    ["", "?", "#5AA0DC"],
-    ["  ", "?", "#5AA0DC"],
-    [" Ana ", "Ana", ""],
-  ])("corDoAvatar(%j) hashes %j", (nome, limpo, cor) => {
-    let hash = 0;
-    for (let i = 0; i < limpo.length; i++) hash = (hash * 31 + limpo.charCodeAt(i)) % 9973;
-    const paleta = ["#5AA0DC", "#F06A6E", "#22C55E", "#F4A648", "#9B7EE0", "#2BB7C2", "#E07A9C"];
-    expect(corDoAvatar(nome)).toBe(cor || paleta[hash % 7]);
+    ["", "#5AA0DC"],
+    ["   ", "#5AA0DC"],
+    ["Ana", "#22C55E"],
+    [" Ana ", "#22C55E"],
+    ["João Silva", "#9B7EE0"],
+    ["😀 Zé", "#E07A9C"],
+  ])("corDoAvatar(%j) is %j", (nome, cor) => {
+    expect(corDoAvatar(nome)).toBe(cor);
   });
 });
