@@ -1,0 +1,95 @@
+// The real app on a real X display: its window, the splash, closing, hiding and the single instance.
+import { spawn } from "node:child_process";
+import { afterEach, describe, expect, it } from "vitest";
+
+import {
+  type AppEmExecucao,
+  ambienteDaCasa,
+  binarioDoApp,
+  capturarTela,
+  corDoPixel,
+  criarCasa,
+  dormir,
+  esperarAte,
+  geometria,
+  iniciarApp,
+  janelasVisiveis,
+  pedirFechar,
+  tamanhoDaTela,
+} from "../apoio/app";
+
+let abertos: AppEmExecucao[] = [];
+afterEach(async () => {
+  await Promise.all(abertos.map((app) => app.encerrar()));
+  abertos = [];
+});
+
+function abrir(args: string[] = [], preferencias?: string): AppEmExecucao {
+  const app = iniciarApp(args, criarCasa(preferencias));
+  abertos.push(app);
+  return app;
+}
+
+const umaJanela = () => esperarAte(async () => (await janelasVisiveis())[0]);
+
+/** Launches the program again with the same folders, as a user clicking its icon twice would. */
+function segundaExecucao(app: AppEmExecucao): Promise<number | null> {
+  const segunda = spawn(binarioDoApp, [], { env: ambienteDaCasa(app.casa), stdio: "ignore" });
+  return new Promise((resolve) => segunda.on("exit", (codigo) => resolve(codigo)));
+}
+
+describe("a janela principal", () => {
+  it("abre centrada em 1280×820 com o splash sobre o fundo escuro", async () => {
+    abrir();
+    const id = await umaJanela();
+    expect(id, "a visible window titled Dovuro Zezirezov").toBeDefined();
+    const janela = await geometria(id as string);
+    const tela = await tamanhoDaTela();
+    expect([janela.largura, janela.altura]).toEqual([1280, 820]);
+    expect(Math.abs(janela.x - (tela.largura - 1280) / 2)).toBeLessThanOrEqual(2);
+    expect(Math.abs(janela.y - (tela.altura - 820) / 2)).toBeLessThanOrEqual(2);
+
+    // The page paints after the window maps; wait for the theme's background to appear in a corner.
+    const centroX = janela.x + 640;
+    const centroY = janela.y + 410;
+    const arquivo = await esperarAte(async () => {
+      const foto = await capturarTela("splash");
+      return (await corDoPixel(foto, janela.x + 20, janela.y + 20)) === "070b12" ? foto : undefined;
+    });
+    expect(arquivo, "the dark background #070b12").toBeDefined();
+    expect(await corDoPixel(arquivo as string, centroX, centroY)).not.toBe("070b12");
+  });
+
+  it("fechar sem preferências esconde a janela, e uma segunda execução a traz de volta e termina com 0", async () => {
+    const app = abrir();
+    const id = await umaJanela();
+    await pedirFechar(id as string);
+    expect(await esperarAte(async () => ((await janelasVisiveis()).length === 0 ? true : undefined))).toBe(true);
+    expect(app.processo.exitCode).toBeNull();
+
+    expect(await segundaExecucao(app)).toBe(0);
+    expect(await umaJanela()).toBe(id);
+    expect(app.processo.exitCode, "the first process keeps running").toBeNull();
+  });
+
+  it('fechar com {"iconeBandeja": false} encerra com código 0', async () => {
+    const app = abrir([], '{"iconeBandeja": false}');
+    const id = await umaJanela();
+    await pedirFechar(id as string);
+    expect(await Promise.race([app.terminou, dormir(10_000).then(() => "still running")])).toBe(0);
+  });
+
+  it('"--com-o-sistema" sem preferências não mostra a janela até uma segunda execução', async () => {
+    const app = abrir(["--com-o-sistema"]);
+    await dormir(4000);
+    expect(await janelasVisiveis()).toEqual([]);
+    expect(app.processo.exitCode).toBeNull();
+    expect(await segundaExecucao(app)).toBe(0);
+    expect(await umaJanela()).toBeDefined();
+  });
+
+  it('"--com-o-sistema" com abrirEscondido desligado mostra a janela', async () => {
+    abrir(["--com-o-sistema"], '{"abrirEscondido": false}');
+    expect(await umaJanela()).toBeDefined();
+  });
+});

@@ -1,0 +1,9 @@
+# Shared by scripts/run and scripts/test.
+
+etapa() { printf '\n== %s ==\n' "$*"; }
+
+construir() {
+  etapa "compilação"
+  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  ninja -C "$top/build"
+}
