@@ -11,7 +11,11 @@ export interface Loja<T extends object> {
   set(mudanca: Mudanca<T>): void;
   /** Calls the listener with the new and the old selected value whenever the selection changes by identity. */
   subscribe<S>(seletor: (estado: T) => S, ouvinte: (novo: S, antigo: S) => void): () => void;
+  /** Calls the listener with the new and the old state on every change. */
+  subscribe(ouvinte: (novo: T, antigo: T) => void): () => void;
 }
+
+const tudo = <T>(estado: T) => estado;
 
 export function criarLoja<T extends object>(inicial: T): Loja<T> {
   let estado = inicial;
@@ -28,7 +32,12 @@ export function criarLoja<T extends object>(inicial: T): Loja<T> {
       // A copy, so a listener that unsubscribes or subscribes during the round does not disturb it.
       for (const ouvinte of [...ouvintes]) ouvinte(estado, anterior);
     },
-    subscribe(seletor, ouvinte) {
+    subscribe<S>(
+      seletorOuOuvinte: ((estado: T) => S) | ((novo: T, antigo: T) => void),
+      talvezOuvinte?: (novo: S, antigo: S) => void,
+    ) {
+      const seletor = (talvezOuvinte ? seletorOuOuvinte : tudo) as (estado: T) => S;
+      const ouvinte = (talvezOuvinte ?? seletorOuOuvinte) as (novo: S, antigo: S) => void;
       const avisar = (atual: T, anterior: T) => {
         const novo = seletor(atual);
         const antigo = seletor(anterior);
@@ -51,5 +60,3 @@ export function useLoja<T extends object, S>(loja: Loja<T>, seletor: (estado: T)
   const ler = () => seletor(loja.get());
   return useSyncExternalStore(assinar, ler, ler);
 }
-
-const tudo = <T>(estado: T) => estado;

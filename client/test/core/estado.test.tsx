@@ -68,8 +68,9 @@ describe("marcarMudanca", () => {
     estadoCliente.set({ versaoMensagens: { a: 1 } });
     const outros = estadoCliente.get().presenca;
     const ouvinte = vi.fn();
-    estadoCliente.subscribe((e) => e, ouvinte);
+    const parar = estadoCliente.subscribe(ouvinte);
     marcarMudanca(args);
+    parar();
     expect(ouvinte).toHaveBeenCalledTimes(1);
     expect(estadoCliente.get().versaoConversas).toBe(conversas);
     expect(estadoCliente.get().versaoMensagens).toEqual({ a: 1, ...mensagens });
