@@ -1,0 +1,109 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { ServidorAtivo } from "../src/servidor.js";
+import { Cliente, conectado, parear, proximo, servidor, socket, type Entrada } from "./apoio.js";
+
+let s: ServidorAtivo;
+let c: Cliente;
+let ana: Entrada;
+beforeAll(async () => {
+  s = await servidor();
+  c = new Cliente(s.origem);
+});
+afterAll(() => s.fechar());
+beforeEach(async () => {
+  await c.dev("POST", "/reiniciar", { semente: "basica" });
+  ana = await parear(s.origem);
+});
+
+describe("pessoas", () => {
+  it.each([
+    ["br", ["u_bruno"]],
+    ["@carla", ["u_carla"]],
+    ["pao", ["u_padaria"]],
+    ["21 91234-5678", ["u_bruno"]],
+    ["5678", []],
+    ["b", []],
+  ])("busca %j pelo nome, usuário ou telefone completo", async (q, ids) => {
+    const r = await ana.cliente.get(`/v1/users/search?q=${encodeURIComponent(q)}&limit=20`);
+    expect(r.corpo.users.map((u: any) => u.id)).toEqual(ids);
+  });
+
+  it("mostra o perfil com os dados de empresa", async () => {
+    const r = await ana.cliente.get("/v1/users/u_padaria");
+    expect(r.corpo).toMatchObject({ username: "padaria", businessVerified: true, business: { category: "Padaria", city: "São Paulo", state: "SP" }, lastSeenAt: expect.any(String) });
+    expect((await ana.cliente.get("/v1/users/u_ninguem")).status).toBe(404);
+  });
+});
+
+describe("privacidade", () => {
+  it("grava a regra com exceções e devolve as pessoas", async () => {
+    const lida = await ana.cliente.get("/v1/me/privacy");
+    expect(lida.corpo).toMatchObject({ available: true, rules: { photo: { mode: "EVERYONE", allow: [], deny: [] }, groupAdd: expect.any(Object), calls: expect.any(Object) } });
+    const r = await ana.cliente.put("/v1/me/privacy/photo", { mode: "CONTACTS", allowUserIds: ["u_davi"], denyUserIds: ["u_bruno"] });
+    expect(r.corpo).toEqual({
+      mode: "CONTACTS",
+      allow: [expect.objectContaining({ id: "u_davi", name: "Davi Rocha", username: "davi" })],
+      deny: [expect.objectContaining({ id: "u_bruno" })],
+    });
+    expect((await ana.cliente.get("/v1/me/privacy")).corpo.rules.photo.mode).toBe("CONTACTS");
+  });
+
+  it.each([
+    ["campo desconhecido", "lastSeen", { mode: "NOBODY" }, 404],
+    ["modo desconhecido", "calls", { mode: "AMIGOS" }, 400],
+    ["pessoa que não existe", "calls", { mode: "NOBODY", allowUserIds: ["u_x"] }, 400],
+    ["a mesma pessoa nas duas listas", "calls", { mode: "CONTACTS", allowUserIds: ["u_davi"], denyUserIds: ["u_davi"] }, 400],
+  ])("recusa %s", async (_, campo, corpo, status) => {
+    expect((await ana.cliente.put(`/v1/me/privacy/${campo}`, corpo)).status).toBe(status);
+  });
+
+  it("diz que ainda não está disponível quando desligada", async () => {
+    await c.dev("POST", "/config", { privacidadeDisponivel: false });
+    expect((await ana.cliente.get("/v1/me/privacy")).corpo.available).toBe(false);
+  });
+});
+
+describe("tradução", () => {
+  it("traduz sempre igual e lista idiomas", async () => {
+    const idiomas = await ana.cliente.get("/v1/translate/languages");
+    expect(idiomas.corpo.enabled).toBe(true);
+    expect(idiomas.corpo.languages).toContainEqual({ code: "en", name: "Inglês" });
+    const r = await ana.cliente.post("/v1/translate", { text: "Oi, tudo bem?", to: "en" });
+    expect(r.corpo).toEqual({ text: "[en] Hi, all well?", from: "pt", to: "en" });
+    expect((await ana.cliente.post("/v1/translate", { text: "Oi, tudo bem?", to: "en" })).corpo).toEqual(r.corpo);
+  });
+
+  it.each([
+    ["desligada", { traducao: { ligada: false } }, 503, { code: "FEATURE_UNAVAILABLE" }],
+    ["no limite do dia", { traducao: { limiteDiario: 0 } }, 429, { details: { reason: "DAILY_LIMIT" } }],
+  ])("recusa quando %s", async (_, config, status, erro) => {
+    await c.dev("POST", "/config", config);
+    const r = await ana.cliente.post("/v1/translate", { text: "Oi", to: "en" });
+    expect(r.status).toBe(status);
+    expect(r.corpo.error).toMatchObject(erro);
+  });
+});
+
+describe("pastas e figurinhas", () => {
+  it("lista pastas, avisa quando mudam e some quando desligadas", async () => {
+    expect((await ana.cliente.get("/v1/folders")).corpo).toEqual({ enabled: true, folders: [] });
+    const sa = socket(s.origem, ana.auth.accessToken);
+    await conectado(sa);
+    const aviso = proximo(sa, "folders:changed");
+    const pasta = { id: "p1", name: "Trabalho", emoji: "💼", included: [], excluded: [], includeTypes: ["GROUP"], excludeArchived: true, excludeMuted: false, unreadOnly: false };
+    await c.dev("POST", "/pastas", { folders: [pasta] });
+    await aviso;
+    sa.disconnect();
+    expect((await ana.cliente.get("/v1/folders")).corpo.folders).toEqual([pasta]);
+    await c.dev("POST", "/config", { pastasLigadas: false });
+    expect((await ana.cliente.get("/v1/folders")).corpo.enabled).toBe(false);
+  });
+
+  it("lista pacotes de figurinhas com imagens servidas", async () => {
+    const r = await ana.cliente.get("/v1/stickers");
+    const pacote = r.corpo.packs[0];
+    expect(pacote).toMatchObject({ id: "pk_basico", kind: "official", installed: true, stickers: expect.any(Array) });
+    const img = await fetch(pacote.stickers[0].url);
+    expect(img.headers.get("content-type")).toBe("image/svg+xml");
+  });
+});
