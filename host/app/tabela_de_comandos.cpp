@@ -3,6 +3,10 @@
 #include "app/despachante.hpp"
 #include "desktop/preferencias.hpp"
 #include "desktop/sair.hpp"
+#include "store/abertura.hpp"
+#include "store/consultas.hpp"
+#include "store/ingestao.hpp"
+#include "store/saida.hpp"
 
 namespace dz {
 
@@ -58,29 +62,32 @@ std::vector<Comando> tabelaDeComandos() {
       ainda("midia_apagar", {{"ids", listaDeTextos}}),
       ainda("midia_faxina", {}),
       // Local store.
-      ainda("banco_abrir", {{"usuario", texto}}),
-      ainda("banco_apagar", {{"usuario", texto}}),
-      ainda("ingerir", {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}}),
-      ainda("gravar_conversas", {{"lista", lista}}),
-      ainda("inserir_local", {{"mensagem", qualquer}}),
-      ainda("status_local", {{"chave", texto}, {"status", texto}}),
-      ainda("remover_local", {{"chave", texto}}),
-      ainda("pendentes", {}),
-      ainda("apagada", {{"conversa", texto}, {"id", inteiro}, {"escopo", texto}, {"quando", texto}}),
-      ainda("reacoes", {{"id", inteiro}, {"reacoes", lista}}),
-      ainda("ajustar_conversa", {{"id", texto}, {"patch", objeto}}),
-      ainda("minha_leitura", {{"conversa", texto}, {"ate", inteiro}, {"eu", texto}}),
-      ainda("marcar_saida", {{"ids", lista}, {"quando", texto}}),
-      ainda("limpar_ate", {{"conversa", texto}, {"ate", inteiro}}),
-      ainda("conversas", {}),
-      ainda("conversa", {{"id", texto}}),
-      ainda("mensagens", {{"conversa", texto}, {"antesDe", inteiroOuNulo}, {"limite", inteiroOuNulo}}),
-      ainda("buscar", {{"termo", texto}}),
-      ainda("com_midia", {}),
-      ainda("usuarios", {}),
-      ainda("total_nao_lidas", {}),
-      ainda("estado_ler", {{"chave", texto}}),
-      ainda("estado_gravar", {{"chave", texto}, {"valor", textoOuNulo}}),
+      {"banco_abrir", {{"usuario", texto}}, sync, store::bancoAbrir},
+      {"banco_apagar", {{"usuario", texto}}, sync, store::bancoApagar},
+      {"ingerir", {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}}, sync, store::ingerir},
+      {"gravar_conversas", {{"lista", lista}}, sync, store::gravarConversas},
+      {"inserir_local", {{"mensagem", objeto}}, sync, store::inserirLocal},
+      {"status_local", {{"chave", texto}, {"status", textoOuNulo}}, sync, store::statusLocal},
+      {"remover_local", {{"chave", texto}}, sync, store::removerLocal},
+      {"pendentes", {}, sync, store::pendentes},
+      {"apagada", {{"conversa", texto}, {"id", inteiro}, {"escopo", texto}, {"quando", texto}}, sync, store::apagada},
+      {"reacoes", {{"id", inteiro}, {"reacoes", qualquer}}, sync, store::reacoes},
+      {"ajustar_conversa", {{"id", texto}, {"patch", objeto}}, sync, store::ajustarConversaComando},
+      {"minha_leitura", {{"conversa", texto}, {"ate", inteiro}, {"eu", texto}}, sync, store::minhaLeitura},
+      {"marcar_saida", {{"ids", listaDeTextos}, {"quando", texto}}, sync, store::marcarSaida},
+      {"limpar_ate", {{"conversa", texto}, {"ate", inteiro}}, sync, store::limparAte},
+      {"conversas", {}, sync, store::conversas},
+      {"conversa", {{"id", texto}}, sync, store::conversa},
+      {"mensagens",
+       {{"conversa", texto}, {"antesDe", inteiroOuNulo}, {"limite", inteiroOuNulo}},
+       sync,
+       store::mensagens},
+      {"buscar", {{"termo", texto}}, sync, store::buscar},
+      {"com_midia", {}, sync, store::comMidia},
+      {"usuarios", {}, sync, store::usuarios},
+      {"total_nao_lidas", {}, sync, store::totalNaoLidas},
+      {"estado_ler", {{"chave", texto}}, sync, store::estadoLer},
+      {"estado_gravar", {{"chave", texto}, {"valor", textoOuNulo}}, sync, store::estadoGravar},
       // History archives.
       ainda("nova_chave_historico", {}),
       ainda("importar_historico", {{"chave", texto}, {"url", texto}, {"eu", texto}}, async),

@@ -1,6 +1,78 @@
 #include "store/conexao.hpp"
 
+#include <utility>
+
 namespace dz::store {
+
+// --- Sentenca ---
+
+Sentenca::Sentenca(Sentenca&& outra) noexcept
+    : conexao_(outra.conexao_), stmt_(std::exchange(outra.stmt_, nullptr)), emUso_(outra.emUso_) {}
+
+Sentenca::~Sentenca() {
+  if (!stmt_) return;
+  if (emUso_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    *emUso_ = false;
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
+
+Resultado<void> Sentenca::ligar(std::initializer_list<Valor> parametros) {
+  int indice = 1;
+  for (const auto& parametro : parametros) {
+    int codigo = SQLITE_OK;
+    if (const auto* n = std::get_if<std::int64_t>(&parametro.v_)) {
+      codigo = sqlite3_bind_int64(stmt_, indice, *n);
+    } else if (const auto* t = std::get_if<std::string_view>(&parametro.v_)) {
+      codigo = sqlite3_bind_text64(stmt_, indice, t->data(), t->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+      codigo = sqlite3_bind_null(stmt_, indice);
+    }
+    if (codigo != SQLITE_OK) return falha(conexao_->ultimoErro());
+    ++indice;
+  }
+  return {};
+}
+
+Resultado<bool> Sentenca::proxima() {
+  const int codigo = sqlite3_step(stmt_);
+  if (codigo == SQLITE_ROW) return true;
+  if (codigo == SQLITE_DONE) return false;
+  return falha(conexao_->ultimoErro());
+}
+
+Resultado<void> Sentenca::executar() {
+  for (;;) {
+    auto linha = proxima();
+    if (!linha) return falha(linha.error());
+    if (!*linha) return {};
+  }
+}
+
+bool Sentenca::nula(int coluna) const { return sqlite3_column_type(stmt_, coluna) == SQLITE_NULL; }
+
+std::int64_t Sentenca::inteiro(int coluna) const { return sqlite3_column_int64(stmt_, coluna); }
+
+std::string Sentenca::texto(int coluna) const {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, coluna));
+  if (!bytes) return {};
+  return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, coluna)));
+}
+
+std::optional<std::string> Sentenca::textoOuNulo(int coluna) const {
+  if (nula(coluna)) return std::nullopt;
+  return texto(coluna);
+}
+
+std::optional<std::int64_t> Sentenca::inteiroOuNulo(int coluna) const {
+  if (nula(coluna)) return std::nullopt;
+  return inteiro(coluna);
+}
+
+// --- Conexao ---
 
 Resultado<std::unique_ptr<Conexao>> Conexao::abrir(const std::filesystem::path& arquivo) {
   sqlite3* handle = nullptr;
@@ -11,7 +83,10 @@ Resultado<std::unique_ptr<Conexao>> Conexao::abrir(const std::filesystem::path& 
   return conexao;
 }
 
-Conexao::~Conexao() { sqlite3_close_v2(handle_); }
+Conexao::~Conexao() {
+  for (auto& [sql, preparada] : cache_) sqlite3_finalize(preparada.stmt);
+  sqlite3_close_v2(handle_);
+}
 
 Resultado<void> Conexao::executar(const char* sql) {
   char* mensagem = nullptr;
@@ -21,6 +96,56 @@ Resultado<void> Conexao::executar(const char* sql) {
   return falha(texto);
 }
 
+Resultado<Sentenca> Conexao::preparar(std::string_view sql, std::initializer_list<Valor> parametros) {
+  auto achada = cache_.find(std::string(sql));
+  if (achada == cache_.end() || achada->second.emUso) {
+    sqlite3_stmt* stmt = nullptr;
+    const bool guardar = achada == cache_.end();
+    const unsigned flags = guardar ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), flags, &stmt, nullptr) != SQLITE_OK) {
+      return falha(ultimoErro());
+    }
+    if (guardar) {
+      achada = cache_.emplace(std::string(sql), Preparada{stmt}).first;
+    } else {
+      // The cached copy is busy (a statement used again while its rows are still being read): this use gets its
+      // own copy, finalised when done.
+      Sentenca propria(*this, stmt, nullptr);
+      if (auto ligado = propria.ligar(parametros); !ligado) return falha(ligado.error());
+      return propria;
+    }
+  }
+  achada->second.emUso = true;
+  Sentenca sentenca(*this, achada->second.stmt, &achada->second.emUso);
+  if (auto ligado = sentenca.ligar(parametros); !ligado) return falha(ligado.error());
+  return sentenca;
+}
+
+Resultado<void> Conexao::executar(std::string_view sql, std::initializer_list<Valor> parametros) {
+  auto sentenca = preparar(sql, parametros);
+  if (!sentenca) return falha(sentenca.error());
+  return sentenca->executar();
+}
+
 std::string Conexao::ultimoErro() const { return sqlite3_errmsg(handle_); }
+
+// --- Transacao ---
+
+Resultado<Transacao> Transacao::iniciar(Conexao& conexao) {
+  if (auto feito = conexao.executar("BEGIN IMMEDIATE", {}); !feito) return falha(feito.error());
+  return Transacao(conexao);
+}
+
+Resultado<void> Transacao::confirmar() {
+  if (auto feito = conexao_->executar("COMMIT", {}); !feito) return feito;
+  conexao_ = nullptr;
+  return {};
+}
+
+Transacao::~Transacao() {
+  if (!conexao_) return;
+  // Only roll back when a transaction is still open: a failed COMMIT or a statement error may already have ended it.
+  if (!sqlite3_get_autocommit(conexao_->handle())) (void)conexao_->executar("ROLLBACK", {});
+}
 
 }  // namespace dz::store

@@ -1,0 +1,194 @@
+#include "store/consultas.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "store/argumentos.hpp"
+#include "store/registros.hpp"
+
+namespace dz::store {
+
+namespace {
+
+constexpr std::int64_t paginaPadrao = 60;
+constexpr std::int64_t paginaMaxima = 500;
+constexpr std::int64_t resultadosDaBusca = 40;
+constexpr std::int64_t limiteDeMidia = 5000;
+
+// Appends every row's message record to `lista`.
+Resultado<void> juntarMensagens(Resultado<Sentenca> consulta, Json& lista) {
+  if (!consulta) return falha(consulta.error());
+  for (;;) {
+    auto linha = consulta->proxima();
+    if (!linha) return falha(linha.error());
+    if (!*linha) return {};
+    lista.push_back(lerMensagem(*consulta));
+  }
+}
+
+Resultado<Json> listaDeMensagens(Resultado<Sentenca> consulta) {
+  Json lista = Json::array();
+  if (auto feito = juntarMensagens(std::move(consulta), lista); !feito) return falha(feito.error());
+  return lista;
+}
+
+// Unicode White_Space: GLib's separators and controls, plus NEXT LINE, which GLib does not count.
+bool espaco(gunichar c) { return g_unichar_isspace(c) || c == 0x85; }
+
+}  // namespace
+
+std::string padraoDeBusca(std::string_view termo) {
+  const char* inicio = termo.data();
+  const char* fim = termo.data() + termo.size();
+  if (!g_utf8_validate(inicio, static_cast<gssize>(termo.size()), nullptr)) return "%" + std::string(termo) + "%";
+  while (inicio < fim && espaco(g_utf8_get_char(inicio))) inicio = g_utf8_next_char(inicio);
+  while (fim > inicio) {
+    const char* anterior = g_utf8_find_prev_char(inicio, fim);
+    if (!anterior || !espaco(g_utf8_get_char(anterior))) break;
+    fim = anterior;
+  }
+  std::unique_ptr<gchar, decltype(&g_free)> minusculo(g_utf8_strdown(inicio, fim - inicio), g_free);
+  return "%" + std::string(minusculo.get()) + "%";
+}
+
+Resultado<Json> conversas(Contexto& contexto, const Chamada&) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    // One join instead of a look-up per conversation; the message's key is selected to tell a missing row (null)
+    // from a present one.
+    auto consulta = conexao.preparar(
+        "SELECT c.data, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "
+        "c.delivered_up_to_id, c.read_up_to_id, c.left_at, c.last_message_key, c.last_activity_at, "
+        "m.data, m.local_status, m.hidden, m.is_favorite, m.key "
+        "FROM conversations c LEFT JOIN messages m ON m.key = c.last_message_key "
+        "ORDER BY c.is_pinned DESC, c.last_activity_at DESC");
+    if (!consulta) return falha(consulta.error());
+    Json lista = Json::array();
+    for (;;) {
+      auto linha = consulta->proxima();
+      if (!linha) return falha(linha.error());
+      if (!*linha) return lista;
+      Json registro = lerConversa(*consulta);
+      definir(registro, "lastLocal", consulta->nula(15) ? Json(nullptr) : lerMensagem(*consulta, 11));
+      definir(registro, "lastActivityAt", consulta->texto(colunaUltimaAtividade));
+      lista.push_back(std::move(registro));
+    }
+  });
+}
+
+Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    auto consulta = conexao.preparar("SELECT " DZ_COLUNAS_DA_CONVERSA " FROM conversations WHERE id = ?1",
+                                     {argTexto(chamada, "id")});
+    if (!consulta) return falha(consulta.error());
+    auto linha = consulta->proxima();
+    if (!linha) return falha(linha.error());
+    return *linha ? lerConversa(*consulta) : Json(nullptr);
+  });
+}
+
+Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada) {
+  const std::string& conversa = argTexto(chamada, "conversa");
+  const auto antesDe = argInteiroOuNulo(chamada, "antesDe");
+  const auto pedido = argInteiroOuNulo(chamada, "limite");
+  const std::int64_t limite = pedido ? std::clamp(*pedido, std::int64_t{1}, paginaMaxima) : paginaPadrao;
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    Json lista = Json::array();
+    if (antesDe) {
+      auto feito = juntarMensagens(
+          conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
+                           " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL AND id < ?2 "
+                           "ORDER BY id DESC LIMIT ?3",
+                           {conversa, *antesDe, limite}),
+          lista);
+      if (!feito) return falha(feito.error());
+    } else {
+      auto feito = juntarMensagens(
+          conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
+                           " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL "
+                           "ORDER BY id DESC LIMIT ?2",
+                           {conversa, limite}),
+          lista);
+      if (!feito) return falha(feito.error());
+      feito =
+          juntarMensagens(conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
+                                           " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL",
+                                           {conversa}),
+                          lista);
+      if (!feito) return falha(feito.error());
+    }
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const Json& a, const Json& b) { return compararMensagens(a, b) < 0; });
+    return lista;
+  });
+}
+
+Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada) {
+  const std::string padrao = padraoDeBusca(argTexto(chamada, "termo"));
+  return contexto.estado.comBanco([&](Conexao& conexao) {
+    return listaDeMensagens(conexao.preparar(
+        "SELECT " DZ_COLUNAS_DA_MENSAGEM
+        " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
+        "AND deleted_at IS NULL AND hidden = 0 AND id IS NOT NULL ORDER BY id DESC LIMIT ?2",
+        {padrao, resultadosDaBusca}));
+  });
+}
+
+Resultado<Json> comMidia(Contexto& contexto, const Chamada&) {
+  return contexto.estado.comBanco([&](Conexao& conexao) {
+    return listaDeMensagens(conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
+                                             " FROM messages WHERE id IS NOT NULL AND deleted_at IS NULL\n"
+                                             "AND type IN ('IMAGE','VIDEO','AUDIO','DOCUMENT') "
+                                             "ORDER BY id DESC LIMIT ?1",
+                                             {limiteDeMidia}));
+  });
+}
+
+Resultado<Json> usuarios(Contexto& contexto, const Chamada&) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    auto consulta = conexao.preparar("SELECT data FROM users");
+    if (!consulta) return falha(consulta.error());
+    Json lista = Json::array();
+    for (;;) {
+      auto linha = consulta->proxima();
+      if (!linha) return falha(linha.error());
+      if (!*linha) return lista;
+      Json usuario = Json::parse(consulta->texto(0), nullptr, /*allow_exceptions=*/false);
+      if (!usuario.is_discarded()) lista.push_back(std::move(usuario));
+    }
+  });
+}
+
+Resultado<Json> totalNaoLidas(Contexto& contexto, const Chamada&) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    auto consulta = conexao.preparar(
+        "SELECT COALESCE(SUM(unread_count), 0) FROM conversations WHERE is_archived = 0 AND is_muted = 0");
+    if (!consulta) return falha(consulta.error());
+    if (auto linha = consulta->proxima(); !linha) return falha(linha.error());
+    return consulta->inteiro(0);
+  });
+}
+
+Resultado<Json> estadoLer(Contexto& contexto, const Chamada& chamada) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    auto consulta = conexao.preparar("SELECT value FROM sync_state WHERE key = ?1", {argTexto(chamada, "chave")});
+    if (!consulta) return falha(consulta.error());
+    auto linha = consulta->proxima();
+    if (!linha) return falha(linha.error());
+    if (!*linha || consulta->nula(0)) return nullptr;
+    return consulta->texto(0);
+  });
+}
+
+Resultado<Json> estadoGravar(Contexto& contexto, const Chamada& chamada) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    auto feito = conexao.executar(
+        "INSERT INTO sync_state (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        {argTexto(chamada, "chave"), argTextoOuNulo(chamada, "valor")});
+    if (!feito) return falha(feito.error());
+    return nullptr;
+  });
+}
+
+}  // namespace dz::store

@@ -1,0 +1,24 @@
+#pragma once
+// The read commands that feed the screens, and the small sync-state texts. None opens a transaction.
+#include <string>
+#include <string_view>
+
+#include "app/comando.hpp"
+
+namespace dz::store {
+
+/// The `buscar` LIKE pattern: the term trimmed of Unicode white space, lower-cased by the full Unicode mapping, with
+/// "%" on both sides. "%" and "_" inside the term stay wildcards.
+std::string padraoDeBusca(std::string_view termo);
+
+Resultado<Json> conversas(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> comMidia(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> usuarios(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> totalNaoLidas(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> estadoLer(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> estadoGravar(Contexto& contexto, const Chamada& chamada);
+
+}  // namespace dz::store

@@ -1,0 +1,297 @@
+#include "store/ingestao.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "store/argumentos.hpp"
+#include "store/registros.hpp"
+
+namespace dz::store {
+
+namespace {
+
+// A stored message as ingest finds it: the record and the key its row is stored under. The two agree unless `data`
+// was unreadable, and then the row's own key is what must be replaced.
+struct Achada {
+  Json registro;
+  std::string chaveDaLinha;
+};
+
+Resultado<std::optional<Achada>> acharPor(Conexao& conexao, bool porId, const Valor& valor) {
+  auto consulta =
+      porId ? conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM ", key FROM messages WHERE id = ?1", {valor})
+            : conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM ", key FROM messages WHERE key = ?1", {valor});
+  if (!consulta) return falha(consulta.error());
+  auto linha = consulta->proxima();
+  if (!linha) return falha(linha.error());
+  if (!*linha) return std::optional<Achada>();
+  return std::optional<Achada>(Achada{lerMensagem(*consulta), consulta->texto(4)});
+}
+
+Json valorOuNulo(const Json& registro, std::string_view nome) {
+  const Json* valor = campo(registro, nome);
+  return valor ? *valor : Json(nullptr);
+}
+
+Json listaOuVazia(const Json& registro, std::string_view nome) {
+  const Json* valor = campo(registro, nome);
+  return valor && valor->is_array() ? *valor : Json::array();
+}
+
+// Whether the incoming copy says nothing the stored one does not already say.
+bool mesmaMensagem(const Json& m, const Json& e, bool apagada, bool expurgada) {
+  const auto idM = campoInteiro(m, "id");
+  if (!idM || idM != campoInteiro(e, "id")) return false;
+  if (valorOuNulo(m, "updatedAt") != valorOuNulo(e, "updatedAt")) return false;
+  if (!expurgada) {
+    const Json conteudo = apagada ? Json(nullptr) : valorOuNulo(m, "content");
+    if (conteudo != valorOuNulo(e, "content")) return false;
+  }
+  if (valorOuNulo(m, "editedAt") != valorOuNulo(e, "editedAt")) return false;
+  if (valorOuNulo(m, "deletedAt") != valorOuNulo(e, "deletedAt")) return false;
+  if (campoLigado(m, "isFavorite") != campoLigado(e, "isFavorite")) return false;
+  const Json anexos = listaOuVazia(m, "attachments");
+  if (!expurgada && !apagada && !anexos.empty() && anexos.size() != listaOuVazia(e, "attachments").size()) {
+    return false;
+  }
+  return listaOuVazia(m, "reactions") == listaOuVazia(e, "reactions");
+}
+
+std::string textoOuVazio(const Json& registro, std::string_view nome) {
+  return campoTexto(registro, nome).value_or("");
+}
+
+}  // namespace
+
+Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const Json& mensagens) {
+  std::vector<ItemDeIngestao> itens;
+  Json remetentes = Json::array();
+  static const Json semCampos = Json::object();
+  const Json& lista = mensagens.is_array() ? mensagens : Json::array();
+  itens.reserve(lista.size());
+
+  for (const Json& entrada : lista) {
+    const Json& m = entrada.is_object() ? entrada : semCampos;
+    if (const Json* remetente = campo(m, "sender"); remetente && campo(*remetente, "id")) {
+      remetentes.push_back(*remetente);
+    }
+
+    std::optional<Achada> porId;
+    if (const auto id = campoInteiro(m, "id")) {
+      auto achada = acharPor(conexao, true, *id);
+      if (!achada) return falha(achada.error());
+      porId = std::move(*achada);
+    }
+    auto porChave = acharPor(conexao, false, chaveDaMensagem(m));
+    if (!porChave) return falha(porChave.error());
+
+    if (!porId && !*porChave) {
+      Json r = montarMensagem(m, nullptr);
+      if (auto feito = gravarMensagem(conexao, r); !feito) return falha(feito.error());
+      itens.push_back({std::move(r), true, true});
+      continue;
+    }
+
+    const Achada& achada = porId ? *porId : **porChave;
+    const Json& e = achada.registro;
+    std::optional<std::string> chaveVelha;
+    if (porId && *porChave && (*porChave)->chaveDaLinha != porId->chaveDaLinha) chaveVelha = (*porChave)->chaveDaLinha;
+
+    const bool apagadaM = campo(m, "deletedAt") != nullptr;
+    const bool apagadaE = campo(e, "deletedAt") != nullptr;
+    const bool expurgada = campoLigado(m, "purged") && !apagadaM;
+
+    bool manter = false;
+    if (campo(e, "id") && !campo(e, "localStatus")) {
+      if (apagadaE && !apagadaM) {
+        manter = true;
+      } else if (!apagadaE && apagadaM) {
+        manter = false;
+      } else if (mesmaMensagem(m, e, apagadaM, expurgada)) {
+        manter = true;
+      } else {
+        manter = textoOuVazio(m, "updatedAt") < textoOuVazio(e, "updatedAt");
+      }
+    }
+
+    if (chaveVelha) {
+      if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {*chaveVelha}); !feito) {
+        return falha(feito.error());
+      }
+    }
+    if (manter) {
+      itens.push_back({e, false, chaveVelha.has_value()});
+      continue;
+    }
+    Json copia = e;
+    if (*porChave && campoLigado((*porChave)->registro, "hidden")) definir(copia, "hidden", true);
+    Json r = montarMensagem(m, &copia);
+    const std::string chaveAnterior = campoTexto(e, "key").value_or(achada.chaveDaLinha);
+    if (auto feito = gravarMensagem(conexao, r, chaveAnterior); !feito) return falha(feito.error());
+    itens.push_back({std::move(r), false, true});
+  }
+
+  if (auto feito = gravarUsuarios(conexao, remetentes); !feito) return falha(feito.error());
+  return itens;
+}
+
+Resultado<void> tocarConversa(Conexao& conexao, const Json& registro, bool contarComoNaoLida) {
+  auto linha = buscarConversa(conexao, textoOuVazio(registro, "conversationId"));
+  if (!linha) return falha(linha.error());
+  if (!*linha) return {};
+  LinhaDeConversa& conversa = **linha;
+
+  const auto chave = campoTexto(registro, "key");
+  bool ultima = true;
+  if (conversa.ultimaChave && conversa.ultimaChave != chave) {
+    auto atual = buscarMensagem(conexao, "key", *conversa.ultimaChave);
+    if (!atual) return falha(atual.error());
+    ultima = !*atual || compararMensagens(**atual, registro) <= 0;
+  }
+
+  Json& dados = conversa.registro;
+  if (contarComoNaoLida) definir(dados, "unreadCount", conversa.naoLidas + 1);
+  if (ultima) {
+    conversa.ultimaChave = chave;
+    conversa.ultimaAtividade = std::max(textoOuVazio(registro, "createdAt"), conversa.ultimaAtividade);
+  }
+  definir(dados, "updatedAt", std::max(textoOuVazio(dados, "updatedAt"), textoOuVazio(registro, "updatedAt")));
+  return gravarConversa(conexao, dados, conversa.ultimaChave, conversa.ultimaAtividade);
+}
+
+Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista) {
+  Json usuarios = Json::array();
+  for (const Json& c : lista.is_array() ? lista : Json::array()) {
+    const auto id = campoTexto(c, "id");
+    if (!id) continue;
+    auto linha = buscarConversa(conexao, *id);
+    if (!linha) return falha(linha.error());
+    const LinhaDeConversa* existente = *linha ? &**linha : nullptr;
+    static const Json semRegistro = Json::object();
+    const Json& s = existente ? existente->registro : semRegistro;
+
+    Json n = c;
+    if (!campo(c, "members") && s.is_object() && s.contains("members")) n["members"] = s["members"];
+    for (const char* posicao : {"deliveredUpToId", "readUpToId", "lastReadMessageId"}) {
+      const auto deS = campoInteiro(s, posicao);
+      const auto deC = campoInteiro(c, posicao);
+      if (deS && deC)
+        n[posicao] = std::max(*deS, *deC);
+      else if (deS || deC)
+        n[posicao] = deS ? *deS : *deC;
+      else
+        n[posicao] = nullptr;
+    }
+    // The user has read further on this computer than the server knows: the server's count may not raise ours.
+    const auto lidaDoServidor = campoInteiro(c, "lastReadMessageId");
+    if (existente && lidaDoServidor && existente->ultimaLida && *lidaDoServidor < *existente->ultimaLida) {
+      n["unreadCount"] = std::min(existente->naoLidas, campoInteiro(c, "unreadCount").value_or(0));
+    }
+
+    std::optional<std::string> ultimaChave;
+    std::string ultimaAtividade;
+    if (existente) {
+      ultimaChave = existente->ultimaChave;
+      ultimaAtividade = existente->ultimaAtividade;
+    } else {
+      ultimaAtividade = campoTexto(c, "updatedAt").value_or(textoOuVazio(c, "createdAt"));
+    }
+
+    if (const Json* ultimaMensagem = campo(c, "lastMessage"); ultimaMensagem && ultimaMensagem->is_object()) {
+      auto itens = guardarMensagens(conexao, Json::array({*ultimaMensagem}));
+      if (!itens) return falha(itens.error());
+      const Json& l = itens->front().registro;
+      bool mover = !ultimaChave || ultimaChave == campoTexto(l, "key");
+      if (!mover) {
+        auto atual = buscarMensagem(conexao, "key", *ultimaChave);
+        if (!atual) return falha(atual.error());
+        mover = !*atual || campoLigado(**atual, "hidden") || compararMensagens(**atual, l) <= 0;
+      }
+      if (mover) {
+        ultimaChave = campoTexto(l, "key");
+        ultimaAtividade =
+            existente ? std::max(textoOuVazio(l, "createdAt"), ultimaAtividade) : textoOuVazio(l, "createdAt");
+      }
+    }
+
+    if (const Json* membros = campo(n, "members"); membros && membros->is_array()) {
+      for (const Json& membro : *membros) {
+        if (const Json* usuario = campo(membro, "user"); usuario && usuario->is_object()) usuarios.push_back(*usuario);
+      }
+    }
+    if (auto feito = gravarConversa(conexao, n, ultimaChave, ultimaAtividade); !feito) return feito;
+  }
+  return gravarUsuarios(conexao, usuarios);
+}
+
+Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const std::string& eu,
+                                 const std::optional<std::string>& aberta, const std::string& fonte) {
+  return emTransacao(conexao, [&]() -> Resultado<Json> {
+    auto itens = guardarMensagens(conexao, mensagens);
+    if (!itens) return falha(itens.error());
+
+    std::set<std::string> conversas;
+    std::set<std::string> faltando;
+    std::map<std::string, std::int64_t> entregar;
+    Json novas = Json::array();
+    for (const auto& item : *itens) {
+      if (!item.mudou) continue;
+      const Json& r = item.registro;
+      const std::string conversa = textoOuVazio(r, "conversationId");
+      conversas.insert(conversa);
+      const bool minha = campoTexto(r, "senderId") == eu;
+
+      auto linha = buscarConversa(conexao, conversa);
+      if (!linha) return falha(linha.error());
+      if (!*linha) {
+        faltando.insert(conversa);
+        continue;
+      }
+      if (fonte == "page") continue;
+
+      const bool apagada = campo(r, "deletedAt") != nullptr;
+      const bool sistema = campoTexto(r, "type") == "SYSTEM";
+      const bool aberta_ = aberta == conversa;
+      const auto id = campoInteiro(r, "id");
+      Resultado<void> tocado;
+      if (item.nova && !apagada && !minha && !sistema && !aberta_) {
+        const auto lida = (*linha)->ultimaLida;
+        tocado = tocarConversa(conexao, r, !lida || (id && *id > *lida));
+      } else if (item.nova || apagada || campo(r, "editedAt")) {
+        tocado = tocarConversa(conexao, r, false);
+      }
+      if (!tocado) return falha(tocado.error());
+
+      if (item.nova && !minha) {
+        if (id) {
+          auto [posicao, inserida] = entregar.emplace(conversa, *id);
+          if (!inserida) posicao->second = std::max(posicao->second, *id);
+        }
+        if (fonte == "socket" && !sistema && !apagada && !(*linha)->silenciada) novas.push_back(r);
+      }
+    }
+
+    Json pares = Json::array();
+    for (const auto& [conversa, id] : entregar) pares.push_back(Json::array({conversa, id}));
+    return Json{{"conversas", conversas}, {"entregar", pares}, {"faltando", faltando}, {"novas", novas}};
+  });
+}
+
+Resultado<Json> ingerir(Contexto& contexto, const Chamada& chamada) {
+  return contexto.estado.comBanco([&](Conexao& conexao) {
+    return ingerirMensagens(conexao, chamada.args.at("msgs"), argTexto(chamada, "eu"),
+                            argTextoOuNulo(chamada, "aberta"), argTexto(chamada, "fonte"));
+  });
+}
+
+Resultado<Json> gravarConversas(Contexto& contexto, const Chamada& chamada) {
+  return contexto.estado.comBanco([&](Conexao& conexao) {
+    return emTransacao(conexao, [&]() -> Resultado<Json> {
+      if (auto feito = gravarListaDeConversas(conexao, chamada.args.at("lista")); !feito) return falha(feito.error());
+      return nullptr;
+    });
+  });
+}
+
+}  // namespace dz::store

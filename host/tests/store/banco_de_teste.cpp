@@ -1,0 +1,82 @@
+#include "store/banco_de_teste.hpp"
+
+#include <cstdio>
+
+#include "app/tabela_de_comandos.hpp"
+
+namespace dz::teste {
+
+class BancoDeTeste::Plataforma : public dz::Plataforma {
+ public:
+  void sair(int) override {}
+};
+
+BancoDeTeste::BancoDeTeste() : plataforma_(std::make_unique<Plataforma>()) {
+  despachante_ = std::make_unique<Despachante>(Contexto{estado, *plataforma_}, tabelaDeComandos(), pool_,
+                                               [](std::function<void()> tarefa) { tarefa(); });
+}
+
+void BancoDeTeste::SetUp() { ASSERT_TRUE(chamar("banco_abrir", {{"usuario", "eu"}})); }
+
+Resultado<Json> BancoDeTeste::chamar(std::string_view nome, Json args) {
+  Resposta resposta{0, {}};
+  despachante_->despachar(nome, args.dump(), {}, [&](Resposta r) { resposta = std::move(r); });
+  Json corpo = Json::parse(resposta.corpo);
+  if (resposta.status == 200) return corpo;
+  return falha(corpo.get<std::string>());
+}
+
+Json BancoDeTeste::ok(std::string_view nome, Json args) {
+  auto resposta = chamar(nome, std::move(args));
+  EXPECT_TRUE(resposta) << nome << ": " << resposta.error();
+  return resposta ? *resposta : Json();
+}
+
+void BancoDeTeste::sql(const std::string& texto) {
+  auto feito = estado.comBanco([&](store::Conexao& c) { return c.executar(texto.c_str()); });
+  ASSERT_TRUE(feito) << texto << ": " << feito.error();
+}
+
+std::string BancoDeTeste::valor(const std::string& consulta) {
+  auto lido = estado.comBanco([&](store::Conexao& c) -> Resultado<std::string> {
+    auto s = c.preparar(consulta);
+    if (!s) return falha(s.error());
+    auto linha = s->proxima();
+    if (!linha) return falha(linha.error());
+    return *linha ? s->texto(0) : std::string();
+  });
+  EXPECT_TRUE(lido) << consulta << ": " << lido.error();
+  return lido ? *lido : std::string();
+}
+
+std::string BancoDeTeste::fotografia() {
+  return valor(
+      "SELECT (SELECT COALESCE(group_concat(x, '|'), '') FROM (SELECT key || id || data || hidden AS x FROM messages "
+      "ORDER BY key)) || '#' || (SELECT COALESCE(group_concat(y, '|'), '') FROM (SELECT id || unread_count || "
+      "COALESCE(last_message_key, '-') || last_activity_at || data AS y FROM conversations ORDER BY id)) || '#' || "
+      "(SELECT COALESCE(group_concat(z, '|'), '') FROM (SELECT id || data AS z FROM users ORDER BY id))");
+}
+
+Json mensagem(std::int64_t id, const std::string& conversa, const std::string& remetente, Json extra) {
+  char quando[32];
+  std::snprintf(quando, sizeof quando, "2026-01-01T00:%02lld:%02lldZ", static_cast<long long>(id / 60 % 60),
+                static_cast<long long>(id % 60));
+  Json m{{"id", id},
+         {"publicId", "pub" + std::to_string(id)},
+         {"conversationId", conversa},
+         {"senderId", remetente},
+         {"type", "TEXT"},
+         {"content", "texto " + std::to_string(id)},
+         {"createdAt", quando},
+         {"updatedAt", quando}};
+  m.update(extra);
+  return m;
+}
+
+Json conversa(const std::string& id, Json extra) {
+  Json c{{"id", id}, {"type", "DIRECT"}, {"updatedAt", "2026-01-01T00:00:00Z"}};
+  c.update(extra);
+  return c;
+}
+
+}  // namespace dz::teste

@@ -1,0 +1,48 @@
+#pragma once
+// A real store in a temporary folder, driven through the same dispatcher the app uses, so every call also passes
+// the bridge's argument checks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "app/despachante.hpp"
+#include "app/estado.hpp"
+#include "store/conexao.hpp"
+
+namespace dz::teste {
+
+class BancoDeTeste : public ::testing::Test {
+ protected:
+  BancoDeTeste();
+  void SetUp() override;
+
+  /// Runs a command: its JSON answer, or its error text.
+  Resultado<Json> chamar(std::string_view nome, Json args = Json::object());
+  /// Runs a command that must succeed.
+  Json ok(std::string_view nome, Json args = Json::object());
+  /// Runs raw SQL on the open store (for set-up and inspection the commands cannot do).
+  void sql(const std::string& texto);
+  /// The first column of the first row of `consulta`, as text ("" for NULL or no row).
+  std::string valor(const std::string& consulta);
+  std::int64_t contar(const std::string& consulta) { return std::stoll(valor(consulta)); }
+  /// Every row of `messages` and `conversations`, to prove a failed command left the store as it was.
+  std::string fotografia();
+
+  PastaTemporaria pasta;
+  Estado estado;
+
+ private:
+  class Plataforma;
+  std::unique_ptr<dz::Plataforma> plataforma_;
+  PoolDeTarefas pool_{1};
+  std::unique_ptr<Despachante> despachante_;
+};
+
+/// A server message record with the fields most tests need; `extra` overrides or adds fields.
+Json mensagem(std::int64_t id, const std::string& conversa, const std::string& remetente, Json extra = Json::object());
+/// A conversation record.
+Json conversa(const std::string& id, Json extra = Json::object());
+
+}  // namespace dz::teste
