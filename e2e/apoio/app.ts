@@ -68,7 +68,7 @@ export async function esperarAte<T>(verificar: () => Promise<T | undefined>, ms 
   const limite = Date.now() + ms;
   while (Date.now() < limite) {
     const valor = await verificar();
-    if (valor !== undefined) return valor;
+    if (valor !== undefined && valor !== null) return valor;
     await dormir(150);
   }
   return undefined;

@@ -61,6 +61,16 @@ export class SessaoWebDriver {
     return this.comando("POST", "/execute/sync", { script, args }) as Promise<T>;
   }
 
+  /** Clicks the first element matching `seletor` as a user would (a real gesture, unlike a scripted click). */
+  async clicar(seletor: string): Promise<void> {
+    const elemento = (await this.comando("POST", "/element", { using: "css selector", value: seletor })) as Record<
+      string,
+      string
+    >;
+    const id = Object.values(elemento)[0];
+    await this.comando("POST", `/element/${id}/click`, {});
+  }
+
   async fechar(): Promise<void> {
     try {
       await pedir(this.base, "DELETE", `/session/${this.id}`);

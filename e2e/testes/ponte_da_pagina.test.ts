@@ -1,14 +1,33 @@
 // The page talking to the host through ipc://, driven by WebKitWebDriver on the real binary.
-import { rmSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { ambienteDaCasa, criarCasa } from "../apoio/app";
+import { ambienteDaCasa, criarCasa, esperarAte } from "../apoio/app";
 import { SessaoWebDriver } from "../apoio/webdriver";
 
 let sessao: SessaoWebDriver;
 const casa = criarCasa();
+const abertos = path.join(casa, "abertos.txt");
+
+// The system opener for https links is a handler of the test's own that writes down what it was given.
+function registrarAbridorDeTeste() {
+  const aplicativos = path.join(casa, "dados", "applications");
+  mkdirSync(aplicativos, { recursive: true });
+  writeFileSync(
+    path.join(aplicativos, "abridor-de-teste.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Abridor de teste\nExec=sh -c 'echo "$1" >> ${abertos}' abridor %u\n` +
+      "MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n",
+  );
+  mkdirSync(path.join(casa, "config"), { recursive: true });
+  writeFileSync(
+    path.join(casa, "config", "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=abridor-de-teste.desktop\nx-scheme-handler/mailto=abridor-de-teste.desktop\n",
+  );
+}
 
 beforeAll(async () => {
+  registrarAbridorDeTeste();
   sessao = await SessaoWebDriver.abrir(ambienteDaCasa(casa));
   await sessao.navegar("app://localhost/index.html");
 });
@@ -27,11 +46,14 @@ const chamarDaPagina = `
 
 describe("a ponte vista da página", () => {
   it("mostra o splash com o logo", async () => {
-    const logo = await sessao.executar<{ alt: string; largura: number; animacao: string }>(`
+    // React paints after the load event, so wait for the first frame of the splash.
+    const logo = await esperarAte(() =>
+      sessao.executar<{ alt: string; largura: number; animacao: string } | undefined>(`
       const img = document.querySelector(".splash img");
-      return img && { alt: img.alt, largura: img.getBoundingClientRect().width,
-                      animacao: getComputedStyle(img).animationDuration };
-    `);
+      return img ? { alt: img.alt, largura: img.offsetWidth,
+                     animacao: getComputedStyle(img).animationDuration } : undefined;
+    `),
+    );
     expect(logo).toEqual({ alt: "Dovuro Zezirezov", largura: 72, animacao: "1.6s" });
   });
 
@@ -48,24 +70,48 @@ describe("a ponte vista da página", () => {
   });
 
   it("mede a ida e volta de 1000 chamadas", async () => {
-    // The page's clock is coarse (about 1 ms), so calls are timed in groups of ten.
+    // The page's clock is coarse (a millisecond or more), so calls are timed in groups of fifty.
     const grupos = await sessao.executarAssincrono<number[]>(`
       const feito = arguments[arguments.length - 1];
       (async () => {
         const grupos = [];
-        for (let g = 0; g < 100; g++) {
+        for (let g = 0; g < 20; g++) {
           const inicio = performance.now();
-          for (let i = 0; i < 10; i++) {
+          for (let i = 0; i < 50; i++) {
             const r = await fetch("ipc://localhost/preferencias", { method: "POST", body: "{}" });
             await r.json();
           }
-          grupos.push((performance.now() - inicio) / 10);
+          grupos.push((performance.now() - inicio) / 50);
         }
         feito(grupos.sort((a, b) => a - b));
       })();
     `);
-    const mediana = ((grupos[49] ?? 0) + (grupos[50] ?? 0)) / 2;
+    const mediana = ((grupos[9] ?? 0) + (grupos[10] ?? 0)) / 2;
     console.log(`ida e volta pela ponte, 1000 chamadas: mediana ${mediana.toFixed(3)} ms por chamada`);
-    expect(grupos).toHaveLength(100);
+    expect(grupos).toHaveLength(20);
+  });
+
+  it("recusa sair de app:// e manda links _blank para o sistema", async () => {
+    await sessao.executar(`location.href = "https://exemplo.com.br/fora";`);
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await sessao.executar<string>("return location.href;")).toBe("app://localhost/index.html");
+
+    await sessao.executar(`
+      const links = [["ajuda", "https://exemplo.com.br/ajuda"], ["email", "mailto:oi@exemplo.com.br"],
+                     ["script", "javascript:void 0"]];
+      for (const [id, href] of links) {
+        const a = document.createElement("a");
+        Object.assign(a, { id, href, target: "_blank", textContent: id });
+        a.style.cssText = "position:fixed;top:" + (10 + 30 * document.querySelectorAll("a").length) + "px;left:10px";
+        document.body.append(a);
+      }
+    `);
+    for (const id of ["ajuda", "email", "script"]) await sessao.clicar(`#${id}`);
+    const linhas = await esperarAte(async () => {
+      const texto = existsSync(abertos) ? readFileSync(abertos, "utf8") : "";
+      return texto.split("\n").filter(Boolean).length >= 2 ? texto : undefined;
+    });
+    expect(linhas?.split("\n").filter(Boolean).sort()).toEqual(["https://exemplo.com.br/ajuda", "mailto:oi@exemplo.com.br"]);
+    expect(await sessao.executar<string>("return location.href;")).toBe("app://localhost/index.html");
   });
 });

@@ -11,6 +11,7 @@
 #include "shell/ativos.hpp"
 #include "shell/laco_principal.hpp"
 #include "shell/linux/esquemas_webkit.hpp"
+#include "shell/linux/tema.hpp"
 #include "shell/linux/visao_web.hpp"
 
 namespace dz::shell {
@@ -83,6 +84,7 @@ void Aplicativo::iniciar(bool comOSistema) {
   iniciado_ = true;
   pool_ = std::make_unique<PoolDeTarefas>(trabalhadoresDoPool);
   despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaDeComandos(), *pool_, noLacoPrincipal);
+  seguirTemaDoSistema();
   criarJanela();
   if (!janela_) {
     std::fprintf(stderr, "%s\n", textoErroAoIniciar);
