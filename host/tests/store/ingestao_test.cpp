@@ -1,0 +1,290 @@
+// Ingest of server messages and conversation writes: merge decisions, unread counting, the ingest result and
+// all-or-nothing batches.
+#include <gtest/gtest.h>
+
+#include "store/banco_de_teste.hpp"
+
+namespace dz::teste {
+namespace {
+
+class Ingestao : public BancoDeTeste {
+ protected:
+  void SetUp() override {
+    BancoDeTeste::SetUp();
+    ok("gravar_conversas", {{"lista", {conversa("c")}}});
+  }
+  Json ingerir(Json msgs, const std::string& fonte = "sync", Json aberta = nullptr) {
+    return ok("ingerir", {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"aberta", aberta}, {"fonte", fonte}});
+  }
+  Json lida(std::int64_t id) {
+    const Json lista = ok("mensagens", {{"conversa", "c"}, {"antesDe", id + 1}, {"limite", 1}});
+    return lista.empty() ? Json() : lista[0];
+  }
+  const Json vazio{
+      {"conversas", Json::array()}, {"entregar", Json::array()}, {"faltando", Json::array()}, {"novas", Json::array()}};
+};
+
+TEST_F(Ingestao, UnreadCountingReceiptsAndNotificationsFollowSourceSenderAndConversation) {
+  struct Caso {
+    const char* nome;
+    std::string remetente = "outro";
+    Json extra = Json::object();
+    std::string fonte = "socket";
+    bool aberta = false;
+    bool silenciada = false;
+    std::optional<std::int64_t> ultimaLida;
+    int naoLidas = 0;
+    bool ultima = true;
+    bool entregar = true;
+    bool nova = false;
+  };
+  const std::vector<Caso> casos{
+      {.nome = "live message from someone else", .naoLidas = 1, .nova = true},
+      {.nome = "the same through sync is not announced", .fonte = "sync", .naoLidas = 1},
+      {.nome = "in the open conversation", .aberta = true, .nova = true},
+      {.nome = "not above the read position", .ultimaLida = 20, .nova = true},
+      {.nome = "above the read position", .ultimaLida = 5, .naoLidas = 1, .nova = true},
+      {.nome = "muted still counts but is not announced", .silenciada = true, .naoLidas = 1},
+      {.nome = "own message", .remetente = "eu", .entregar = false},
+      {.nome = "system message", .extra = {{"type", "SYSTEM"}}},
+      {.nome = "deleted on arrival", .extra = {{"deletedAt", "2026-01-01T00:00:00Z"}}},
+      {.nome = "older page", .fonte = "page", .ultima = false, .entregar = false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    sql("DELETE FROM messages");
+    ok("gravar_conversas", {{"lista", {conversa("c", {{"isMuted", caso.silenciada}, {"unreadCount", 0}})}}});
+    sql("UPDATE conversations SET last_read_message_id = " +
+        (caso.ultimaLida ? std::to_string(*caso.ultimaLida) : std::string("NULL")) +
+        ", last_message_key = NULL, unread_count = 0");
+    const Json m = mensagem(10, "c", caso.remetente, caso.extra);
+    const Json r = ingerir({m}, caso.fonte, caso.aberta ? Json("c") : Json(nullptr));
+    EXPECT_EQ(r["conversas"], Json::array({"c"}));
+    EXPECT_EQ(contar("SELECT unread_count FROM conversations"), caso.naoLidas);
+    EXPECT_EQ(valor("SELECT COALESCE(last_message_key, '-') FROM conversations"), caso.ultima ? "p:pub10" : "-");
+    EXPECT_EQ(r["entregar"], caso.entregar ? Json::array({Json::array({"c", 10})}) : Json::array());
+    ASSERT_EQ(r["novas"].size(), caso.nova ? 1u : 0u);
+    if (caso.nova) {
+      EXPECT_EQ(r["novas"][0]["key"], "p:pub10");
+    }
+  }
+}
+
+TEST_F(Ingestao, TheSameBatchTwiceChangesNothingTheSecondTime) {
+  const Json lote{mensagem(1, "c", "outro"), mensagem(2, "c", "eu"), mensagem(3, "d", "outro")};
+  const Json primeira = ingerir(lote, "socket");
+  EXPECT_EQ(primeira["conversas"], Json::array({"c", "d"}));
+  EXPECT_EQ(primeira["faltando"], Json::array({"d"}));
+  const std::string antes = fotografia();
+  EXPECT_EQ(ingerir(lote, "socket"), vazio);
+  EXPECT_EQ(fotografia(), antes);
+}
+
+TEST_F(Ingestao, TheResultListsEachConversationOnceInOrderAndTheHighestIdToAcknowledge) {
+  ok("gravar_conversas", {{"lista", {conversa("a"), conversa("b")}}});
+  const Json r = ingerir({mensagem(5, "b", "x"), mensagem(9, "b", "y"), mensagem(7, "b", "x"), mensagem(3, "a", "x"),
+                          mensagem(4, "zz", "x"), mensagem(6, "m", "x"), mensagem(8, "c", "eu")},
+                         "socket");
+  EXPECT_EQ(r["conversas"], (Json{"a", "b", "c", "m", "zz"}));
+  EXPECT_EQ(r["entregar"], Json::array({Json::array({"a", 3}), Json::array({"b", 9})}));
+  EXPECT_EQ(r["faltando"], (Json{"m", "zz"}));
+  std::vector<std::int64_t> novas;
+  for (const auto& m : r["novas"]) novas.push_back(m["id"]);
+  EXPECT_EQ(novas, (std::vector<std::int64_t>{5, 9, 7, 3})) << "input order";
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM messages"), 7) << "messages of unknown conversations are stored anyway";
+  EXPECT_EQ(valor("SELECT last_message_key FROM conversations WHERE id = 'b'"), "p:pub9");
+  EXPECT_EQ(contar("SELECT unread_count FROM conversations WHERE id = 'b'"), 3);
+}
+
+TEST_F(Ingestao, RecordsThatAreNotObjectsAreRecordsWithoutFields) {
+  const Json r = ingerir({42, "texto"});
+  EXPECT_EQ(r["conversas"], Json::array({""}));
+  EXPECT_EQ(r["faltando"], Json::array({""}));
+  EXPECT_EQ(valor("SELECT key || '|' || type || '|' || conversation_id || '|' || created_at FROM messages"),
+            "p:|TEXT||");
+}
+
+TEST_F(Ingestao, LaterCopiesMergeByAgeAndDeletionsAreNeverUndone) {
+  struct Passo {
+    const char* nome;
+    Json extra;
+    std::string conteudo;  // "-" for null
+    bool mudou;
+  };
+  const std::vector<Passo> passos{
+      {"first copy", {{"content", "um"}, {"updatedAt", "2026-01-02"}}, "um", true},
+      {"identical copy", {{"content", "um"}, {"updatedAt", "2026-01-02"}}, "um", false},
+      {"older edit is ignored", {{"content", "velho"}, {"updatedAt", "2026-01-01"}}, "um", false},
+      {"newer edit", {{"content", "dois"}, {"updatedAt", "2026-01-03"}, {"editedAt", "2026-01-03"}}, "dois", true},
+      {"same time but new reactions",
+       {{"content", "dois"},
+        {"updatedAt", "2026-01-03"},
+        {"editedAt", "2026-01-03"},
+        {"reactions", {{{"emoji", "x"}}}}},
+       "dois",
+       true},
+      {"deletion with an old time still applies", {{"deletedAt", "2026-01-04"}, {"updatedAt", "2000"}}, "-", true},
+      {"a newer copy without deletion does not bring it back",
+       {{"content", "três"}, {"updatedAt", "2030"}, {"deletedAt", nullptr}},
+       "-",
+       false},
+  };
+  for (const auto& passo : passos) {
+    SCOPED_TRACE(passo.nome);
+    const Json r = ingerir({mensagem(1, "c", "outro", passo.extra)});
+    EXPECT_EQ(r["conversas"].size(), passo.mudou ? 1u : 0u);
+    const Json m = lida(1);
+    EXPECT_EQ(m["content"], passo.conteudo == "-" ? Json(nullptr) : Json(passo.conteudo));
+  }
+  EXPECT_EQ(valor("SELECT deleted_at FROM messages"), "2026-01-04");
+}
+
+TEST_F(Ingestao, TheServerCopyOfAnOwnMessageReplacesTheLocalRowAndKeepsItsHiddenMark) {
+  ok("inserir_local", {{"mensagem",
+                        {{"key", "eu:cm1"},
+                         {"clientMessageId", "cm1"},
+                         {"conversationId", "c"},
+                         {"senderId", "eu"},
+                         {"localStatus", "SENDING"},
+                         {"hidden", true},
+                         {"createdAt", "2026-01-05"}}}});
+  const Json r = ingerir({mensagem(50, "c", "eu", {{"clientMessageId", "cm1"}})}, "ack");
+  EXPECT_EQ(r["conversas"], Json::array({"c"}));
+  EXPECT_EQ(r["entregar"], Json::array());
+  EXPECT_EQ(valor("SELECT key || '|' || id || '|' || COALESCE(local_status, 'null') || '|' || hidden FROM messages"),
+            "eu:cm1|50|null|1");
+  EXPECT_EQ(ok("pendentes"), Json::array());
+}
+
+TEST_F(Ingestao, ACopyFoundByIdUnderAnotherKeyRemovesTheStaleRow) {
+  ingerir({mensagem(50, "c", "eu")});  // stored first without a client id: key p:pub50
+  ok("inserir_local", {{"mensagem",
+                        {{"key", "eu:cm1"},
+                         {"conversationId", "c"},
+                         {"senderId", "eu"},
+                         {"localStatus", "PENDING"},
+                         {"createdAt", "2026-01-05"}}}});
+  const Json r = ingerir({mensagem(50, "c", "eu", {{"clientMessageId", "cm1"}})});
+  EXPECT_EQ(r["conversas"], Json::array({"c"})) << "dropping the stale row is a change";
+  EXPECT_EQ(valor("SELECT group_concat(key) FROM messages"), "p:pub50");
+}
+
+TEST_F(Ingestao, AStoredRowWithUnreadableDataIsReplacedNotDuplicated) {
+  ingerir({mensagem(7, "c", "outro")});
+  sql("UPDATE messages SET data = 'estragado', key = 'outra-chave'");
+  ingerir({mensagem(7, "c", "outro", {{"content", "de novo"}})});
+  EXPECT_EQ(valor("SELECT group_concat(key || '=' || content) FROM messages"), "p:pub7=de novo");
+}
+
+TEST_F(Ingestao, OnlyNewDeletedOrEditedMessagesMoveTheConversation) {
+  ingerir({mensagem(1, "c", "outro", {{"updatedAt", "2026-02-01"}})});
+  sql("UPDATE conversations SET last_message_key = 'outra', data = json_set(data, '$.updatedAt', '2026-01-01')");
+  ingerir({mensagem(1, "c", "outro", {{"content", "novo"}, {"updatedAt", "2026-02-02"}})});
+  EXPECT_EQ(valor("SELECT last_message_key FROM conversations"), "outra") << "a plain update leaves it alone";
+  ingerir({mensagem(1, "c", "outro", {{"content", "editado"}, {"updatedAt", "2026-02-03"}, {"editedAt", "x"}})});
+  EXPECT_EQ(valor("SELECT last_message_key FROM conversations"), "p:pub1");
+  EXPECT_EQ(ok("conversa", {{"id", "c"}})["updatedAt"], "2026-02-03");
+  EXPECT_EQ(contar("SELECT unread_count FROM conversations"), 1) << "only the first arrival counted";
+}
+
+TEST_F(Ingestao, AnOlderMessageDoesNotTakeOverTheLatestSlotButStillCounts) {
+  ingerir({mensagem(9, "c", "outro")});
+  ingerir({mensagem(4, "c", "outro")});
+  EXPECT_EQ(valor("SELECT last_message_key FROM conversations"), "p:pub9");
+  EXPECT_EQ(contar("SELECT unread_count FROM conversations"), 2);
+  EXPECT_EQ(valor("SELECT last_activity_at FROM conversations"), "2026-01-01T00:00:09Z");
+}
+
+TEST_F(Ingestao, SendersAreStoredAmongTheUsers) {
+  ingerir({mensagem(1, "c", "u1", {{"sender", {{"id", "u1"}, {"name", "Ana"}}}}),
+           mensagem(2, "c", "u2", {{"sender", {{"name", "sem id"}}}})});
+  EXPECT_EQ(ok("usuarios"), (Json::array({{{"id", "u1"}, {"name", "Ana"}}})));
+  EXPECT_EQ(lida(1)["senderName"], "Ana");
+}
+
+TEST_F(Ingestao, AFailureInTheMiddleOfABatchLeavesNothingOfIt) {
+  ingerir({mensagem(1, "c", "outro")});
+  const std::string antes = fotografia();
+  sql("CREATE TEMP TRIGGER falhar BEFORE INSERT ON messages WHEN NEW.id = 4 "
+      "BEGIN SELECT RAISE(ABORT, 'falha no meio'); END");
+  auto r = chamar("ingerir", {{"msgs",
+                               {mensagem(2, "c", "outro", {{"sender", {{"id", "u"}, {"name", "U"}}}}),
+                                mensagem(3, "c", "outro"), mensagem(4, "c", "outro"), mensagem(5, "c", "outro")}},
+                              {"eu", "eu"},
+                              {"aberta", nullptr},
+                              {"fonte", "socket"}});
+  EXPECT_EQ(r.error(), "falha no meio");
+  EXPECT_EQ(fotografia(), antes);
+  sql("DROP TRIGGER falhar");
+  EXPECT_EQ(ingerir({mensagem(2, "c", "outro")})["conversas"], Json::array({"c"})) << "the store is usable after";
+}
+
+class GravarConversas : public BancoDeTeste {};
+
+TEST_F(GravarConversas, PositionsNeverMoveBackAndLocalReadingCapsTheServersCount) {
+  ok("gravar_conversas", {{"lista",
+                           {conversa("c", {{"lastReadMessageId", 10},
+                                           {"readUpToId", 8},
+                                           {"deliveredUpToId", 9},
+                                           {"unreadCount", 2},
+                                           {"members", {{{"user", {{"id", "u"}, {"name", "U"}}}}}}})}}});
+  struct Caso {
+    const char* nome;
+    Json c;
+    Json esperado;
+  };
+  const std::vector<Caso> casos{
+      {"lower positions keep the stored ones and the lower count",
+       {{"lastReadMessageId", 4}, {"readUpToId", 2}, {"deliveredUpToId", nullptr}, {"unreadCount", 7}},
+       {{"lastReadMessageId", 10}, {"readUpToId", 8}, {"deliveredUpToId", 9}, {"unreadCount", 2}}},
+      {"a lower read position lowers a higher stored count to the server's",
+       {{"lastReadMessageId", 4}, {"unreadCount", 1}},
+       {{"lastReadMessageId", 10}, {"unreadCount", 1}}},
+      {"higher positions move forward and the server's count is taken",
+       {{"lastReadMessageId", 12}, {"readUpToId", 11}, {"unreadCount", 5}},
+       {{"lastReadMessageId", 12}, {"readUpToId", 11}, {"deliveredUpToId", 9}, {"unreadCount", 5}}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Json c = conversa("c", caso.c);
+    ok("gravar_conversas", {{"lista", {c}}});
+    const Json lida = ok("conversa", {{"id", "c"}});
+    for (const auto& [nome, valor] : caso.esperado.items()) EXPECT_EQ(lida[nome], valor) << nome;
+    EXPECT_EQ(lida["members"].size(), 1u) << "members are kept when the copy has none";
+  }
+}
+
+TEST_F(GravarConversas, TheLatestMessageIsStoredAndMovesTheConversationOnlyForward) {
+  ok("gravar_conversas", {{"lista", {conversa("c", {{"lastMessage", mensagem(5, "c", "u")}})}}});
+  EXPECT_EQ(valor("SELECT last_message_key || '|' || last_activity_at FROM conversations"),
+            "p:pub5|2026-01-01T00:00:05Z");
+  EXPECT_EQ(ok("conversa", {{"id", "c"}})["lastMessage"], nullptr);
+  EXPECT_EQ(contar("SELECT unread_count FROM conversations"), 0) << "not an ingest: nothing counted";
+
+  ok("gravar_conversas", {{"lista", {conversa("c", {{"lastMessage", mensagem(3, "c", "u")}})}}});
+  EXPECT_EQ(valor("SELECT last_message_key FROM conversations"), "p:pub5");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM messages"), 2);
+
+  ok("apagada", {{"conversa", "x"}, {"id", 5}, {"escopo", "me"}, {"quando", "t"}});  // hidden; conversation untouched
+  ok("gravar_conversas", {{"lista", {conversa("c", {{"lastMessage", mensagem(3, "c", "u")}})}}});
+  EXPECT_EQ(valor("SELECT last_message_key FROM conversations"), "p:pub3") << "a hidden latest message gives way";
+
+  ok("gravar_conversas", {{"lista", {conversa("novo", {{"createdAt", "c0"}, {"updatedAt", nullptr}})}}});
+  EXPECT_EQ(valor("SELECT last_activity_at FROM conversations WHERE id = 'novo'"), "c0");
+}
+
+TEST_F(GravarConversas, AFailureLeavesTheWholeListUnwritten) {
+  ok("gravar_conversas", {{"lista", {conversa("a", {{"title", "A"}})}}});
+  const std::string antes = fotografia();
+  sql("CREATE TEMP TRIGGER falhar BEFORE INSERT ON conversations WHEN NEW.id = 'c' "
+      "BEGIN SELECT RAISE(ABORT, 'sem espaço'); END");
+  auto r = chamar(
+      "gravar_conversas",
+      {{"lista",
+        {conversa("a", {{"title", "A2"}}), conversa("b", {{"lastMessage", mensagem(1, "b", "u")}}), conversa("c")}}});
+  EXPECT_EQ(r.error(), "sem espaço");
+  EXPECT_EQ(fotografia(), antes);
+}
+
+}  // namespace
+}  // namespace dz::teste
