@@ -9,7 +9,7 @@
 
 #include "app/estado.hpp"
 #include "app/plataforma.hpp"
-#include "app/tabela_de_comandos.hpp"
+#include "app/tabela_de_servicos.hpp"
 #include "ponte/ponte.hpp"
 #include "shell/laco_principal.hpp"
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   dz::Estado estado;
   PlataformaDaPonte plataforma(laco);
   dz::PoolDeTarefas pool(4);
-  dz::Despachante despachante({estado, plataforma}, dz::tabelaDeComandos(), pool, dz::shell::noLacoPrincipal);
+  dz::Despachante despachante({estado, plataforma}, dz::tabelaCompleta(), pool, dz::shell::noLacoPrincipal);
   dz::ponte::ServidorPonte servidor(despachante, token);
   const auto ouvindo = servidor.ouvir(porta);
   if (!ouvindo) {

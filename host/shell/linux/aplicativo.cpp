@@ -6,7 +6,7 @@
 
 #include "app/configuracoes.hpp"
 #include "app/pasta_de_dados.hpp"
-#include "app/tabela_de_comandos.hpp"
+#include "app/tabela_de_servicos.hpp"
 #include "desktop/preferencias.hpp"
 #include "shell/ativos.hpp"
 #include "shell/laco_principal.hpp"
@@ -83,7 +83,7 @@ gint Aplicativo::aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*
 void Aplicativo::iniciar(bool comOSistema) {
   iniciado_ = true;
   pool_ = std::make_unique<PoolDeTarefas>(trabalhadoresDoPool);
-  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaDeComandos(), *pool_, noLacoPrincipal);
+  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaCompleta(), *pool_, noLacoPrincipal);
   seguirTemaDoSistema();
   criarJanela();
   if (!janela_) {

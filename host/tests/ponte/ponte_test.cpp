@@ -67,6 +67,18 @@ TEST_F(PonteTest, RefusesCallsWithoutTheRightToken) {
 
 TEST_F(PonteTest, StopsCleanlyOnSigterm) { EXPECT_EQ(ponte.terminar(SIGTERM), 0); }
 
+TEST(PonteServicos, AppInformationCarriesTheServerOriginTrimmed) {
+  teste::PastaTemporaria pasta;
+  teste::Processo ponte(programa, {},
+                        {{"DOVURO_PONTE_TOKEN", segredo}, {"DOVURO_SERVIDOR", " http://127.0.0.1:9/// "}});
+  const unsigned porta = teste::portaDaLinha(ponte.primeiraLinha());
+  ASSERT_NE(porta, 0u);
+  const auto resposta = teste::postar(porta, "/shell/app", "", {{"Authorization", std::string("Bearer ") + segredo}});
+  EXPECT_EQ(resposta.status, 200);
+  EXPECT_EQ(Json::parse(resposta.corpo),
+            (Json{{"nome", "Dovuro Zezirezov"}, {"versao", "0.3.0"}, {"servidor", "http://127.0.0.1:9"}}));
+}
+
 TEST(PonteSemToken, RefusesToStart) {
   teste::Processo ponte(programa, {}, {{"DOVURO_PONTE_TOKEN", ""}});
   EXPECT_EQ(ponte.esperar(10), 2);
