@@ -1,5 +1,6 @@
 // The control API under /dev/: how tests and the demo drive the server and act as the phone and as the
 // other people. Answers only loopback peers.
+import type { Atualizacao } from "./atualizacao.js";
 import { mesclarConfig } from "./config.js";
 import { adicionarMembro, avisarConversa, marcarEntregue, marcarLida, removerMembro } from "./conversas.js";
 import { ErroApi, erro } from "./erros.js";
@@ -19,6 +20,7 @@ export interface Controles {
   reiniciar(semente: string): Promise<void>;
   tempoReal: TempoReal;
   falhas: Falhas;
+  atualizacao: Atualizacao;
 }
 
 const PAPEIS = new Set(["OWNER", "ADMIN", "MEMBER"]);
@@ -149,6 +151,16 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     return { ok: true };
   });
 
+  r.post("/dev/conversas/{conversationId}/limpar", async (ctx) => {
+    const c = conv(ctx.params.conversationId);
+    const d = (await ctx.corpo()) ?? {};
+    const u = usuario(d.userId ?? n.estado.contaPrincipal, "userId");
+    const ate = typeof d.ate === "number" ? d.ate : (n.estado.mensagensDe(c.id).at(-1)?.id ?? 0);
+    n.estado.estadoDe(c, u.id).clearedUpToId = ate;
+    n.estado.tocar(c);
+    n.emitir(u.id, "conversation:cleared", { conversationId: c.id, upToId: ate });
+    return { ok: true, upToId: ate };
+  });
   r.post("/dev/mensagens", async (ctx) => {
     const d = await ctx.corpo();
     const de = usuario(d?.de).id;
@@ -242,6 +254,25 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     if (!s) throw erro.naoEncontrado("Sessão não existe");
     const t = enviarHistorico(n, s);
     return { transferId: t.id, sessionId: s.id };
+  });
+
+  const infoAtualizacao = () => ({
+    versao: k.atualizacao.versao,
+    notas: k.atualizacao.notas,
+    manifesto: `${n.origem}/atualizacao/manifesto.json`,
+    chavePublica: Buffer.from(k.atualizacao.arquivoChavePublica()).toString("base64"),
+    arquivoChavePublica: k.atualizacao.arquivoChavePublica(),
+  });
+  r.get("/dev/atualizacao", infoAtualizacao);
+  r.post("/dev/atualizacao", async (ctx) => {
+    const d = (await ctx.corpo()) ?? {};
+    if (d.versao !== undefined) {
+      if (typeof d.versao !== "string" || !/^\d+\.\d+\.\d+$/.test(d.versao)) throw erro.validacao("versao: x.y.z");
+      k.atualizacao.versao = d.versao;
+      k.atualizacao.publicadaEm = iso();
+    }
+    if (typeof d.notas === "string") k.atualizacao.notas = d.notas;
+    return infoAtualizacao();
   });
 
   r.get("/dev/falhas", () => ({ falhas: k.falhas.regras }));

@@ -3,6 +3,7 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { Server } from "socket.io";
+import { Atualizacao } from "./atualizacao.js";
 import { configPadrao, mesclarConfig, type Config } from "./config.js";
 import { rotasDeControle } from "./controle.js";
 import { ErroApi } from "./erros.js";
@@ -78,6 +79,7 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
   const n = new Nucleo(configInicial());
   const falhas = new Falhas();
   const tempoReal = new TempoReal(n, falhas);
+  const atualizacao = new Atualizacao();
 
   const v1 = new Roteador();
   const dev = new Roteador();
@@ -100,7 +102,7 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
   };
 
   rotasV1(v1, n);
-  rotasDeControle(dev, n, { reiniciar, tempoReal, falhas });
+  rotasDeControle(dev, n, { reiniciar, tempoReal, falhas, atualizacao });
 
   const servidor = createServer(async (req, res) => {
     const caminho = new URL(req.url ?? "/", "http://x").pathname;
@@ -118,6 +120,12 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
       if (caminho.startsWith("/v1/")) {
         if (!(await v1.tratar(req, res))) enviarJson(res, 404, new ErroApi(404, "NOT_FOUND", "Rota desconhecida").corpo());
         return;
+      }
+      if (caminho === "/atualizacao/manifesto.json") return enviarJson(res, 200, atualizacao.manifesto(n.origem));
+      if (caminho === `/atualizacao/pacotes/${atualizacao.nomePacote()}`) {
+        const p = atualizacao.pacote();
+        res.writeHead(200, { "Content-Type": "application/gzip", "Content-Length": p.bytes.length });
+        return void res.end(p.bytes);
       }
       if (estatico(n, caminho, res)) return;
       enviarJson(res, 404, new ErroApi(404, "NOT_FOUND", "Não encontrado").corpo());

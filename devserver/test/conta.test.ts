@@ -1,3 +1,7 @@
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
 import { Cliente, conectado, parear, proximo, servidor, socket, type Entrada } from "./apoio.js";
@@ -5,6 +9,7 @@ import { Cliente, conectado, parear, proximo, servidor, socket, type Entrada } f
 let s: ServidorAtivo;
 let c: Cliente;
 let ana: Entrada;
+const temMinisign = spawnSync("minisign", ["-v"]).status === 0;
 beforeAll(async () => {
   s = await servidor();
   c = new Cliente(s.origem);
@@ -105,5 +110,26 @@ describe("pastas e figurinhas", () => {
     expect(pacote).toMatchObject({ id: "pk_basico", kind: "official", installed: true, stickers: expect.any(Array) });
     const img = await fetch(pacote.stickers[0].url);
     expect(img.headers.get("content-type")).toBe("image/svg+xml");
+  });
+});
+
+describe("atualização", () => {
+  it("publica um manifesto cujo pacote confere com a chave pública (minisign)", async () => {
+    const info = (await c.dev("POST", "/atualizacao", { versao: "0.3.1", notas: "Novidades" })).corpo;
+    expect(Buffer.from(info.chavePublica, "base64").toString()).toBe(info.arquivoChavePublica);
+    expect(info.chavePublica).toHaveLength(152);
+    const m: any = await (await fetch(info.manifesto)).json();
+    expect(m).toMatchObject({ version: "0.3.1", notes: "Novidades", platforms: { "linux-x86_64": { url: expect.any(String), signature: expect.any(String) } } });
+    const pacote = Buffer.from(await (await fetch(m.url)).arrayBuffer());
+    expect(pacote.length).toBeGreaterThan(0);
+    if (!temMinisign) return;
+    const dir = mkdtempSync(join(tmpdir(), "dovuro-min-"));
+    writeFileSync(join(dir, "pacote"), pacote);
+    writeFileSync(join(dir, "chave.pub"), info.arquivoChavePublica);
+    writeFileSync(join(dir, "pacote.minisig"), Buffer.from(m.signature, "base64"));
+    const ok = spawnSync("minisign", ["-V", "-q", "-p", join(dir, "chave.pub"), "-m", join(dir, "pacote"), "-x", join(dir, "pacote.minisig")]);
+    expect(ok.status).toBe(0);
+    writeFileSync(join(dir, "pacote"), Buffer.concat([pacote, Buffer.from("x")]));
+    expect(spawnSync("minisign", ["-V", "-q", "-p", join(dir, "chave.pub"), "-m", join(dir, "pacote"), "-x", join(dir, "pacote.minisig")]).status).not.toBe(0);
   });
 });
