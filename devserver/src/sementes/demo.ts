@@ -81,7 +81,7 @@ export function sementeDemo(n: Nucleo): void {
     if (id === "u_vo") return;
     const c = conversa(n, "DIRECT", [[EU, "MEMBER"], [id, "MEMBER"]]);
     diretas.push(c);
-    const quantas = 14 + Math.floor(r() * 14);
+    const quantas = 18 + Math.floor(r() * 16);
     let t = agora - (12 - i * 0.7) * dia;
     for (let k = 0; k < quantas; k++) {
       t += (0.2 + r()) * (8 * 3600_000 / quantas) * (k % 5 === 4 ? 6 : 1);
@@ -206,6 +206,7 @@ export function sementeDemo(n: Nucleo): void {
     const m = mensagem(n, "u_larissa", canal, { content: texto, createdAt: iso(agora - (5 - i) * dia), authorSignature: "Larissa" }, true);
     for (const u of ["u_juliana", "u_pedro", "u_fernanda", "u_mae", "u_vo"].slice(0, 2 + i % 4)) m.viewers.add(u);
   });
+  n.estado.estadoDe(canal, EU).lastReadMessageId = n.estado.mensagensDe(canal.id).at(-1)!.id;
   mensagem(n, "u_larissa", canal, { content: "Foto do bolo de hoje!", createdAt: iso(agora - 3600_000), authorSignature: "Larissa", attachments: [{ type: "IMAGE", fileName: "bolo-de-fuba.png" }] }, true);
 
   // Messages of the past get ids in time order; the shuffle of creation above is only for readability.
@@ -262,7 +263,9 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
       const idade = Date.now() - Date.parse(minha.createdAt);
       const est = e.estadoDe(c, par);
       if (idade > 1500 && (est.deliveredUpToId ?? 0) < minha.id) marcarEntregue(n, par, { conversationId: c.id, messageId: minha.id });
-      if (idade > 5000 && (est.lastReadMessageId ?? 0) < minha.id && e.presencaSimulada.get(par)) marcarLida(n, par, c.id, minha.id);
+      // People with the app open read within seconds; the others a minute later.
+      const leitura = e.presencaSimulada.get(par) ? 5000 : 60_000;
+      if (idade > leitura && (est.lastReadMessageId ?? 0) < minha.id) marcarLida(n, par, c.id, minha.id);
     }
     const intervalo = n.config.celular.conversaAutomaticaMs;
     if (intervalo === null || Date.now() < proxima) return;

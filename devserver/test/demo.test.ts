@@ -1,0 +1,33 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { ServidorAtivo } from "../src/servidor.js";
+import { parear, servidor } from "./apoio.js";
+
+let s: ServidorAtivo;
+beforeAll(async () => {
+  s = await servidor({ semente: "demo", config: { celular: { conversaAutomaticaMs: null } } });
+});
+afterAll(() => s.fechar());
+
+describe("semente de demonstração", () => {
+  it("entrega uma conta coerente: ids únicos e crescentes no tempo, respostas e conversas existentes", async () => {
+    const marina = await parear(s.origem);
+    expect(marina.auth.user.name).toBe("Marina Costa");
+    const sync = (await marina.cliente.get("/v1/sync?limit=1000")).corpo;
+    expect(sync.hasMore).toBe(false);
+    expect(sync.messages.length).toBeGreaterThan(250);
+    const conversas = new Set(sync.conversations.map((c: any) => c.id));
+    expect(sync.conversations.map((c: any) => c.type)).toEqual(expect.arrayContaining(["DIRECT", "GROUP", "CHANNEL"]));
+    const porId = new Map(sync.messages.map((m: any) => [m.id, m]));
+    expect(porId.size).toBe(sync.messages.length);
+    const ordenadas = [...sync.messages].sort((a: any, b: any) => a.id - b.id);
+    for (let i = 1; i < ordenadas.length; i++) expect(ordenadas[i].createdAt >= ordenadas[i - 1].createdAt).toBe(true);
+    for (const m of sync.messages) {
+      expect(conversas.has(m.conversationId)).toBe(true);
+      if (m.replyToMessageId !== null) expect(m.replyTo?.id).toBe(m.replyToMessageId);
+    }
+    const tipos = new Set(sync.messages.map((m: any) => m.type));
+    for (const t of ["TEXT", "IMAGE", "VIDEO", "DOCUMENT", "STICKER", "SYSTEM", "LOCATION", "CONTACT", "POLL"]) expect(tipos).toContain(t);
+    const loja = sync.conversations.find((c: any) => c.peerId === "u_livraria");
+    expect(loja.lastMessage.meta.buttons).toHaveLength(3);
+  });
+});
