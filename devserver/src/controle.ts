@@ -133,6 +133,14 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
       }
       for (const campo of ["rights", "permissions", "restriction"] as const) if (d.membro[campo] !== undefined) (m as any)[campo] = d.membro[campo];
     }
+    if (d.ajustes) {
+      // What one member changed on another device (the phone): unread mark, archive, pin, mute.
+      const u = usuario(d.ajustes.userId ?? n.estado.contaPrincipal, "ajustes.userId");
+      const est = n.estado.estadoDe(c, u.id);
+      for (const campo of ["isMuted", "isPinned", "isArchived", "markedUnread"] as const) {
+        if (typeof d.ajustes[campo] === "boolean") est[campo] = d.ajustes[campo];
+      }
+    }
     n.estado.tocar(c);
     avisarConversa(n, c);
     return conversaPara(n, c, c.members[0]?.userId ?? n.estado.contaPrincipal);
