@@ -146,7 +146,13 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
   n.origem = `http://127.0.0.1:${(servidor.address() as AddressInfo).port}`;
   carregar(sementeInicial);
 
-  const varredura = setInterval(() => varrerExpiradas(n), 1000);
+  const varredura = setInterval(() => {
+    try {
+      varrerExpiradas(n);
+    } catch (e) {
+      console.error("[devserver] varredura de mensagens temporárias:", e);
+    }
+  }, 1000);
   varredura.unref();
 
   return {

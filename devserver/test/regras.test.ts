@@ -1,7 +1,7 @@
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, parear, servidor, type Entrada } from "./apoio.js";
+import { Cliente, conectado, parear, proximo, servidor, socket, type Entrada } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
@@ -49,6 +49,23 @@ describe("modo lento", () => {
     const m = (await texto(ana, "dm_ana_bruno")).corpo.message;
     expect(Date.parse(m.expiresAt) - Date.parse(m.createdAt)).toBe(3600_000);
     expect((await ana.cliente.patch("/v1/conversations/dm_ana_bruno/options", { messageTtlSeconds: null })).corpo.options.messageTtlSeconds).toBeNull();
+  });
+});
+
+describe("mensagens temporárias", () => {
+  it("somem para todos quando o prazo passa", async () => {
+    const ana = await parear(s.origem);
+    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const sb = socket(s.origem, bruno.auth.accessToken);
+    await conectado(sb);
+    const r = await ana.cliente.post("/v1/conversations/dm_ana_bruno/messages", {
+      clientMessageId: randomUUID(), type: "TEXT", content: "some já", expiresInSeconds: 1,
+    });
+    const aviso = await proximo(sb, "message:deleted", 3500);
+    sb.disconnect();
+    expect(aviso).toMatchObject({ messageId: r.corpo.message.id, scope: "everyone" });
+    const pagina = (await bruno.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=5")).corpo.messages;
+    expect(pagina.at(-1)).toMatchObject({ id: r.corpo.message.id, content: null, deletedAt: expect.any(String) });
   });
 });
 

@@ -253,6 +253,16 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
   const r = sorteio(Date.now());
   let proxima = Date.now() + 20_000;
   const tique = setInterval(() => {
+    try {
+      passo();
+    } catch (e) {
+      console.error("[devserver] celular de demonstração:", e);
+    }
+  }, 1000);
+  tique.unref();
+  return () => clearInterval(tique);
+
+  function passo() {
     const e = n.estado;
     if (!e.usuarios.has(EU)) return;
     for (const c of e.conversas.values()) {
@@ -281,7 +291,5 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
       n.emitir(EU, "typing:stop", { conversationId: c.id, userId: de });
       mensagem(n, de, c, { content: CHATTER[Math.floor(r() * CHATTER.length)] });
     });
-  }, 1000);
-  tique.unref();
-  return () => clearInterval(tique);
+  }
 }
