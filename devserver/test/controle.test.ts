@@ -107,6 +107,20 @@ describe("o celular e as outras pessoas", () => {
     expect(await caiu).toBe("io server disconnect");
   });
 
+  it("limpa a conversa e muda marcas como se fosse no celular", async () => {
+    const ana = await parear(s.origem);
+    const sa = socket(s.origem, ana.auth.accessToken);
+    await conectado(sa);
+    const limpa = proximo(sa, "conversation:cleared");
+    const r = await c.dev("POST", "/conversas/dm_ana_bruno/limpar", { userId: "u_ana" });
+    expect(await limpa).toEqual({ conversationId: "dm_ana_bruno", upToId: r.corpo.upToId });
+    expect((await ana.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=10")).corpo.messages).toEqual([]);
+    const mudou = proximo(sa, "conversation:updated");
+    await c.dev("PATCH", "/conversas/dm_ana_bruno", { ajustes: { userId: "u_ana", markedUnread: true, isArchived: true } });
+    expect(await mudou).toMatchObject({ id: "dm_ana_bruno", markedUnread: true, isArchived: true, lastMessage: null, unreadCount: 0 });
+    sa.disconnect();
+  });
+
   it("reinicia para a semente e esquece sessões", async () => {
     const ana = await parear(s.origem);
     await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "x" });
