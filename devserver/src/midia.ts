@@ -121,7 +121,25 @@ export async function tratarArmazenamento(n: Nucleo, req: IncomingMessage, res: 
       if (req.method !== "GET" && req.method !== "HEAD") throw new ErroApi(405, "METHOD_NOT_ALLOWED", "Use GET");
       const o = n.estado.objetos.get(objeto![1]);
       if (!o) throw erro.naoEncontrado("Objeto não existe");
-      res.writeHead(200, { "Content-Type": o.mimeType, "Content-Length": o.bytes.length, "Cache-Control": "private, max-age=60" });
+      const base = { "Content-Type": o.mimeType, "Accept-Ranges": "bytes", "Cache-Control": "private, max-age=60" };
+      // Media elements that play straight from the address ask for byte ranges.
+      const faixa = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range ?? "");
+      if (faixa && (faixa[1] !== "" || faixa[2] !== "")) {
+        const total = o.bytes.length;
+        let inicio = faixa[1] === "" ? Math.max(0, total - Number(faixa[2])) : Number(faixa[1]);
+        let fim = faixa[1] === "" || faixa[2] === "" ? total - 1 : Math.min(Number(faixa[2]), total - 1);
+        if (inicio >= total || inicio > fim) {
+          res.writeHead(416, { "Content-Range": `bytes */${total}` });
+          res.end();
+          return true;
+        }
+        inicio = Math.max(0, inicio);
+        fim = Math.max(inicio, fim);
+        res.writeHead(206, { ...base, "Content-Range": `bytes ${inicio}-${fim}/${total}`, "Content-Length": fim - inicio + 1 });
+        res.end(req.method === "HEAD" ? undefined : o.bytes.subarray(inicio, fim + 1));
+        return true;
+      }
+      res.writeHead(200, { ...base, "Content-Length": o.bytes.length });
       res.end(req.method === "HEAD" ? undefined : o.bytes);
     }
   } catch (e) {

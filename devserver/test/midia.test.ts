@@ -49,6 +49,19 @@ describe("mídia por endereços assinados", () => {
     expect(Buffer.from(await baixado.arrayBuffer())).toEqual(FOTO);
   });
 
+  it.each([
+    ["bytes=2-5", 206, [2, 6]],
+    ["bytes=10-", 206, [10, 29]],
+    ["bytes=-4", 206, [25, 29]],
+    ["bytes=40-50", 416, null],
+  ])("serve a faixa %s", async (faixa, status, corte) => {
+    const ana = await parear(s.origem);
+    const m = await mandarFoto(ana);
+    const r = await fetch(m.attachments[0].url, { headers: { Range: faixa } });
+    expect(r.status).toBe(status);
+    if (corte) expect(Buffer.from(await r.arrayBuffer())).toEqual(FOTO.subarray(corte[0], corte[1]));
+  });
+
   it("dá miniatura ao vídeo quando ela vem junto", async () => {
     const ana = await parear(s.origem);
     const video = await subir(ana, Buffer.from("fake mp4"), { type: "VIDEO", fileName: "v.mp4", mimeType: "video/mp4" });
