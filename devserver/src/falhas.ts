@@ -12,6 +12,8 @@ export interface RegraDeFalha {
   atrasoMs?: number;
   /** Answer the status with an empty body instead of the JSON error. */
   semCorpo?: boolean;
+  /** Let the request take effect first, then fail its answer (a stored message whose answer is lost). */
+  depois?: boolean;
 }
 
 export class Falhas {

@@ -10,6 +10,8 @@ export interface Contexto {
   query: URLSearchParams;
   rota: string;
   corpo(): Promise<any>;
+  /** Set by the interceptor to answer in place of the handler once the handler has run. */
+  depois?: () => Promise<boolean>;
 }
 
 export type Manipulador = (ctx: Contexto) => unknown | Promise<unknown>;
@@ -62,6 +64,7 @@ export class Roteador {
       try {
         if (this.interceptador && (await this.interceptador(ctx))) return true;
         const resposta = await rota.manipulador(ctx);
+        if (ctx.depois && (await ctx.depois())) return true;
         if (!res.headersSent) {
           if (resposta === undefined) {
             res.writeHead(204);

@@ -83,7 +83,14 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
 
   const v1 = new Roteador();
   const dev = new Roteador();
-  v1.interceptador = (ctx: Contexto) => aplicarFalha(falhas.tomar(ctx.rota, `${ctx.req.method} ${new URL(ctx.req.url ?? "/", "http://x").pathname}`), ctx.res);
+  v1.interceptador = async (ctx: Contexto) => {
+    const regra = falhas.tomar(ctx.rota, `${ctx.req.method} ${new URL(ctx.req.url ?? "/", "http://x").pathname}`);
+    if (regra?.depois) {
+      ctx.depois = () => aplicarFalha(regra, ctx.res);
+      return false;
+    }
+    return aplicarFalha(regra, ctx.res);
+  };
 
   let pararCelular: () => void = () => {};
   const carregar = (semente: string) => {

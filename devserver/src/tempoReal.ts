@@ -106,19 +106,25 @@ export class TempoReal {
     socket.on(evento, async (payload: unknown, ack?: unknown) => {
       const responder = typeof ack === "function" ? (ack as (v: unknown) => void) : () => {};
       const falha = this.falhas.tomar(`socket ${evento}`);
+      let resposta: unknown;
+      if (falha?.depois) resposta = this.executar(evento, fn, payload);
       if (falha?.atrasoMs) await esperar(falha.atrasoMs);
       if (falha?.status === 0) return; // no acknowledgement at all
       if (falha?.codigo) {
         responder(new ErroApi(falha.status ?? 500, falha.codigo, falha.mensagem ?? falha.codigo, falha.detalhes).corpo());
         return;
       }
-      try {
-        responder(fn(payload));
-      } catch (e) {
-        if (!(e instanceof ErroApi)) console.error(`[devserver] socket ${evento}:`, e);
-        responder(comoErroApi(e).corpo());
-      }
+      responder(falha?.depois ? resposta : this.executar(evento, fn, payload));
     });
+  }
+
+  private executar(evento: string, fn: (payload: any) => unknown, payload: unknown): unknown {
+    try {
+      return fn(payload);
+    } catch (e) {
+      if (!(e instanceof ErroApi)) console.error(`[devserver] socket ${evento}:`, e);
+      return comoErroApi(e).corpo();
+    }
   }
 }
 

@@ -72,6 +72,21 @@ describe("interruptores de falha", () => {
     depois.disconnect();
   });
 
+  it("deixa o envio valer e perde a resposta, e o reenvio devolve a mesma mensagem", async () => {
+    const ana = await parear(s.origem);
+    const sa = socket(s.origem, ana.auth.accessToken);
+    await conectado(sa);
+    const envio = { clientMessageId: randomUUID(), conversationId: "dm_ana_bruno", type: "TEXT", content: "chegou?" };
+    await c.dev("POST", "/falhas", { rota: "socket message:send", vezes: 1, status: 0, depois: true });
+    await expect(pedirAck(sa, "message:send", envio, 500)).rejects.toThrow();
+    await c.dev("POST", "/falhas", { rota: "POST /v1/conversations/{conversationId}/messages", vezes: 1, status: 500, depois: true });
+    expect((await ana.cliente.post("/v1/conversations/dm_ana_bruno/messages", envio)).status).toBe(500);
+    const ack = await pedirAck(sa, "message:send", envio);
+    sa.disconnect();
+    const pagina = (await ana.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=10")).corpo.messages;
+    expect(pagina.filter((m: any) => m.content === "chegou?").map((m: any) => m.id)).toEqual([ack.message.id]);
+  });
+
   it("recusa regras malformadas e limpa todas", async () => {
     expect((await c.dev("POST", "/falhas", { rota: "GET /v1/me", vezes: 0 })).status).toBe(400);
     expect((await c.dev("POST", "/falhas", { rota: "GET /v1/me", vezes: 1, status: 200 })).status).toBe(400);
