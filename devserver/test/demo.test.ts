@@ -1,10 +1,11 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { parear, servidor } from "./apoio.js";
+import { randomUUID } from "node:crypto";
+import { conectado, parear, pedirAck, proximo, servidor, socket } from "./apoio.js";
 
 let s: ServidorAtivo;
 beforeAll(async () => {
-  s = await servidor({ semente: "demo", config: { celular: { conversaAutomaticaMs: null } } });
+  s = await servidor({ demo: true, semente: "demo", config: { celular: { conversaAutomaticaMs: null } } });
 });
 afterAll(() => s.fechar());
 
@@ -29,5 +30,23 @@ describe("semente de demonstração", () => {
     for (const t of ["TEXT", "IMAGE", "VIDEO", "DOCUMENT", "STICKER", "SYSTEM", "LOCATION", "CONTACT", "POLL"]) expect(tipos).toContain(t);
     const loja = sync.conversations.find((c: any) => c.peerId === "u_livraria");
     expect(loja.lastMessage.meta.buttons).toHaveLength(3);
+  });
+
+  it("tem pessoas que digitam, escrevem e recebem o que a conta manda", async () => {
+    const vivo = await servidor({ demo: true, semente: "demo", config: { celular: { conversaAutomaticaMs: 300, aprovarAutomaticoMs: null } } });
+    try {
+      const marina = await parear(vivo.origem);
+      const sm = socket(vivo.origem, marina.auth.accessToken);
+      await conectado(sm);
+      const digitando = await proximo(sm, "typing:start", 4000);
+      const nova = await proximo(sm, "message:new", 4000);
+      expect(nova).toMatchObject({ conversationId: digitando.conversationId, senderId: digitando.userId });
+      const entregue = proximo(sm, "message:delivered", 4000);
+      const ack = await pedirAck(sm, "message:send", { clientMessageId: randomUUID(), conversationId: nova.conversationId, type: "TEXT", content: "Oi!" });
+      expect(await entregue).toMatchObject({ conversationId: nova.conversationId, deliveredUpToId: ack.message.id });
+      sm.disconnect();
+    } finally {
+      await vivo.fechar();
+    }
   });
 });

@@ -248,10 +248,27 @@ function renumerar(n: Nucleo): void {
   e.proximoIdMensagem = 1001 + todas.length;
 }
 
+/** Live locations that are still running move a few metres and everyone in the conversation hears it. */
+function andarAoVivo(n: Nucleo) {
+  const e = n.estado;
+  const agora = iso();
+  for (const m of e.mensagens.values()) {
+    const vivo = m.live;
+    if (!vivo || vivo.stoppedAt || vivo.until <= agora || m.deletedAt) continue;
+    vivo.latitude = Math.round((vivo.latitude + 0.0004) * 1e6) / 1e6;
+    vivo.longitude = Math.round((vivo.longitude - 0.0003) * 1e6) / 1e6;
+    const c = e.conversas.get(m.conversationId);
+    if (!c) continue;
+    e.tocar(m);
+    for (const x of c.members) n.emitir(x.userId, "location:live", { conversationId: c.id, messageId: m.id, live: { ...vivo } });
+  }
+}
+
 /** The demo phone and friends: occasional messages with typing first, and reading what Marina sends. */
 export function iniciarCelularDemo(n: Nucleo): () => void {
   const r = sorteio(Date.now());
-  let proxima = Date.now() + 20_000;
+  let proxima = Date.now() + Math.min(20_000, n.config.celular.conversaAutomaticaMs ?? 20_000);
+  let proximoPasso = Date.now() + 15_000;
   const tique = setInterval(() => {
     try {
       passo();
@@ -265,6 +282,10 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
   function passo() {
     const e = n.estado;
     if (!e.usuarios.has(EU)) return;
+    if (Date.now() >= proximoPasso) {
+      proximoPasso = Date.now() + 15_000;
+      andarAoVivo(n);
+    }
     for (const c of e.conversas.values()) {
       if (c.type !== "DIRECT" || !e.membro(c, EU)) continue;
       const par = c.members.find((m) => m.userId !== EU)!.userId;
