@@ -107,6 +107,7 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
       return [usuario(m?.userId, "members.userId").id, role];
     });
     if (membros.length === 0) throw erro.validacao("members vazio");
+    if (c.id && n.estado.conversas.has(String(c.id))) throw new ErroApi(409, "CONFLICT", `Conversa ${c.id} já existe`);
     const nova = conversa(n, tipo, membros, {
       ...(c.id ? { id: String(c.id) } : {}),
       title: c.title ?? null,
