@@ -2,6 +2,7 @@
 
 #include "app/configuracoes.hpp"
 #include "app/tabela_de_comandos.hpp"
+#include "net/servico_http.hpp"
 
 namespace dz {
 
@@ -18,6 +19,8 @@ Resultado<Json> informacoesDoApp(Contexto&, const Chamada&) {
 std::vector<Comando> tabelaDeServicos() {
   return {
       {"shell/app", {}, Modo::sincrono, informacoesDoApp},
+      {"shell/http", net::argumentosDoHttp(), Modo::assincrono, net::servicoHttp},
+      {"shell/http_abortar", net::argumentosDoAbortar(), Modo::sincrono, net::servicoHttpAbortar},
   };
 }
 

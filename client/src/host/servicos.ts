@@ -9,3 +9,25 @@ export interface InformacoesDoApp {
 }
 
 export const informacoesDoApp = () => chamar<InformacoesDoApp>("shell/app");
+
+/** One request for the host's HTTP service. `timeout` in milliseconds, none for no limit; `id` names it for abort. */
+export interface PedidoDoServicoHttp {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  body: string | null;
+  timeout: number | null;
+  id: string;
+}
+
+/** The answer for any HTTP status: header names in lower case, repeated headers joined by ", ". */
+export interface RespostaDoServicoHttp {
+  status: number;
+  headers: Record<string, string>;
+  body: string;
+}
+
+/** Rejects with the host's text when no answer came: "Tempo esgotado", "Pedido cancelado" or "Falha de conexão: …". */
+export const pedirHttp = (pedido: PedidoDoServicoHttp) => chamar<RespostaDoServicoHttp>("shell/http", pedido);
+
+export const abortarHttp = (id: string) => chamar<null>("shell/http_abortar", { id });

@@ -1,0 +1,25 @@
+#pragma once
+// The page's REST requests, carried by the host ("shell/http") so the web view's own network stack stays out of
+// them, and their abort ("shell/http_abortar").
+#include "app/comando.hpp"
+
+namespace dz::net {
+
+inline constexpr const char* textoTempoEsgotado = "Tempo esgotado";
+inline constexpr const char* textoCancelado = "Pedido cancelado";
+inline constexpr const char* prefixoSemConexao = "Falha de conexão: ";
+
+/// shell/http {method, url, headers, body, timeout, id}: answers {status, headers, body} for every HTTP status.
+/// Runs on the task pool. Fails with "Tempo esgotado" when `timeout` (ms) ran out, "Pedido cancelado" when aborted
+/// by `id`, and "Falha de conexão: " + libcurl's text when no answer came.
+Resultado<Json> servicoHttp(Contexto& contexto, const Chamada& chamada);
+
+/// shell/http_abortar {id}: abandons the request in flight under `id`. An id not seen yet is remembered for a
+/// minute, since the abort can overtake its request on the way to the pool. Answers null.
+Resultado<Json> servicoHttpAbortar(Contexto& contexto, const Chamada& chamada);
+
+/// The argument lists of both services, for the service table.
+std::vector<Argumento> argumentosDoHttp();
+std::vector<Argumento> argumentosDoAbortar();
+
+}  // namespace dz::net
