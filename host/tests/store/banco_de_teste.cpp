@@ -1,5 +1,4 @@
 #include "store/banco_de_teste.hpp"
-#include "apoio/plataforma_de_teste.hpp"
 
 #include <cstdio>
 
@@ -7,7 +6,10 @@
 
 namespace dz::teste {
 
-class BancoDeTeste::Plataforma : public teste::PlataformaDeTeste {};
+class BancoDeTeste::Plataforma : public dz::Plataforma {
+ public:
+  void sair(int) override {}
+};
 
 BancoDeTeste::BancoDeTeste() : plataforma_(std::make_unique<Plataforma>()) {
   despachante_ = std::make_unique<Despachante>(Contexto{estado, *plataforma_}, tabelaDeComandos(), pool_,
