@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 // What commands may ask of the desktop around them. The app implements it over its window; dovuro-ponte, which has
 // no window, over its own main loop. Called on the main loop thread only.
 
@@ -9,6 +11,11 @@ class Plataforma {
   virtual ~Plataforma() = default;
   /// Ends the process with `codigo` once the current main-loop turn is over.
   virtual void sair(int codigo) = 0;
+  /// Shows or hides the tray icon. Failures are ignored.
+  virtual void mostrarIconeDaBandeja(bool visivel) = 0;
+  /// Shows the unread count: the launcher badge (cleared when `total` is not above 0) and the tray tooltip `dica`.
+  /// Failures are ignored.
+  virtual void mostrarNaoLidas(std::int64_t total, const std::string& dica) = 0;
 };
 
 }  // namespace dz

@@ -1,12 +1,16 @@
 #include "app/tabela_de_comandos.hpp"
 
 #include "app/despachante.hpp"
+#include "desktop/inicio_com_o_sistema.hpp"
 #include "desktop/preferencias.hpp"
 #include "desktop/sair.hpp"
+#include "desktop/selo.hpp"
 #include "store/abertura.hpp"
 #include "store/consultas.hpp"
 #include "store/ingestao.hpp"
 #include "store/saida.hpp"
+#include "vault/aparelho.hpp"
+#include "vault/cofre.hpp"
 
 namespace dz {
 
@@ -25,16 +29,16 @@ Comando ainda(std::string_view nome, std::vector<Argumento> argumentos, Modo mod
 std::vector<Comando> tabelaDeComandos() {
   std::vector<Comando> tabela{
       // Device and vault.
-      ainda("aparelho", {}),
-      ainda("cofre_ler", {{"nome", texto}}),
-      ainda("cofre_gravar", {{"nome", texto}, {"valor", texto}}),
-      ainda("cofre_apagar", {{"nome", texto}}),
+      {"aparelho", {}, sync, vault::aparelho},
+      {"cofre_ler", {{"nome", texto}}, sync, vault::cofreLer},
+      {"cofre_gravar", {{"nome", texto}, {"valor", texto}}, sync, vault::cofreGravar},
+      {"cofre_apagar", {{"nome", texto}}, sync, vault::cofreApagar},
       // Desktop.
       {"preferencias", {}, sync, desktop::preferencias},
-      ainda("gravar_preferencias", {{"prefs", desktop::tipoPreferencias}}),
-      ainda("abre_com_o_sistema", {}),
-      ainda("definir_abrir_com_o_sistema", {{"ligar", booleano}}),
-      ainda("selo", {{"total", inteiro}}),
+      {"gravar_preferencias", {{"prefs", desktop::tipoPreferencias}}, sync, desktop::gravarPreferencias},
+      {"abre_com_o_sistema", {}, sync, desktop::abreComOSistema},
+      {"definir_abrir_com_o_sistema", {{"ligar", booleano}}, sync, desktop::definirAbrirComOSistema},
+      {"selo", {{"total", inteiro}}, sync, desktop::selo},
       {"sair_do_app", {}, sync, desktop::sairDoApp},
       // Files.
       ainda("salvar_arquivo", {{"url", textoOuNulo}, {"local", textoOuNulo}, {"caminho", texto}}, async),

@@ -1,5 +1,6 @@
 #include "desktop/preferencias.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -50,5 +51,43 @@ const TipoDeArgumento tipoPreferencias{"um objeto de preferências ou uma lista 
                                        [](const Json* v) { return v && decodificarPreferencias(*v).has_value(); }};
 
 Resultado<Json> preferencias(Contexto&, const Chamada&) { return paraJson(lerPreferencias()); }
+
+std::string textoDoArquivo(const Preferencias& prefs) {
+  nlohmann::ordered_json arquivo;
+  arquivo["abrirEscondido"] = prefs.abrirEscondido;
+  arquivo["fecharEsconde"] = prefs.fecharEsconde;
+  arquivo["iconeBandeja"] = prefs.iconeBandeja;
+  return arquivo.dump(2);
+}
+
+Resultado<void> escreverPreferencias(const Preferencias& prefs) {
+  const auto pasta = pastaDeDados();
+  if (!pasta) return falha(pasta.error());
+  const auto definitivo = *pasta / "preferencias.json";
+  const auto temporario = *pasta / "preferencias.json.tmp";
+  const std::string texto = textoDoArquivo(prefs);
+  std::error_code erro;
+  {
+    std::ofstream saida(temporario, std::ios::binary | std::ios::trunc);
+    if (!saida) return falha(std::error_code(errno, std::generic_category()).message());
+    saida << texto;
+    saida.close();
+    if (!saida) {
+      const auto motivo = std::error_code(errno, std::generic_category()).message();
+      std::filesystem::remove(temporario, erro);
+      return falha(motivo);
+    }
+  }
+  std::filesystem::rename(temporario, definitivo, erro);
+  if (erro) return falha(erro.message());
+  return {};
+}
+
+Resultado<Json> gravarPreferencias(Contexto& contexto, const Chamada& chamada) {
+  const auto prefs = decodificarPreferencias(chamada.args["prefs"]).value_or(Preferencias{});
+  if (auto feito = escreverPreferencias(prefs); !feito) return falha(feito.error());
+  contexto.plataforma.mostrarIconeDaBandeja(prefs.iconeBandeja);
+  return nullptr;
+}
 
 }  // namespace dz::desktop

@@ -26,6 +26,16 @@ Json paraJson(const Preferencias& prefs);
 /// The bridge's check for a `prefs` argument.
 extern const TipoDeArgumento tipoPreferencias;
 
+/// Replaces "preferencias.json" through "preferencias.json.tmp" and a rename, so a failed write leaves the old
+/// file whole. Failure: the system's text.
+Resultado<void> escreverPreferencias(const Preferencias& prefs);
+
+/// The file's text: the three keys in order, indented by two spaces.
+std::string textoDoArquivo(const Preferencias& prefs);
+
+/// Command `gravar_preferencias`: writes the file, then shows or hides the tray icon.
+Resultado<Json> gravarPreferencias(Contexto& contexto, const Chamada& chamada);
+
 /// Command `preferencias`.
 Resultado<Json> preferencias(Contexto&, const Chamada&);
 

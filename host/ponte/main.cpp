@@ -28,6 +28,9 @@ class PlataformaDaPonte final : public dz::Plataforma {
         },
         laco_);
   }
+  // No window, no tray, no launcher: nothing shows the preferences or the count here.
+  void mostrarIconeDaBandeja(bool) override {}
+  void mostrarNaoLidas(std::int64_t, const std::string&) override {}
   int codigo() const { return codigo_; }
 
  private:

@@ -11,6 +11,7 @@
 #include "shell/ativos.hpp"
 #include "shell/laco_principal.hpp"
 #include "shell/linux/esquemas_webkit.hpp"
+#include "shell/linux/selo_do_launcher.hpp"
 #include "shell/linux/tema.hpp"
 #include "shell/linux/visao_web.hpp"
 
@@ -40,6 +41,34 @@ GdkPixbuf* iconeDoApp() {
   }
   g_object_unref(leitor);
   return icone;
+}
+
+// The tray wants the picture as ARGB32 in network byte order, at the sizes hosts usually draw.
+std::vector<std::tuple<int, int, std::string>> iconeParaBandeja() {
+  std::vector<std::tuple<int, int, std::string>> tamanhos;
+  GdkPixbuf* original = iconeDoApp();
+  if (!original) return tamanhos;
+  for (int lado : {32, 64}) {
+    GdkPixbuf* reduzido = gdk_pixbuf_scale_simple(original, lado, lado, GDK_INTERP_BILINEAR);
+    GdkPixbuf* comAlfa = gdk_pixbuf_add_alpha(reduzido, FALSE, 0, 0, 0);
+    const int passo = gdk_pixbuf_get_rowstride(comAlfa);
+    const guchar* pixels = gdk_pixbuf_get_pixels(comAlfa);
+    std::string argb;
+    argb.reserve(static_cast<size_t>(lado * lado * 4));
+    for (int y = 0; y < lado; ++y)
+      for (int x = 0; x < lado; ++x) {
+        const guchar* p = pixels + y * passo + x * 4;
+        argb += static_cast<char>(p[3]);
+        argb += static_cast<char>(p[0]);
+        argb += static_cast<char>(p[1]);
+        argb += static_cast<char>(p[2]);
+      }
+    tamanhos.emplace_back(lado, lado, std::move(argb));
+    g_object_unref(comAlfa);
+    g_object_unref(reduzido);
+  }
+  g_object_unref(original);
+  return tamanhos;
 }
 
 }  // namespace
@@ -92,6 +121,9 @@ void Aplicativo::iniciar(bool comOSistema) {
     return;
   }
   const auto prefs = desktop::lerPreferencias();
+  bandeja_ =
+      std::make_unique<Bandeja>(AcoesDaBandeja{[this] { mostrarJanela(); }, [this] { sair(0); }}, iconeParaBandeja());
+  bandeja_->definirVisivel(prefs.iconeBandeja);
   if (!(comOSistema && prefs.abrirEscondido)) mostrarJanela();
 }
 
@@ -127,10 +159,13 @@ gboolean Aplicativo::aoPedirFechar(GtkWidget*, GdkEvent*, gpointer dados) {
   auto& app = *static_cast<Aplicativo*>(dados);
   // The window is never destroyed: the page keeps running while hidden.
   const auto prefs = desktop::lerPreferencias();
-  if (prefs.fecharEsconde && prefs.iconeBandeja)
+  if (!(prefs.fecharEsconde && prefs.iconeBandeja))
+    app.sair(0);
+  else if (app.bandeja_ && app.bandeja_->conectada())
     gtk_widget_hide(app.janela_);
   else
-    app.sair(0);
+    // No tray host took the icon: a hidden window would leave no way back, so it only goes to the task bar.
+    gtk_window_iconify(GTK_WINDOW(app.janela_));
   return TRUE;
 }
 
@@ -139,6 +174,15 @@ void Aplicativo::mostrarJanela() {
   gtk_widget_show(janela_);
   gtk_window_deiconify(GTK_WINDOW(janela_));
   gtk_window_present(GTK_WINDOW(janela_));
+}
+
+void Aplicativo::mostrarIconeDaBandeja(bool visivel) {
+  if (bandeja_) bandeja_->definirVisivel(visivel);
+}
+
+void Aplicativo::mostrarNaoLidas(std::int64_t total, const std::string& dica) {
+  if (janela_) mostrarContagemNoLauncher(total);
+  if (bandeja_) bandeja_->definirDica(dica);
 }
 
 void Aplicativo::sair(int codigo) {

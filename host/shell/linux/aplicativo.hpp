@@ -9,6 +9,7 @@
 #include "app/estado.hpp"
 #include "app/plataforma.hpp"
 #include "app/pool_de_tarefas.hpp"
+#include "shell/linux/bandeja.hpp"
 
 namespace dz::shell {
 
@@ -22,6 +23,8 @@ class Aplicativo final : public Plataforma {
   int executar(int argc, char** argv);
 
   void sair(int codigo) override;
+  void mostrarIconeDaBandeja(bool visivel) override;
+  void mostrarNaoLidas(std::int64_t total, const std::string& dica) override;
   /// Shows, restores and focuses the main window, in that order.
   void mostrarJanela();
 
@@ -40,6 +43,7 @@ class Aplicativo final : public Plataforma {
   GtkWidget* janela_ = nullptr;
   std::unique_ptr<PoolDeTarefas> pool_;
   std::unique_ptr<Despachante> despachante_;
+  std::unique_ptr<Bandeja> bandeja_;
 };
 
 }  // namespace dz::shell

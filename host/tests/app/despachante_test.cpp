@@ -8,16 +8,13 @@
 #include <set>
 #include <thread>
 
+#include "apoio/plataforma_de_teste.hpp"
 #include "app/tabela_de_comandos.hpp"
 
 namespace dz {
 namespace {
 
-class PlataformaDeTeste : public Plataforma {
- public:
-  void sair(int codigo) override { saida = codigo; }
-  int saida = -1;
-};
+using teste::PlataformaDeTeste;
 
 // Stands in for the GLib main loop: answers queued by workers run when the test drains them.
 class LacoDeTeste {

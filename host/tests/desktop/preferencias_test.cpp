@@ -61,3 +61,35 @@ TEST(PreferenciasComoArgumento, AcceptsWhatTheFileAcceptsAndNothingElse) {
 
 }  // namespace
 }  // namespace dz::desktop
+
+namespace dz::desktop {
+namespace {
+
+TEST(GravacaoDasPreferencias, WritesTheThreeKeysInOrderIndentedByTwoSpaces) {
+  EXPECT_EQ(textoDoArquivo({false, true, false}),
+            "{\n  \"abrirEscondido\": false,\n  \"fecharEsconde\": true,\n  \"iconeBandeja\": false\n}");
+}
+
+TEST(GravacaoDasPreferencias, ReplacesTheFileAndReadsBack) {
+  teste::PastaTemporaria pasta;
+  teste::escreverArquivo(pasta.pastaDeDados() / "preferencias.json", "[true, true, true]");
+  ASSERT_TRUE(escreverPreferencias(Preferencias{true, false, false}));
+  const auto lidas = lerPreferencias();
+  EXPECT_EQ(std::tuple(lidas.abrirEscondido, lidas.fecharEsconde, lidas.iconeBandeja), std::tuple(true, false, false));
+  EXPECT_FALSE(std::filesystem::exists(pasta.pastaDeDados() / "preferencias.json.tmp"));
+}
+
+TEST(GravacaoDasPreferencias, AFailedTemporaryWriteLeavesTheOldFileWhole) {
+  teste::PastaTemporaria pasta;
+  const auto arquivo = pasta.pastaDeDados() / "preferencias.json";
+  teste::escreverArquivo(arquivo, R"({"iconeBandeja": false})");
+  // A folder in the temporary file's place makes its creation fail.
+  std::filesystem::create_directories(pasta.pastaDeDados() / "preferencias.json.tmp");
+  const auto feito = escreverPreferencias(Preferencias{});
+  ASSERT_FALSE(feito);
+  EXPECT_FALSE(feito.error().empty());
+  EXPECT_FALSE(lerPreferencias().iconeBandeja);
+}
+
+}  // namespace
+}  // namespace dz::desktop

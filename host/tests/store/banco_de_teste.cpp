@@ -1,4 +1,5 @@
 #include "store/banco_de_teste.hpp"
+#include "apoio/plataforma_de_teste.hpp"
 
 #include <cstdio>
 
@@ -6,10 +7,7 @@
 
 namespace dz::teste {
 
-class BancoDeTeste::Plataforma : public dz::Plataforma {
- public:
-  void sair(int) override {}
-};
+class BancoDeTeste::Plataforma : public teste::PlataformaDeTeste {};
 
 BancoDeTeste::BancoDeTeste() : plataforma_(std::make_unique<Plataforma>()) {
   despachante_ = std::make_unique<Despachante>(Contexto{estado, *plataforma_}, tabelaDeComandos(), pool_,
