@@ -1,7 +1,8 @@
 // The real app on a real X display: its window, the splash, closing, hiding and the single instance.
 import { spawn } from "node:child_process";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
+import { ObservadorDeBandeja } from "../apoio/bandeja";
 import {
   type AppEmExecucao,
   ambienteDaCasa,
@@ -19,6 +20,12 @@ import {
 } from "../apoio/app";
 
 let abertos: AppEmExecucao[] = [];
+let observador: ObservadorDeBandeja;
+// Hiding a window needs a tray to come back from, so these run beside a stand-in tray host.
+beforeAll(async () => {
+  observador = await ObservadorDeBandeja.iniciar();
+});
+afterAll(() => observador.encerrar());
 afterEach(async () => {
   await Promise.all(abertos.map((app) => app.encerrar()));
   abertos = [];
