@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/plataforma_de_teste.hpp"
 #include "app/tabela_de_comandos.hpp"
 
@@ -168,17 +169,47 @@ TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
   EXPECT_EQ(nomes.size(), 47u);
 }
 
-TEST(TabelaDeComandos, SairDoAppAsksThePlatformToExitWithZero) {
+class DesktopPelaPonte : public ::testing::Test {
+ protected:
+  Resposta chamar(std::string_view nome, const Json& args) {
+    std::optional<Resposta> resposta;
+    despachante.despachar(nome, args.dump(), {}, [&](Resposta r) { resposta = r; });
+    return resposta.value_or(Resposta{0, ""});
+  }
+  teste::PastaTemporaria pasta;
   Estado estado;
   PlataformaDeTeste plataforma;
-  PoolDeTarefas pool(1);
-  Despachante despachante({estado, plataforma}, tabelaDeComandos(), pool, [](std::function<void()> t) { t(); });
-  std::optional<Resposta> resposta;
-  despachante.despachar("sair_do_app", "", {}, [&](Resposta r) { resposta = r; });
-  ASSERT_TRUE(resposta);
-  EXPECT_EQ(resposta->status, 200);
-  EXPECT_EQ(resposta->corpo, "null");
+  PoolDeTarefas pool{1};
+  Despachante despachante{{estado, plataforma}, tabelaDeComandos(), pool, [](std::function<void()> t) { t(); }};
+};
+
+TEST_F(DesktopPelaPonte, SairDoAppAsksThePlatformToExitWithZero) {
+  const auto resposta = chamar("sair_do_app", Json::object());
+  EXPECT_EQ(resposta.status, 200);
+  EXPECT_EQ(resposta.corpo, "null");
   EXPECT_EQ(plataforma.saida, 0);
+}
+
+TEST_F(DesktopPelaPonte, SavingPreferencesShowsOrHidesTheTrayIconAfterTheFile) {
+  EXPECT_EQ(chamar("gravar_preferencias", {{"prefs", {{"iconeBandeja", false}}}}).status, 200);
+  EXPECT_EQ(plataforma.iconeVisivel, false);
+  EXPECT_EQ(Json::parse(chamar("preferencias", Json::object()).corpo),
+            (Json{{"abrirEscondido", true}, {"fecharEsconde", true}, {"iconeBandeja", false}}));
+  EXPECT_EQ(chamar("gravar_preferencias", {{"prefs", {true, true, true}}}).status, 200);
+  EXPECT_EQ(plataforma.iconeVisivel, true);
+
+  plataforma.iconeVisivel.reset();
+  const auto recusada = chamar("gravar_preferencias", {{"prefs", {{"iconeBandeja", "não"}}}});
+  EXPECT_EQ(recusada.status, 400) << "an invalid argument is refused by the bridge";
+  EXPECT_FALSE(plataforma.iconeVisivel);
+}
+
+TEST_F(DesktopPelaPonte, TheBadgeCommandSetsCountAndTooltip) {
+  EXPECT_EQ(chamar("selo", {{"total", 12}}).status, 200);
+  EXPECT_EQ(plataforma.naoLidas, 12);
+  EXPECT_EQ(plataforma.dica, "Dovuro Zezirezov · 12 conversas não lidas");
+  EXPECT_EQ(chamar("selo", {{"total", 0}}).status, 200);
+  EXPECT_EQ(plataforma.dica, "Dovuro Zezirezov");
 }
 
 }  // namespace
