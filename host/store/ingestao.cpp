@@ -140,12 +140,15 @@ Resultado<void> tocarConversa(Conexao& conexao, const Json& registro, bool conta
   auto linha = buscarConversa(conexao, textoOuVazio(registro, "conversationId"));
   if (!linha) return falha(linha.error());
   if (!*linha) return {};
-  LinhaDeConversa& conversa = **linha;
+  return tocarConversa(conexao, std::move(**linha), registro, contarComoNaoLida);
+}
 
+Resultado<void> tocarConversa(Conexao& conexao, LinhaDeConversa conversa, const Json& registro,
+                              bool contarComoNaoLida) {
   const auto chave = campoTexto(registro, "key");
   bool ultima = true;
   if (conversa.ultimaChave && conversa.ultimaChave != chave) {
-    auto atual = buscarMensagem(conexao, "key", *conversa.ultimaChave);
+    auto atual = buscarOrdemDaMensagem(conexao, *conversa.ultimaChave);
     if (!atual) return falha(atual.error());
     ultima = !*atual || compararMensagens(**atual, registro) <= 0;
   }
@@ -254,12 +257,13 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
       const bool sistema = campoTexto(r, "type") == "SYSTEM";
       const bool aberta_ = aberta == conversa;
       const auto id = campoInteiro(r, "id");
+      const auto lida = (*linha)->ultimaLida;
+      const bool silenciada = (*linha)->silenciada;
       Resultado<void> tocado;
       if (item.nova && !apagada && !minha && !sistema && !aberta_) {
-        const auto lida = (*linha)->ultimaLida;
-        tocado = tocarConversa(conexao, r, !lida || (id && *id > *lida));
+        tocado = tocarConversa(conexao, std::move(**linha), r, !lida || (id && *id > *lida));
       } else if (item.nova || apagada || campo(r, "editedAt")) {
-        tocado = tocarConversa(conexao, r, false);
+        tocado = tocarConversa(conexao, std::move(**linha), r, false);
       }
       if (!tocado) return falha(tocado.error());
 
@@ -268,7 +272,7 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
           auto [posicao, inserida] = entregar.emplace(conversa, *id);
           if (!inserida) posicao->second = std::max(posicao->second, *id);
         }
-        if (fonte == "socket" && !sistema && !apagada && !(*linha)->silenciada) novas.push_back(r);
+        if (fonte == "socket" && !sistema && !apagada && !silenciada) novas.push_back(r);
       }
     }
 

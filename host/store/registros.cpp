@@ -1,5 +1,7 @@
 #include "store/registros.hpp"
 
+#include <unordered_map>
+
 #include "app/comando.hpp"
 
 namespace dz::store {
@@ -220,6 +222,22 @@ Resultado<std::optional<Json>> buscarMensagem(Conexao& conexao, std::string_view
   return std::optional<Json>(lerMensagem(*consulta));
 }
 
+Resultado<std::optional<Json>> buscarOrdemDaMensagem(Conexao& conexao, const std::string& chave) {
+  auto consulta = conexao.preparar("SELECT data FROM messages WHERE key = ?1", {chave});
+  if (!consulta) return falha(consulta.error());
+  auto linha = consulta->proxima();
+  if (!linha) return falha(linha.error());
+  if (!*linha) return std::optional<Json>();
+  // Top-level keys other than the three are dropped with their values as the parser meets them.
+  const auto soOrdem = [](int profundidade, Json::parse_event_t evento, Json& valor) {
+    if (evento != Json::parse_event_t::key || profundidade != 1) return true;
+    const auto& nome = valor.get_ref<const std::string&>();
+    return nome == "id" || nome == "createdAt" || nome == "key";
+  };
+  Json registro = Json::parse(consulta->texto(0), soOrdem, /*allow_exceptions=*/false);
+  return std::optional<Json>(registro.is_discarded() ? Json::object() : std::move(registro));
+}
+
 Resultado<void> gravarConversa(Conexao& conexao, const Json& registro, const std::optional<std::string>& ultimaChave,
                                const std::string& ultimaAtividade) {
   const auto naoLidas = campoInteiro(registro, "unreadCount");
@@ -281,10 +299,16 @@ Resultado<std::optional<LinhaDeConversa>> buscarConversa(Conexao& conexao, std::
 
 Resultado<void> gravarUsuarios(Conexao& conexao, const Json& usuarios) {
   if (!usuarios.is_array()) return {};
+  // A merge patch applied twice in a row gives what it gave once, so a copy equal to the last one written for the
+  // same id (a batch full of the same senders) is skipped.
+  std::unordered_map<std::string, const Json*> ultimoGravado;
   for (const auto& usuario : usuarios) {
     const auto id = campoTexto(usuario, "id");
     const auto nome = campoTexto(usuario, "name");
     if (!id || !nome) continue;
+    auto [anterior, novo] = ultimoGravado.try_emplace(*id, &usuario);
+    if (!novo && *anterior->second == usuario) continue;
+    anterior->second = &usuario;
     auto feito = conexao.executar(
         "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data)",

@@ -55,6 +55,10 @@ Json lerMensagem(const Sentenca& linha, int primeira = 0);
 /// The record of the message row whose `coluna` ("key" or "id") equals `valor`; none when no row has it.
 Resultado<std::optional<Json>> buscarMensagem(Conexao& conexao, std::string_view coluna, const Valor& valor);
 
+/// Only the fields message order looks at (`id`, `createdAt`, `key`) of the row with that key, skipping the rest of
+/// its JSON while parsing; none when no row has the key.
+Resultado<std::optional<Json>> buscarOrdemDaMensagem(Conexao& conexao, const std::string& chave);
+
 /// Writes a conversation row from `registro` with the given latest-message key and activity time.
 Resultado<void> gravarConversa(Conexao& conexao, const Json& registro, const std::optional<std::string>& ultimaChave,
                                const std::string& ultimaAtividade);

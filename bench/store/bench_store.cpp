@@ -1,0 +1,292 @@
+// Store benchmark: each figure beside a floor measured in the same run on the same machine.
+//
+//   bench_store [--mensagens N] [--conversas N] [--pasta DIR]
+//
+// ingest   ingerir of 500-message "sync" pages until the store holds N messages over the conversations, against
+//          the same rows upserted by one prepared statement in 500-row "BEGIN IMMEDIATE" transactions (same
+//          schema, same pragmas, row values computed beforehand: the floor does nothing but write).
+// paging   mensagens newest page (60) in random conversations, p50 and p99, against the bare query stepping the
+//          same rows without building records.
+// list     conversas with 5 000 conversations, against the bare join stepping the same rows.
+// search   buscar of a term found nowhere (the full scan every search may cost), against the bare LIKE scan.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/estado.hpp"
+#include "app/plataforma.hpp"
+#include "store/abertura.hpp"
+#include "store/consultas.hpp"
+#include "store/ingestao.hpp"
+#include "store/registros.hpp"
+
+namespace {
+
+using dz::Json;
+using Relogio = std::chrono::steady_clock;
+
+double ms(Relogio::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class SemJanela : public dz::Plataforma {
+ public:
+  void sair(int) override {}
+  void mostrarIconeDaBandeja(bool) override {}
+  void mostrarNaoLidas(std::int64_t, const std::string&) override {}
+};
+
+const std::vector<std::string> palavras{
+    "bom",   "dia",         "amanhã",   "reunião", "projeto", "casa",   "trabalho", "almoço", "café",    "obrigado",
+    "certo", "vamos",       "depois",   "agora",   "hoje",    "semana", "cliente",  "foto",   "vídeo",   "documento",
+    "ligar", "mensagem",    "tudo",     "bem",     "quando",  "onde",   "quanto",   "preço",  "entrega", "pedido",
+    "festa", "aniversário", "parabéns", "viagem",  "praia",   "chuva",  "sol",      "cinema", "jantar",  "escola"};
+
+struct Gerador {
+  std::mt19937_64 aleatorio{42};
+  std::int64_t proximoId = 1;
+  int conversas;
+
+  std::string texto() {
+    std::uniform_int_distribution<size_t> quantas(3, 14), qual(0, palavras.size() - 1);
+    std::string t;
+    for (size_t i = quantas(aleatorio); i > 0; --i) t += (t.empty() ? "" : " ") + palavras[qual(aleatorio)];
+    return t;
+  }
+
+  Json mensagem() {
+    const std::int64_t id = proximoId++;
+    const std::string conversa = "conv-" + std::to_string(aleatorio() % static_cast<unsigned>(conversas));
+    char quando[40];
+    std::snprintf(quando, sizeof quando, "2026-01-01T00:00:00.%09lldZ", static_cast<long long>(id));
+    const std::string remetente = aleatorio() % 4 == 0 ? "eu" : "u" + std::to_string(aleatorio() % 500);
+    return Json{{"id", id},
+                {"publicId", "pub-" + std::to_string(id)},
+                {"conversationId", conversa},
+                {"senderId", remetente},
+                {"sender", {{"id", remetente}, {"name", "Pessoa " + remetente}}},
+                {"type", aleatorio() % 10 == 0 ? "IMAGE" : "TEXT"},
+                {"content", texto()},
+                {"attachments", Json::array()},
+                {"reactions", Json::array()},
+                {"createdAt", quando},
+                {"updatedAt", quando},
+                {"deletedAt", nullptr},
+                {"editedAt", nullptr},
+                {"isFavorite", false}};
+  }
+};
+
+// The row values gravarMensagem would write, computed before the clock starts.
+struct Linha {
+  std::string chave, publico, conversa, remetente, tipo, conteudo, criada, dados;
+  std::int64_t id;
+};
+
+Linha linhaDe(const Json& m) {
+  const Json r = dz::store::montarMensagem(m, nullptr);
+  return {r["key"], r["publicId"], r["conversationId"], r["senderId"], r["type"], r["content"], r["createdAt"],
+          r.dump(), r["id"]};
+}
+
+double percentil(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+void linha(const char* nome, double valor, const char* unidade, double piso, const char* meta) {
+  std::printf("%-34s %10.3f %-6s floor %10.3f %-6s ratio %6.2f   target %s\n", nome, valor, unidade, piso, unidade,
+              valor / piso, meta);
+  std::fflush(stdout);
+}
+
+template <class F>
+double medir(F&& f) {
+  const auto inicio = Relogio::now();
+  f();
+  return ms(Relogio::now() - inicio);
+}
+
+void exigir(bool condicao, const std::string& texto) {
+  if (condicao) return;
+  std::fprintf(stderr, "bench_store: %s\n", texto.c_str());
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int64_t total = 1'000'000;
+  int conversas = 2000;
+  std::filesystem::path pasta;
+  std::string so;  // "ingest": stop after the ingest figure (for profiling)
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string opcao = argv[i];
+    if (opcao == "--mensagens")
+      total = std::atoll(argv[i + 1]);
+    else if (opcao == "--conversas")
+      conversas = std::atoi(argv[i + 1]);
+    else if (opcao == "--pasta")
+      pasta = argv[i + 1];
+    else if (opcao == "--so")
+      so = argv[i + 1];
+  }
+  const bool pastaPropria = pasta.empty();
+  if (pastaPropria) {
+    std::string modelo = (std::filesystem::temp_directory_path() / "dz-bench-XXXXXX").string();
+    exigir(mkdtemp(modelo.data()) != nullptr, "mkdtemp");
+    pasta = modelo;
+  }
+  setenv("XDG_DATA_HOME", pasta.c_str(), 1);
+  std::printf("store benchmark: %lld messages over %d conversations in %s\n", static_cast<long long>(total), conversas,
+              pasta.c_str());
+
+  dz::Estado estado;
+  SemJanela janela;
+  dz::Contexto contexto{estado, janela};
+  const auto chamar = [&](auto comando, Json args) {
+    dz::Chamada chamada;
+    chamada.args = std::move(args);
+    auto r = comando(contexto, chamada);
+    exigir(r.has_value(), r ? "" : r.error());
+    return std::move(*r);
+  };
+  chamar(dz::store::bancoAbrir, {{"usuario", "bench"}});
+  Json lista = Json::array();
+  for (int c = 0; c < conversas; ++c) {
+    lista.push_back({{"id", "conv-" + std::to_string(c)},
+                     {"type", "DIRECT"},
+                     {"title", "Conversa " + std::to_string(c)},
+                     {"updatedAt", "2026-01-01T00:00:00Z"}});
+  }
+  chamar(dz::store::gravarConversas, {{"lista", lista}});
+
+  auto piso = dz::store::abrirBanco(pasta / "piso.db");
+  exigir(piso.has_value(), piso ? "" : piso.error());
+  dz::store::Conexao& banco = **piso;
+
+  // --- ingest ---
+  Gerador gerador{.conversas = conversas};
+  double tempoIngestao = 0, tempoPiso = 0;
+  constexpr int pagina = 500;
+  for (std::int64_t feitas = 0; feitas < total; feitas += pagina) {
+    Json msgs = Json::array();
+    for (int i = 0; i < pagina && feitas + i < total; ++i) msgs.push_back(gerador.mensagem());
+    std::vector<Linha> linhas;
+    for (const auto& m : msgs) linhas.push_back(linhaDe(m));
+
+    tempoIngestao += medir([&] {
+      chamar(dz::store::ingerir, {{"msgs", msgs}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}});
+    });
+    tempoPiso += medir([&] {
+      auto t = dz::store::Transacao::iniciar(banco);
+      exigir(t.has_value(), "BEGIN");
+      for (const auto& l : linhas) {
+        auto feito = banco.executar(
+            "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
+            "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
+            "VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6, ?7, ?8, ?8, NULL, NULL, 0, 0, ?9) "
+            "ON CONFLICT(key) DO UPDATE SET id = excluded.id, public_id = excluded.public_id, "
+            "conversation_id = excluded.conversation_id, sender_id = excluded.sender_id, type = excluded.type, "
+            "content = excluded.content, created_at = excluded.created_at, updated_at = excluded.updated_at, "
+            "data = excluded.data",
+            {l.chave, l.id, l.publico, l.conversa, l.remetente, l.tipo, l.conteudo, l.criada, l.dados});
+        exigir(feito.has_value(), feito ? "" : feito.error());
+      }
+      exigir(t->confirmar().has_value(), "COMMIT");
+    });
+    if ((feitas + pagina) % 100'000 == 0) {
+      std::printf("  %7lld messages: ingest %.1f s, floor %.1f s\n", static_cast<long long>(feitas + pagina),
+                  tempoIngestao / 1000, tempoPiso / 1000);
+      std::fflush(stdout);
+    }
+  }
+  const double porSegundo = static_cast<double>(total) / (tempoIngestao / 1000);
+  const double porSegundoPiso = static_cast<double>(total) / (tempoPiso / 1000);
+  std::printf("\n");
+  std::printf("%-34s %10.0f %-6s floor %10.0f %-6s ratio %6.2f   target >= 0.50\n", "ingest (messages/s)", porSegundo,
+              "msg/s", porSegundoPiso, "msg/s", porSegundo / porSegundoPiso);
+
+  if (so == "ingest") return 0;
+
+  // --- paging ---
+  // The floors read the open store under the same guard the commands take.
+  const auto noBanco = [&](auto&& f) {
+    (void)estado.comBanco([&](dz::store::Conexao& conexao) -> dz::Resultado<int> {
+      f(conexao);
+      return 0;
+    });
+  };
+  std::vector<double> paginas, pisos;
+  std::mt19937 sorteio(7);
+  for (int i = 0; i < 2000; ++i) {
+    const std::string conversa = "conv-" + std::to_string(sorteio() % static_cast<unsigned>(conversas));
+    paginas.push_back(medir([&] {
+      chamar(dz::store::mensagens, {{"conversa", conversa}, {"antesDe", nullptr}, {"limite", nullptr}});
+    }));
+    pisos.push_back(medir([&] {
+      noBanco([&](dz::store::Conexao& conexao) {
+        auto s = conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
+                                  " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL "
+                                  "ORDER BY id DESC LIMIT ?2",
+                                  {conversa, 60});
+        std::size_t bytes = 0;
+        while (s->proxima().value_or(false)) bytes += s->texto(0).size();
+        exigir(bytes > 0 || total < conversas, "empty page");
+      });
+    }));
+  }
+  linha("mensagens newest 60, p50 (ms)", percentil(paginas, 0.5), "ms", percentil(pisos, 0.5), "< 1 ms");
+  linha("mensagens newest 60, p99 (ms)", percentil(paginas, 0.99), "ms", percentil(pisos, 0.99), "-");
+
+  // --- conversation list ---
+  Json mais = Json::array();
+  for (int c = conversas; c < 5000; ++c) {
+    Json m = gerador.mensagem();
+    m["conversationId"] = "conv-" + std::to_string(c);
+    mais.push_back({{"id", "conv-" + std::to_string(c)},
+                    {"type", "DIRECT"},
+                    {"updatedAt", "2026-01-01T00:00:00Z"},
+                    {"lastMessage", m}});
+  }
+  chamar(dz::store::gravarConversas, {{"lista", mais}});
+  std::vector<double> listas, pisosDaLista;
+  for (int i = 0; i < 30; ++i) {
+    std::size_t quantas = 0;
+    listas.push_back(medir([&] { quantas = chamar(dz::store::conversas, Json::object()).size(); }));
+    exigir(quantas >= 5000, "fewer than 5000 conversations");
+    pisosDaLista.push_back(medir([&] {
+      noBanco([&](dz::store::Conexao& conexao) {
+        auto s = conexao.preparar(
+            "SELECT c.data, c.last_activity_at, m.data FROM conversations c LEFT JOIN messages m "
+            "ON m.key = c.last_message_key ORDER BY c.is_pinned DESC, c.last_activity_at DESC");
+        std::size_t bytes = 0;
+        while (s->proxima().value_or(false)) bytes += s->texto(0).size() + s->texto(2).size();
+        exigir(bytes > 0, "empty list");
+      });
+    }));
+  }
+  linha("conversas, 5000 (ms, median)", percentil(listas, 0.5), "ms", percentil(pisosDaLista, 0.5), "< 25 ms");
+
+  // --- search ---
+  std::vector<double> buscas, pisosDaBusca;
+  for (int i = 0; i < 5; ++i) {
+    buscas.push_back(medir([&] {
+      exigir(chamar(dz::store::buscar, {{"termo", "  Inexistente "}}).empty(), "unexpected match");
+    }));
+    pisosDaBusca.push_back(medir([&] {
+      noBanco([&](dz::store::Conexao& conexao) {
+        auto s = conexao.preparar("SELECT COUNT(*) FROM messages WHERE LOWER(content) LIKE ?1", {"%inexistente%"});
+        exigir(s->proxima().value_or(false) && s->inteiro(0) == 0, "unexpected match");
+      });
+    }));
+  }
+  linha("buscar, full scan (ms, median)", percentil(buscas, 0.5), "ms", percentil(pisosDaBusca, 0.5), "<= 1.10");
+
+  std::error_code ignorado;
+  if (pastaPropria) std::filesystem::remove_all(pasta, ignorado);
+  return 0;
+}
