@@ -99,4 +99,17 @@ describe("a janela principal", () => {
     abrir(["--com-o-sistema"], '{"abrirEscondido": false}');
     expect(await umaJanela()).toBeDefined();
   });
+
+  it('sem tela, termina com "erro ao iniciar o Dovuro Zezirezov"', async () => {
+    const casa = criarCasa();
+    const ambiente = { ...ambienteDaCasa(casa), DISPLAY: "", WAYLAND_DISPLAY: "" };
+    const processo = spawn(binarioDoApp, [], { env: ambiente, stdio: ["ignore", "ignore", "pipe"] });
+    let erro = "";
+    processo.stderr?.on("data", (d) => {
+      erro += d;
+    });
+    const codigo = await new Promise((resolve) => processo.on("exit", resolve));
+    expect(codigo).not.toBe(0);
+    expect(erro).toContain("erro ao iniciar o Dovuro Zezirezov");
+  });
 });
