@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "apoio/plataforma_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
 #include "net/cliente_http.hpp"
 #include "net/servico_http.hpp"
@@ -123,9 +124,7 @@ class ServicoHttpTest : public ClienteHttpTest {
     chamada.args = std::move(args);
     return net::servicoHttp(contexto, chamada);
   }
-  struct SemJanela : Plataforma {
-    void sair(int) override {}
-  } plataforma;
+  teste::PlataformaDeTeste plataforma;
   Estado estado;
   Contexto contexto{estado, plataforma};
 };
