@@ -45,10 +45,24 @@ const std::vector<std::string> palavras{
     "ligar", "mensagem",    "tudo",     "bem",     "quando",  "onde",   "quanto",   "preço",  "entrega", "pedido",
     "festa", "aniversário", "parabéns", "viagem",  "praia",   "chuva",  "sol",      "cinema", "jantar",  "escola"};
 
+// Activity is skewed as in a real account: conversation k gets a share proportional to 1/(k+1) (Zipf, s = 1), or
+// every conversation the same share with --distribuicao uniforme.
 struct Gerador {
   std::mt19937_64 aleatorio{42};
   std::int64_t proximoId = 1;
   int conversas;
+  bool uniforme = false;
+  std::vector<double> acumulada;
+
+  int conversa() {
+    if (uniforme) return static_cast<int>(aleatorio() % static_cast<unsigned>(conversas));
+    if (acumulada.empty()) {
+      double soma = 0;
+      for (int k = 0; k < conversas; ++k) acumulada.push_back(soma += 1.0 / (k + 1));
+    }
+    const double alvo = std::uniform_real_distribution<double>(0, acumulada.back())(aleatorio);
+    return static_cast<int>(std::lower_bound(acumulada.begin(), acumulada.end(), alvo) - acumulada.begin());
+  }
 
   std::string texto() {
     std::uniform_int_distribution<size_t> quantas(3, 14), qual(0, palavras.size() - 1);
@@ -59,7 +73,7 @@ struct Gerador {
 
   Json mensagem() {
     const std::int64_t id = proximoId++;
-    const std::string conversa = "conv-" + std::to_string(aleatorio() % static_cast<unsigned>(conversas));
+    const std::string conversa = "conv-" + std::to_string(this->conversa());
     char quando[40];
     std::snprintf(quando, sizeof quando, "2026-01-01T00:00:00.%09lldZ", static_cast<long long>(id));
     const std::string remetente = aleatorio() % 4 == 0 ? "eu" : "u" + std::to_string(aleatorio() % 500);
@@ -122,6 +136,7 @@ int main(int argc, char** argv) {
   std::int64_t total = 1'000'000;
   int conversas = 2000;
   std::filesystem::path pasta;
+  bool uniforme = false;
   std::string so;  // "ingest": stop after the ingest figure (for profiling)
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opcao = argv[i];
@@ -131,6 +146,8 @@ int main(int argc, char** argv) {
       conversas = std::atoi(argv[i + 1]);
     else if (opcao == "--pasta")
       pasta = argv[i + 1];
+    else if (opcao == "--distribuicao")
+      uniforme = std::string(argv[i + 1]) == "uniforme";
     else if (opcao == "--so")
       so = argv[i + 1];
   }
@@ -141,8 +158,8 @@ int main(int argc, char** argv) {
     pasta = modelo;
   }
   setenv("XDG_DATA_HOME", pasta.c_str(), 1);
-  std::printf("store benchmark: %lld messages over %d conversations in %s\n", static_cast<long long>(total), conversas,
-              pasta.c_str());
+  std::printf("store benchmark: %lld messages over %d conversations (%s) in %s\n", static_cast<long long>(total),
+              conversas, uniforme ? "uniform" : "Zipf", pasta.c_str());
 
   dz::Estado estado;
   SemJanela janela;
@@ -169,7 +186,7 @@ int main(int argc, char** argv) {
   dz::store::Conexao& banco = **piso;
 
   // --- ingest ---
-  Gerador gerador{.conversas = conversas};
+  Gerador gerador{.conversas = conversas, .uniforme = uniforme};
   double tempoIngestao = 0, tempoPiso = 0;
   constexpr int pagina = 500;
   for (std::int64_t feitas = 0; feitas < total; feitas += pagina) {
@@ -178,9 +195,12 @@ int main(int argc, char** argv) {
     std::vector<Linha> linhas;
     for (const auto& m : msgs) linhas.push_back(linhaDe(m));
 
-    tempoIngestao += medir([&] {
-      chamar(dz::store::ingerir, {{"msgs", msgs}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}});
-    });
+    // The arguments are built and dropped outside the clock: that is the bridge's work, not the store's.
+    dz::Chamada chamada;
+    chamada.args = {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}};
+    dz::Resultado<Json> resposta;
+    tempoIngestao += medir([&] { resposta = dz::store::ingerir(contexto, chamada); });
+    exigir(resposta.has_value(), resposta ? "" : resposta.error());
     tempoPiso += medir([&] {
       auto t = dz::store::Transacao::iniciar(banco);
       exigir(t.has_value(), "BEGIN");

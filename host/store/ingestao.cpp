@@ -136,31 +136,65 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
   return itens;
 }
 
+namespace {
+
+// What decides whether a message takes a conversation's latest slot, kept for the message that holds it: unknown
+// (not looked up yet), none (no row has the key) or the message's order fields.
+using OrdemDaUltima = std::optional<std::optional<Json>>;
+
+Json soOrdem(const Json& registro) {
+  Json ordem = Json::object();
+  for (const char* nome : {"id", "createdAt", "key"}) {
+    if (registro.is_object() && registro.contains(nome)) ordem[nome] = registro[nome];
+  }
+  return ordem;
+}
+
+// tocarConversa without the write: moves `conversa` in memory.
+Resultado<void> tocarEmMemoria(Conexao& conexao, LinhaDeConversa& conversa, OrdemDaUltima& ordemDaUltima,
+                               const Json& registro, bool contarComoNaoLida) {
+  const auto chave = campoTexto(registro, "key");
+  bool ultima = true;
+  if (conversa.ultimaChave && conversa.ultimaChave != chave) {
+    if (!ordemDaUltima) {
+      auto atual = buscarOrdemDaMensagem(conexao, *conversa.ultimaChave);
+      if (!atual) return falha(atual.error());
+      ordemDaUltima = std::move(*atual);
+    }
+    ultima = !*ordemDaUltima || compararMensagens(**ordemDaUltima, registro) <= 0;
+  }
+
+  Json& dados = conversa.registro;
+  if (contarComoNaoLida) {
+    conversa.naoLidas += 1;
+    definir(dados, "unreadCount", conversa.naoLidas);
+  }
+  if (ultima) {
+    conversa.ultimaChave = chave;
+    conversa.ultimaAtividade = std::max(textoOuVazio(registro, "createdAt"), conversa.ultimaAtividade);
+    ordemDaUltima = std::optional<Json>(soOrdem(registro));
+  }
+  definir(dados, "updatedAt", std::max(textoOuVazio(dados, "updatedAt"), textoOuVazio(registro, "updatedAt")));
+  return {};
+}
+
+// The conversations one ingest batch touches, each read once and written once at the end. Inside the batch's
+// transaction nothing else writes them, so this copy is what reading the row again would give.
+struct ConversaDoLote {
+  std::optional<LinhaDeConversa> linha;  // none: the store does not have it
+  OrdemDaUltima ordemDaUltima;
+  bool mudou = false;
+};
+
+}  // namespace
+
 Resultado<void> tocarConversa(Conexao& conexao, const Json& registro, bool contarComoNaoLida) {
   auto linha = buscarConversa(conexao, textoOuVazio(registro, "conversationId"));
   if (!linha) return falha(linha.error());
   if (!*linha) return {};
-  return tocarConversa(conexao, std::move(**linha), registro, contarComoNaoLida);
-}
-
-Resultado<void> tocarConversa(Conexao& conexao, LinhaDeConversa conversa, const Json& registro,
-                              bool contarComoNaoLida) {
-  const auto chave = campoTexto(registro, "key");
-  bool ultima = true;
-  if (conversa.ultimaChave && conversa.ultimaChave != chave) {
-    auto atual = buscarOrdemDaMensagem(conexao, *conversa.ultimaChave);
-    if (!atual) return falha(atual.error());
-    ultima = !*atual || compararMensagens(**atual, registro) <= 0;
-  }
-
-  Json& dados = conversa.registro;
-  if (contarComoNaoLida) definir(dados, "unreadCount", conversa.naoLidas + 1);
-  if (ultima) {
-    conversa.ultimaChave = chave;
-    conversa.ultimaAtividade = std::max(textoOuVazio(registro, "createdAt"), conversa.ultimaAtividade);
-  }
-  definir(dados, "updatedAt", std::max(textoOuVazio(dados, "updatedAt"), textoOuVazio(registro, "updatedAt")));
-  return gravarConversa(conexao, dados, conversa.ultimaChave, conversa.ultimaAtividade);
+  OrdemDaUltima ordem;
+  if (auto feito = tocarEmMemoria(conexao, **linha, ordem, registro, contarComoNaoLida); !feito) return feito;
+  return gravarConversa(conexao, (*linha)->registro, (*linha)->ultimaChave, (*linha)->ultimaAtividade);
 }
 
 Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista) {
@@ -237,6 +271,7 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
     std::set<std::string> conversas;
     std::set<std::string> faltando;
     std::map<std::string, std::int64_t> entregar;
+    std::map<std::string, ConversaDoLote> lote;
     Json novas = Json::array();
     for (const auto& item : *itens) {
       if (!item.mudou) continue;
@@ -245,34 +280,51 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
       conversas.insert(conversa);
       const bool minha = campoTexto(r, "senderId") == eu;
 
-      auto linha = buscarConversa(conexao, conversa);
-      if (!linha) return falha(linha.error());
-      if (!*linha) {
+      auto [posicao, primeira] = lote.try_emplace(conversa);
+      ConversaDoLote& doLote = posicao->second;
+      if (primeira) {
+        auto linha = buscarConversa(conexao, conversa);
+        if (!linha) return falha(linha.error());
+        doLote.linha = std::move(*linha);
+      }
+      if (!doLote.linha) {
         faltando.insert(conversa);
         continue;
       }
       if (fonte == "page") continue;
+      LinhaDeConversa& linha = *doLote.linha;
 
       const bool apagada = campo(r, "deletedAt") != nullptr;
       const bool sistema = campoTexto(r, "type") == "SYSTEM";
       const bool aberta_ = aberta == conversa;
       const auto id = campoInteiro(r, "id");
-      const auto lida = (*linha)->ultimaLida;
-      const bool silenciada = (*linha)->silenciada;
-      Resultado<void> tocado;
+      const bool silenciada = linha.silenciada;
+      std::optional<bool> contar;
       if (item.nova && !apagada && !minha && !sistema && !aberta_) {
-        tocado = tocarConversa(conexao, std::move(**linha), r, !lida || (id && *id > *lida));
+        contar = !linha.ultimaLida || (id && *id > *linha.ultimaLida);
       } else if (item.nova || apagada || campo(r, "editedAt")) {
-        tocado = tocarConversa(conexao, std::move(**linha), r, false);
+        contar = false;
       }
-      if (!tocado) return falha(tocado.error());
+      if (contar) {
+        if (auto feito = tocarEmMemoria(conexao, linha, doLote.ordemDaUltima, r, *contar); !feito) {
+          return falha(feito.error());
+        }
+        doLote.mudou = true;
+      }
 
       if (item.nova && !minha) {
         if (id) {
-          auto [posicao, inserida] = entregar.emplace(conversa, *id);
-          if (!inserida) posicao->second = std::max(posicao->second, *id);
+          auto [par, inserido] = entregar.emplace(conversa, *id);
+          if (!inserido) par->second = std::max(par->second, *id);
         }
         if (fonte == "socket" && !sistema && !apagada && !silenciada) novas.push_back(r);
+      }
+    }
+    for (const auto& [id, doLote] : lote) {
+      if (!doLote.mudou) continue;
+      const LinhaDeConversa& linha = *doLote.linha;
+      if (auto feito = gravarConversa(conexao, linha.registro, linha.ultimaChave, linha.ultimaAtividade); !feito) {
+        return falha(feito.error());
       }
     }
 

@@ -5,7 +5,6 @@
 
 #include "app/comando.hpp"
 #include "store/conexao.hpp"
-#include "store/registros.hpp"
 
 namespace dz::store {
 
@@ -24,8 +23,6 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
 /// Lets a stored message move its conversation's latest message, activity time and (when `contarComoNaoLida`)
 /// unread count. A message of a conversation the store does not have changes nothing.
 Resultado<void> tocarConversa(Conexao& conexao, const Json& registro, bool contarComoNaoLida);
-/// The same, for a caller that has just read the conversation row inside the same transaction.
-Resultado<void> tocarConversa(Conexao& conexao, LinhaDeConversa conversa, const Json& registro, bool contarComoNaoLida);
 
 /// Stores conversation records without moving read and delivery positions backwards; their latest messages and
 /// members' users are stored too. Runs inside the caller's transaction.

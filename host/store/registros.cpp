@@ -311,7 +311,9 @@ Resultado<void> gravarUsuarios(Conexao& conexao, const Json& usuarios) {
     anterior->second = &usuario;
     auto feito = conexao.executar(
         "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data)",
+        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data) "
+        // A sender seen again with nothing new leaves the row, and its page, untouched.
+        "WHERE users.name IS NOT excluded.name OR users.data IS NOT json_patch(users.data, excluded.data)",
         {*id, *nome, compacto(usuario)});
     if (!feito) return feito;
   }
