@@ -5,6 +5,9 @@
 #include "desktop/preferencias.hpp"
 #include "desktop/sair.hpp"
 #include "desktop/selo.hpp"
+#include "files/comandos_de_arquivos.hpp"
+#include "media/cache.hpp"
+#include "media/transferencias.hpp"
 #include "store/abertura.hpp"
 #include "store/consultas.hpp"
 #include "store/ingestao.hpp"
@@ -41,30 +44,40 @@ std::vector<Comando> tabelaDeComandos() {
       {"selo", {{"total", inteiro}}, sync, desktop::selo},
       {"sair_do_app", {}, sync, desktop::sairDoApp},
       // Files.
-      ainda("salvar_arquivo", {{"url", textoOuNulo}, {"local", textoOuNulo}, {"caminho", texto}}, async),
-      ainda("salvar_em_downloads", {{"url", texto}, {"nome", texto}}, async),
-      ainda("abrir_arquivo", {{"url", textoOuNulo}, {"local", textoOuNulo}, {"nome", texto}, {"id", texto}}, async),
-      ainda("mostrar_na_pasta", {{"caminho", texto}}),
+      {"salvar_arquivo",
+       {{"url", textoOuNulo}, {"local", textoOuNulo}, {"caminho", texto}},
+       async,
+       arquivos::salvarArquivo},
+      {"salvar_em_downloads", {{"url", texto}, {"nome", texto}}, async, arquivos::salvarEmDownloads},
+      {"abrir_arquivo",
+       {{"url", textoOuNulo}, {"local", textoOuNulo}, {"nome", texto}, {"id", texto}},
+       async,
+       arquivos::abrirArquivo},
+      {"mostrar_na_pasta", {{"caminho", texto}}, sync, arquivos::mostrarNaPasta},
       // Media cache and transfers.
-      ainda("midia_locais", {{"pedidos", lista}}),
-      ainda("midia_baixar", {{"pedidos", lista}}, async),
-      ainda("midia_preparar", {{"origem", texto}, {"id", texto}, {"mime", texto}, {"limite", inteiro}}, async),
+      {"midia_locais", {{"pedidos", midia::tipoPedidos}}, sync, midia::midiaLocais},
+      {"midia_baixar", {{"pedidos", midia::tipoPedidos}}, async, midia::midiaBaixar},
+      {"midia_preparar",
+       {{"origem", texto}, {"id", texto}, {"mime", texto}, {"limite", inteiro}},
+       async,
+       midia::midiaPreparar},
       {"midia_receber",
        {},
        sync,
-       [](Contexto&, const Chamada&) { return comandoIndisponivel("midia_receber"); },
+       midia::midiaReceber,
        /*corpoBruto=*/true},
-      ainda("midia_subir",
-            {{"id", texto},
-             {"mime", texto},
-             {"miniatura", booleano},
-             {"url", texto},
-             {"metodo", texto},
-             {"cabecalhos", objetoDeTextos}},
-            async),
-      ainda("midia_adotar", {{"de", texto}, {"para", texto}, {"mime", texto}}),
-      ainda("midia_apagar", {{"ids", listaDeTextos}}),
-      ainda("midia_faxina", {}),
+      {"midia_subir",
+       {{"id", texto},
+        {"mime", texto},
+        {"miniatura", booleano},
+        {"url", texto},
+        {"metodo", texto},
+        {"cabecalhos", objetoDeTextos}},
+       async,
+       midia::midiaSubir},
+      {"midia_adotar", {{"de", texto}, {"para", texto}, {"mime", texto}}, sync, midia::midiaAdotar},
+      {"midia_apagar", {{"ids", listaDeTextos}}, sync, midia::midiaApagar},
+      {"midia_faxina", {}, sync, midia::midiaFaxina},
       // Local store.
       {"banco_abrir", {{"usuario", texto}}, sync, store::bancoAbrir},
       {"banco_apagar", {{"usuario", texto}}, sync, store::bancoApagar},

@@ -57,7 +57,7 @@ export const midiaReceber = (id: string, mime: string, miniatura: boolean, bytes
   enviarAoHost("midia_receber", bytes, {
     "x-id": id,
     "x-mime": mime,
-    "x-miniatura": String(miniatura),
+    "x-miniatura": miniatura ? "1" : "0",
   }) as Promise<number>;
 export const midiaSubir = (
   id: string,

@@ -1,0 +1,45 @@
+#include "apoio/comandos_de_teste.hpp"
+
+#include <future>
+
+#include "apoio/plataforma_de_teste.hpp"
+#include "app/tabela_de_servicos.hpp"
+
+namespace dz::teste {
+
+ComandosDeTeste::ComandosDeTeste()
+    : plataforma_(std::make_unique<PlataformaDeTeste>()), pool_(std::make_unique<PoolDeTarefas>(4)) {
+  despachante_ = std::make_unique<Despachante>(Contexto{estado, *plataforma_}, tabelaCompleta(), *pool_,
+                                               [](std::function<void()> tarefa) { tarefa(); });
+}
+
+ComandosDeTeste::~ComandosDeTeste() = default;
+
+std::string mostrar(const Resultado<Json>& resultado) {
+  return resultado ? resultado->dump() : "erro: " + resultado.error();
+}
+
+Resultado<Json> ComandosDeTeste::chamarBruto(std::string_view nome, std::string corpo,
+                                             std::map<std::string, std::string> cabecalhos) {
+  auto promessa = std::make_shared<std::promise<Resposta>>();
+  auto futuro = promessa->get_future();
+  despachante_->despachar(nome, std::move(corpo), std::move(cabecalhos),
+                          [promessa](Resposta r) { promessa->set_value(std::move(r)); });
+  const Resposta resposta = futuro.get();
+  Json valor = Json::parse(resposta.corpo);
+  if (resposta.status == 200) return valor;
+  return falha(valor.get<std::string>());
+}
+
+Resultado<Json> ComandosDeTeste::chamar(std::string_view nome, Json args) { return chamarBruto(nome, args.dump(), {}); }
+
+void ComandosDeTeste::abrirConta(const std::string& conta) {
+  const auto aberto = chamar("banco_abrir", {{"usuario", conta}});
+  ASSERT_TRUE(aberto) << aberto.error();
+}
+
+std::filesystem::path ComandosDeTeste::pastaDaMidia(const std::string& conta) const {
+  return pasta.pastaDeDados() / "midia" / ("chat-" + conta);
+}
+
+}  // namespace dz::teste
