@@ -30,6 +30,9 @@ namespace {
 using dz::Json;
 using Relogio = std::chrono::steady_clock;
 
+// Keeps the floors' reads from being optimised away.
+volatile std::size_t sumidouro = 0;
+
 double ms(Relogio::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 class SemJanela : public dz::Plataforma {
@@ -255,7 +258,7 @@ int main(int argc, char** argv) {
                                   {conversa, 60});
         std::size_t bytes = 0;
         while (s->proxima().value_or(false)) bytes += s->texto(0).size();
-        exigir(bytes > 0 || total < conversas, "empty page");
+        sumidouro = sumidouro + bytes;
       });
     }));
   }
@@ -305,6 +308,13 @@ int main(int argc, char** argv) {
     }));
   }
   linha("buscar, full scan (ms, median)", percentil(buscas, 0.5), "ms", percentil(pisosDaBusca, 0.5), "<= 1.10");
+
+  // For context: a common word is found among the newest rows, so the answer comes long before a full scan would.
+  std::vector<double> comuns;
+  for (int i = 0; i < 5; ++i) {
+    comuns.push_back(medir([&] { exigir(chamar(dz::store::buscar, {{"termo", "Bom"}}).size() == 40, "few matches"); }));
+  }
+  linha("buscar, common word (ms, median)", percentil(comuns, 0.5), "ms", percentil(pisosDaBusca, 0.5), "-");
 
   std::error_code ignorado;
   if (pastaPropria) std::filesystem::remove_all(pasta, ignorado);
