@@ -10,6 +10,7 @@
 #include "media/transferencias.hpp"
 #include "store/abertura.hpp"
 #include "store/consultas.hpp"
+#include "store/historico.hpp"
 #include "store/ingestao.hpp"
 #include "store/saida.hpp"
 #include "vault/aparelho.hpp"
@@ -22,10 +23,6 @@ namespace {
 using namespace tipos;
 constexpr auto sync = Modo::sincrono;
 constexpr auto async = Modo::assincrono;
-
-Comando ainda(std::string_view nome, std::vector<Argumento> argumentos, Modo modo = sync) {
-  return {nome, std::move(argumentos), modo, [nome](Contexto&, const Chamada&) { return comandoIndisponivel(nome); }};
-}
 
 }  // namespace
 
@@ -106,8 +103,8 @@ std::vector<Comando> tabelaDeComandos() {
       {"estado_ler", {{"chave", texto}}, sync, store::estadoLer},
       {"estado_gravar", {{"chave", texto}, {"valor", textoOuNulo}}, sync, store::estadoGravar},
       // History archives.
-      ainda("nova_chave_historico", {}),
-      ainda("importar_historico", {{"chave", texto}, {"url", texto}, {"eu", texto}}, async),
+      {"nova_chave_historico", {}, sync, store::novaChaveHistorico},
+      {"importar_historico", {{"chave", texto}, {"url", texto}, {"eu", texto}}, async, store::importarHistorico},
   };
   return tabela;
 }

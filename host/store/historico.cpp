@@ -1,0 +1,230 @@
+#include "store/historico.hpp"
+
+#include <sodium.h>
+#include <zlib.h>
+
+#include <array>
+#include <mutex>
+#include <set>
+
+#include "net/cliente_http.hpp"
+#include "store/ingestao.hpp"
+#include "store/registros.hpp"
+
+namespace dz::store {
+
+namespace {
+
+constexpr const char* textoChaveInvalida = "Chave do histórico inválida";
+constexpr const char* textoArquivoInvalido = "Arquivo do histórico inválido";
+constexpr const char* textoNaoAbriu = "O histórico não abriu com a chave deste computador";
+constexpr const char* textoCorrompido = "Histórico corrompido";
+constexpr const char* textoFormato = "Histórico em formato desconhecido";
+constexpr const char* textoOutraConta = "Este histórico é de outra conta";
+constexpr std::string_view magica = "TMB1";
+constexpr std::size_t tamanhoDoNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t tamanhoDaEtiqueta = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr std::size_t tamanhoDaChave = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+
+void iniciarSodium() {
+  static std::once_flag feito;
+  std::call_once(feito, [] {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium não iniciou");
+  });
+}
+
+// Wiped on every way out of scope, so no copy of the key outlives the decryption.
+struct Chave {
+  std::array<unsigned char, tamanhoDaChave> bytes{};
+  ~Chave() { sodium_memzero(bytes.data(), bytes.size()); }
+};
+
+std::string_view aparar(std::string_view texto) {
+  constexpr std::string_view branco = " \t\n\r\f\v";
+  const auto inicio = texto.find_first_not_of(branco);
+  if (inicio == std::string_view::npos) return {};
+  return texto.substr(inicio, texto.find_last_not_of(branco) - inicio + 1);
+}
+
+// Strict URL-safe base64 without padding: libsodium refuses "=", other alphabets and non-zero trailing bits.
+bool decodificarChave(std::string_view texto, Chave& chave) {
+  texto = aparar(texto);
+  std::size_t tamanho = 0;
+  if (sodium_base642bin(chave.bytes.data(), chave.bytes.size(), texto.data(), texto.size(), nullptr, &tamanho, nullptr,
+                        sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
+    return false;
+  return tamanho == tamanhoDaChave;
+}
+
+Resultado<std::string> decifrar(std::string_view arquivo, const Chave& chave) {
+  const auto* nonce = reinterpret_cast<const unsigned char*>(arquivo.data() + magica.size());
+  const std::string_view cifrado = arquivo.substr(magica.size() + tamanhoDoNonce);
+  std::string claro(cifrado.size() - tamanhoDaEtiqueta, '\0');
+  unsigned long long tamanho = 0;
+  // libsodium checks the tag before it decrypts anything.
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(claro.data()), &tamanho, nullptr,
+                                                 reinterpret_cast<const unsigned char*>(cifrado.data()), cifrado.size(),
+                                                 nullptr, 0, nonce, chave.bytes.data()) != 0)
+    return falha(textoNaoAbriu);
+  claro.resize(tamanho);
+  return claro;
+}
+
+Resultado<std::string> inflar(std::string_view comprimido) {
+  z_stream fluxo{};
+  if (inflateInit2(&fluxo, 16 + MAX_WBITS) != Z_OK) return falha(textoCorrompido);
+  fluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprimido.data()));
+  fluxo.avail_in = static_cast<uInt>(comprimido.size());
+  std::string saida;
+  int estado = Z_OK;
+  std::size_t bloco = std::max<std::size_t>(comprimido.size() * 4, 1 << 16);
+  while (estado == Z_OK) {
+    const std::size_t antes = saida.size();
+    saida.resize(antes + bloco);
+    fluxo.next_out = reinterpret_cast<Bytef*>(saida.data() + antes);
+    fluxo.avail_out = static_cast<uInt>(bloco);
+    estado = inflate(&fluxo, Z_NO_FLUSH);
+    saida.resize(antes + bloco - fluxo.avail_out);
+    if (estado == Z_BUF_ERROR && fluxo.avail_out == 0) estado = Z_OK;  // only the output was full
+    bloco = std::min<std::size_t>(bloco * 2, std::size_t{1} << 30);
+  }
+  inflateEnd(&fluxo);
+  if (estado != Z_STREAM_END) return falha(textoCorrompido);
+  return saida;
+}
+
+Json listaOuVazia(const Json& documento, const char* nome) {
+  const auto achado = documento.find(nome);
+  return achado != documento.end() && achado->is_array() ? *achado : Json::array();
+}
+
+// The latest visible message of a conversation: unsent rows first, then the highest id.
+Resultado<std::optional<Json>> ultimaVisivel(Conexao& conexao, const std::string& conversa) {
+  auto consulta = conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
+                                   " FROM messages WHERE conversation_id = ?1 AND hidden = 0\n"
+                                   "ORDER BY CASE WHEN id IS NULL THEN 0 ELSE 1 END ASC, id DESC, created_at DESC "
+                                   "LIMIT 1",
+                                   {conversa});
+  if (!consulta) return falha(consulta.error());
+  auto achou = consulta->proxima();
+  if (!achou) return falha(achou.error());
+  if (!*achou) return std::optional<Json>();
+  return std::optional<Json>(lerMensagem(*consulta));
+}
+
+// Steps 10 to 13, inside the caller's transaction.
+Resultado<Json> mesclar(Conexao& conexao, const Json& documento) {
+  if (auto feito = gravarUsuarios(conexao, listaOuVazia(documento, "users")); !feito) return falha(feito.error());
+
+  const Json conversas = listaOuVazia(documento, "conversations");
+  Json novas = Json::array();
+  std::set<std::string> vistas;
+  for (const auto& conversa : conversas) {
+    const auto id = campoTexto(conversa, "id");
+    if (!id || vistas.contains(*id)) continue;
+    auto linha = buscarConversa(conexao, *id);
+    if (!linha) return falha(linha.error());
+    if (*linha) continue;  // the store's own record wins
+    vistas.insert(*id);
+    novas.push_back(conversa);
+  }
+  if (auto feito = gravarListaDeConversas(conexao, novas); !feito) return falha(feito.error());
+
+  std::int64_t mensagens = 0;
+  for (const auto& registro : documento.at("messages")) {
+    const auto id = campoInteiro(registro, "id");
+    if (!id) continue;
+    auto existente = buscarMensagem(conexao, "id", *id);
+    if (!existente) return falha(existente.error());
+    if (*existente && !campoLigado(**existente, "unavailable")) continue;
+    Json copia = registro;
+    if (*existente) {
+      copia["key"] = campoTexto(**existente, "key").value_or("");
+    } else if (campoTexto(copia, "key").value_or("").empty()) {
+      // Without its own key every such record would land on the empty key and replace the one before.
+      copia["key"] = chaveDaMensagem(copia);
+    }
+    copia["localAttachments"] = Json::array();
+    copia["localStatus"] = nullptr;
+    copia.erase("unavailable");
+    if (auto feito = gravarMensagem(conexao, copia); !feito) return falha(feito.error());
+    ++mensagens;
+  }
+
+  for (const auto& conversa : conversas) {
+    const auto id = campoTexto(conversa, "id");
+    if (!id) continue;
+    auto ultima = ultimaVisivel(conexao, *id);
+    if (!ultima) return falha(ultima.error());
+    if (!*ultima) continue;
+    if (auto feito = tocarConversa(conexao, **ultima, false); !feito) return falha(feito.error());
+  }
+  return Json{{"mensagens", mensagens}, {"conversas", novas.size()}};
+}
+
+}  // namespace
+
+std::string novaChave() {
+  iniciarSodium();
+  Chave chave;
+  randombytes_buf(chave.bytes.data(), chave.bytes.size());
+  std::string texto(sodium_base64_ENCODED_LEN(tamanhoDaChave, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(texto.data(), texto.size(), chave.bytes.data(), chave.bytes.size(),
+                    sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  texto.resize(std::strlen(texto.c_str()));
+  return texto;
+}
+
+Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::string_view textoDaChave,
+                              const std::string& eu) {
+  iniciarSodium();
+  Resultado<std::string> claro = falha(textoArquivoInvalido);
+  {
+    Chave chave;
+    if (!decodificarChave(textoDaChave, chave)) return falha(textoChaveInvalida);
+    if (arquivo.size() < magica.size() + tamanhoDoNonce + tamanhoDaEtiqueta || !arquivo.starts_with(magica))
+      return falha(textoArquivoInvalido);
+    claro = decifrar(arquivo, chave);
+  }
+  if (!claro) return falha(claro.error());
+  auto inflado = inflar(*claro);
+  if (!inflado) return falha(inflado.error());
+  const Json documento = Json::parse(*inflado, nullptr, /*allow_exceptions=*/false);
+  if (documento.is_discarded()) return falha(textoCorrompido);
+  const auto app = documento.is_object() ? documento.find("app") : documento.end();
+  const auto versao = documento.is_object() ? documento.find("v") : documento.end();
+  const auto mensagens = documento.is_object() ? documento.find("messages") : documento.end();
+  if (app == documento.end() || *app != "dovuro-zezirezov" || versao == documento.end() ||
+      !versao->is_number_integer() || *versao != 1 || mensagens == documento.end() || !mensagens->is_array())
+    return falha(textoFormato);
+
+  return estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    if (campoTexto(documento, "userId") != eu) return falha(textoOutraConta);
+    return emTransacao(conexao, [&] { return mesclar(conexao, documento); });
+  });
+}
+
+Resultado<Json> novaChaveHistorico(Contexto&, const Chamada&) { return novaChave(); }
+
+Resultado<Json> importarHistorico(Contexto& contexto, const Chamada& chamada) {
+  const auto& args = chamada.args;
+  const auto resposta = net::baixar(args.at("url").get<std::string>());
+  long status = 0;
+  if (resposta) {
+    status = resposta->status;
+  } else if (resposta.error().tipo == net::TipoDeFalha::corpo &&
+             (resposta.error().status < 200 || resposta.error().status > 299)) {
+    status = resposta.error().status;  // the status was there before the body broke off, and it decides first
+  } else {
+    return falha("Não deu para baixar o histórico: " + resposta.error().texto);
+  }
+  if (status < 200 || status > 299) {
+    const auto frase = net::frasePadrao(status);
+    return falha("Não deu para baixar o histórico (" + std::to_string(status) +
+                 (frase.empty() ? "" : " " + std::string(frase)) + ")");
+  }
+  return importarBytes(contexto.estado, resposta->corpo, args.at("chave").get<std::string>(),
+                       args.at("eu").get<std::string>());
+}
+
+}  // namespace dz::store

@@ -1,0 +1,26 @@
+#pragma once
+// History archives: the key the QR code carries to the phone, and the import of the encrypted archive the phone
+// uploads. The host keeps no copy of the key; it lives only for the duration of one call.
+//
+// Archive: "TMB1", a 24-byte nonce, then XChaCha20-Poly1305 ciphertext with its 16-byte tag (empty associated data)
+// over a gzip stream of one JSON document {app, v, userId, messages, conversations?, users?}.
+#include <string>
+#include <string_view>
+
+#include "app/comando.hpp"
+
+namespace dz::store {
+
+/// 32 random bytes as URL-safe base64 without padding (43 characters).
+std::string novaChave();
+
+/// Steps 2 to 14 of the import, on bytes already downloaded: key and archive checks, decryption, inflation, the
+/// document checks, then the one-transaction merge into the open store under `banco`. Answers {mensagens, conversas}.
+Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::string_view chave, const std::string& eu);
+
+/// nova_chave_historico.
+Resultado<Json> novaChaveHistorico(Contexto& contexto, const Chamada& chamada);
+/// importar_historico {chave, url, eu}: downloads without any lock, then importarBytes. Runs on the task pool.
+Resultado<Json> importarHistorico(Contexto& contexto, const Chamada& chamada);
+
+}  // namespace dz::store
