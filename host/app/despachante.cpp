@@ -66,6 +66,11 @@ Resposta Despachante::executar(const Comando& comando, const Chamada& chamada) {
   }
 }
 
+bool Despachante::recebeCorpoBruto(std::string_view nome) const {
+  const auto achado = comandos_.find(nome);
+  return achado != comandos_.end() && achado->second.corpoBruto;
+}
+
 void Despachante::despachar(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos,
                             Responder responder) {
   const auto achado = comandos_.find(nome);

@@ -31,6 +31,9 @@ class Despachante {
   void despachar(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos,
                  Responder responder);
 
+  /// Whether `nome` takes its payload as raw bytes (which may be large) rather than a JSON object.
+  bool recebeCorpoBruto(std::string_view nome) const;
+
  private:
   /// Checks the call against the command's arguments; the error text names the command and the argument.
   Resultado<Chamada> decodificar(const Comando& comando, std::string corpo,

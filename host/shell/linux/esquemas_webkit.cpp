@@ -114,18 +114,26 @@ void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
   while (!nome.empty() && nome.front() == '/') nome.erase(0, 1);
   g_object_ref(pedido);
   GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido);
-  // The body may be megabytes of media; it is read on a worker and the call goes on from the main loop.
-  servico.pool.enviar([&servico, pedido, fluxo, nome = std::move(nome), cabecalhos = std::move(cabecalhos),
-                       json]() mutable {
+  const bool corpoBruto = servico.despachante.recebeCorpoBruto(nome);
+  auto despachar = [&servico, pedido, nome = std::move(nome), cabecalhos = std::move(cabecalhos),
+                    json](std::string corpo) mutable {
+    servico.despachante.despachar(nome, std::move(corpo), std::move(cabecalhos), [pedido, json](Resposta resposta) {
+      terminar(pedido, resposta.status, json, std::move(resposta.corpo));
+      g_object_unref(pedido);
+    });
+  };
+  // A command's JSON arguments are a short text the page built in memory: read at once, it halves the round trip.
+  // A raw body may be a file of many megabytes, so it is read on a worker and the call goes on from the main loop.
+  if (!fluxo || !corpoBruto) {
     std::string corpo = lerTudo(fluxo);
     if (fluxo) g_object_unref(fluxo);
-    noLacoPrincipal([&servico, pedido, nome = std::move(nome), corpo = std::move(corpo),
-                     cabecalhos = std::move(cabecalhos), json]() mutable {
-      servico.despachante.despachar(nome, std::move(corpo), std::move(cabecalhos), [pedido, json](Resposta resposta) {
-        terminar(pedido, resposta.status, json, std::move(resposta.corpo));
-        g_object_unref(pedido);
-      });
-    });
+    return despachar(std::move(corpo));
+  }
+  servico.pool.enviar([fluxo, despachar = std::move(despachar)]() mutable {
+    std::string corpo = lerTudo(fluxo);
+    g_object_unref(fluxo);
+    noLacoPrincipal(
+        [corpo = std::move(corpo), despachar = std::move(despachar)]() mutable { despachar(std::move(corpo)); });
   });
 }
 
