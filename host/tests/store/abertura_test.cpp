@@ -82,6 +82,16 @@ TEST_F(Abertura, RefusedOpeningKeepsThePreviousStore) {
   EXPECT_EQ(estado.conta().value(), "a");
 }
 
+TEST_F(Abertura, ADataDirectoryThatCannotBeCreatedAnswersTheSystemsText) {
+  escreverArquivo(pasta.caminho() / "arquivo", "não é pasta");
+  setenv("XDG_DATA_HOME", (pasta.caminho() / "arquivo").c_str(), 1);
+  auto aberto = chamar("banco_abrir", {{"usuario", "a"}});
+  ASSERT_FALSE(aberto);
+  EXPECT_NE(aberto.error(), "Conta inválida");
+  EXPECT_FALSE(aberto.error().empty());
+  EXPECT_EQ(chamar("conversas").error(), "Banco local ainda não foi aberto");
+}
+
 TEST_F(Abertura, OpeningAnotherAccountSwitchesEveryCommandToItsFile) {
   ok("banco_abrir", {{"usuario", "a"}});
   ok("estado_gravar", {{"chave", "k"}, {"valor", "de A"}});
