@@ -1,7 +1,12 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./assets/tema.css";
+import { ligarAoHost } from "./host/ligacao";
 import { Raiz } from "./ui/Raiz";
+
+// Without a host (a plain browser with no bridge) the origin stays empty and server calls fail as network errors,
+// which the screens already word; the splash itself needs nothing from the host.
+ligarAoHost().catch(() => {});
 
 const elemento = document.getElementById("raiz");
 if (elemento) {
