@@ -77,7 +77,13 @@ Resultado<std::string> inflar(std::string_view comprimido) {
   fluxo.avail_in = static_cast<uInt>(comprimido.size());
   std::string saida;
   int estado = Z_OK;
-  std::size_t bloco = std::max<std::size_t>(comprimido.size() * 4, 1 << 16);
+  // The gzip trailer ends with the content's size modulo 2^32: a good first guess that saves regrowing.
+  std::size_t bloco = std::size_t{1} << 16;
+  if (comprimido.size() >= 18) {
+    const auto* fim = reinterpret_cast<const unsigned char*>(comprimido.data() + comprimido.size() - 4);
+    const std::size_t anunciado = fim[0] | (fim[1] << 8) | (fim[2] << 16) | (std::size_t{fim[3]} << 24);
+    bloco = std::max(bloco, std::min<std::size_t>(anunciado + 1, std::size_t{1} << 31));
+  }
   while (estado == Z_OK) {
     const std::size_t antes = saida.size();
     saida.resize(antes + bloco);
@@ -113,7 +119,7 @@ Resultado<std::optional<Json>> ultimaVisivel(Conexao& conexao, const std::string
 }
 
 // Steps 10 to 13, inside the caller's transaction.
-Resultado<Json> mesclar(Conexao& conexao, const Json& documento) {
+Resultado<Json> mesclar(Conexao& conexao, Json& documento) {
   if (auto feito = gravarUsuarios(conexao, listaOuVazia(documento, "users")); !feito) return falha(feito.error());
 
   const Json conversas = listaOuVazia(documento, "conversations");
@@ -131,13 +137,12 @@ Resultado<Json> mesclar(Conexao& conexao, const Json& documento) {
   if (auto feito = gravarListaDeConversas(conexao, novas); !feito) return falha(feito.error());
 
   std::int64_t mensagens = 0;
-  for (const auto& registro : documento.at("messages")) {
-    const auto id = campoInteiro(registro, "id");
+  for (auto& copia : documento.at("messages")) {
+    const auto id = campoInteiro(copia, "id");
     if (!id) continue;
     auto existente = buscarMensagem(conexao, "id", *id);
     if (!existente) return falha(existente.error());
     if (*existente && !campoLigado(**existente, "unavailable")) continue;
-    Json copia = registro;
     if (*existente) {
       copia["key"] = campoTexto(**existente, "key").value_or("");
     } else if (campoTexto(copia, "key").value_or("").empty()) {
@@ -175,8 +180,7 @@ std::string novaChave() {
   return texto;
 }
 
-Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::string_view textoDaChave,
-                              const std::string& eu) {
+Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaChave) {
   iniciarSodium();
   Resultado<std::string> claro = falha(textoArquivoInvalido);
   {
@@ -189,7 +193,7 @@ Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::str
   if (!claro) return falha(claro.error());
   auto inflado = inflar(*claro);
   if (!inflado) return falha(inflado.error());
-  const Json documento = Json::parse(*inflado, nullptr, /*allow_exceptions=*/false);
+  Json documento = Json::parse(*inflado, nullptr, /*allow_exceptions=*/false);
   if (documento.is_discarded()) return falha(textoCorrompido);
   const auto app = documento.is_object() ? documento.find("app") : documento.end();
   const auto versao = documento.is_object() ? documento.find("v") : documento.end();
@@ -197,11 +201,20 @@ Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::str
   if (app == documento.end() || *app != "dovuro-zezirezov" || versao == documento.end() ||
       !versao->is_number_integer() || *versao != 1 || mensagens == documento.end() || !mensagens->is_array())
     return falha(textoFormato);
+  return documento;
+}
 
+Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::string& eu) {
   return estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
     if (campoTexto(documento, "userId") != eu) return falha(textoOutraConta);
     return emTransacao(conexao, [&] { return mesclar(conexao, documento); });
   });
+}
+
+Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::string_view chave, const std::string& eu) {
+  auto documento = abrirArquivo(arquivo, chave);
+  if (!documento) return falha(documento.error());
+  return mesclarDocumento(estado, std::move(*documento), eu);
 }
 
 Resultado<Json> novaChaveHistorico(Contexto&, const Chamada&) { return novaChave(); }

@@ -14,6 +14,14 @@ namespace dz::store {
 /// 32 random bytes as URL-safe base64 without padding (43 characters).
 std::string novaChave();
 
+/// Checks the key and the archive, decrypts, inflates and parses it, and checks the document. The key is wiped
+/// before this returns. Answers the document.
+Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view chave);
+
+/// Merges a checked document into the open store in one transaction, under `banco`; the document's records are
+/// consumed. Answers {mensagens, conversas}.
+Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::string& eu);
+
 /// Steps 2 to 14 of the import, on bytes already downloaded: key and archive checks, decryption, inflation, the
 /// document checks, then the one-transaction merge into the open store under `banco`. Answers {mensagens, conversas}.
 Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::string_view chave, const std::string& eu);
