@@ -82,7 +82,8 @@ Resultado<std::string> inflar(std::string_view comprimido) {
   if (comprimido.size() >= 18) {
     const auto* fim = reinterpret_cast<const unsigned char*>(comprimido.data() + comprimido.size() - 4);
     const std::size_t anunciado = fim[0] | (fim[1] << 8) | (fim[2] << 16) | (std::size_t{fim[3]} << 24);
-    bloco = std::max(bloco, std::min<std::size_t>(anunciado + 1, std::size_t{1} << 31));
+    // Deflate cannot expand beyond about 1032:1, so a damaged trailer cannot make this allocate more than that.
+    bloco = std::max(bloco, std::min(anunciado + 1, comprimido.size() * 1032));
   }
   while (estado == Z_OK) {
     const std::size_t antes = saida.size();
