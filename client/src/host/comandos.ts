@@ -20,7 +20,8 @@ export interface Pedido {
   id: string;
   url?: string | null;
   thumbnailUrl?: string | null;
-  mimeType?: string | null;
+  /** Required: it chooses the cached file's extension; a request without it fails the whole call. */
+  mimeType: string;
 }
 
 export interface ArquivoLocal {
@@ -101,6 +102,12 @@ export const estadoLer = (chave: string) => chamar<unknown>("estado_ler", { chav
 export const estadoGravar = (chave: string, valor: string | null) => chamar<unknown>("estado_gravar", { chave, valor });
 
 // History archives.
-export const novaChaveHistorico = () => chamar<unknown>("nova_chave_historico");
+/** 43 characters of URL-safe base64: the key the QR code carries to the phone. */
+export const novaChaveHistorico = () => chamar<string>("nova_chave_historico");
+/** What the import wrote: message records and conversations added. */
+export interface ResultadoDaImportacao {
+  mensagens: number;
+  conversas: number;
+}
 export const importarHistorico = (chave: string, url: string, eu: string) =>
-  chamar<unknown>("importar_historico", { chave, url, eu });
+  chamar<ResultadoDaImportacao>("importar_historico", { chave, url, eu });
