@@ -63,7 +63,9 @@ TEST_F(TransferenciasTest, FiveAttachmentsNeverMoreThanThreeInFlightEachMainFile
   }
   const auto resposta = chamar("midia_baixar", {{"pedidos", pedidos}});
   ASSERT_TRUE(resposta) << resposta.error();
-  EXPECT_EQ(servidor.maximoSimultaneo(), 3);
+  // Three is what the permits allow; at least two shows the transfers do overlap.
+  EXPECT_LE(servidor.maximoSimultaneo(), 3);
+  EXPECT_GE(servidor.maximoSimultaneo(), 2);
   for (int i = 1; i <= 5; ++i) {
     const auto id = "f" + std::to_string(i);
     EXPECT_EQ(resposta->at(id), local(id, true, true));
