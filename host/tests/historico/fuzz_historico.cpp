@@ -1,6 +1,5 @@
 // Fuzz target for the history archive path: bytes in, through the checks, decryption, inflation and parsing, into
-// a real store in a temporary folder. It has the libFuzzer entry point; fuzz_principal.cpp drives it where the
-// toolchain has no libFuzzer.
+// a real store in a temporary folder. Built with clang and libFuzzer (the DZ_FUZZ build that scripts/test makes).
 //
 // The first byte chooses what the rest is, so the fuzzer reaches past the tag check:
 //   0  the archive's bytes as downloaded;
