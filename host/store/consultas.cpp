@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "store/argumentos.hpp"
 #include "store/registros.hpp"
@@ -126,12 +127,56 @@ Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada) {
 
 Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada) {
   const std::string padrao = padraoDeBusca(argTexto(chamada, "termo"));
-  return contexto.estado.comBanco([&](Conexao& conexao) {
-    return listaDeMensagens(conexao.preparar(
-        "SELECT " DZ_COLUNAS_DA_MENSAGEM
-        " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
-        "AND deleted_at IS NULL AND hidden = 0 AND id IS NOT NULL ORDER BY id DESC LIMIT ?2",
-        {padrao, resultadosDaBusca}));
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+    // Walking the id index newest first answers a common term after a few rows, but pays a table look-up per entry,
+    // which makes a term found nowhere cost about 1.4 times a sequential scan. So the index is walked only over the
+    // newest part of the store (a fiftieth of its rows, estimated by the highest rowid), and what is still missing
+    // comes from one sequential scan of the older rows. Every id in the newest part is above every older one, so
+    // the two pieces together are exactly the single query's answer in its order.
+    std::optional<std::int64_t> limiar;
+    {
+      auto tamanho = conexao.preparar("SELECT MAX(rowid) FROM messages");
+      if (!tamanho) return falha(tamanho.error());
+      auto linha = tamanho->proxima();
+      if (!linha) return falha(linha.error());
+      const std::int64_t recentes = std::max<std::int64_t>(1, tamanho->inteiroOuNulo(0).value_or(0) / 50);
+      auto corte = conexao.preparar("SELECT id FROM messages WHERE id IS NOT NULL ORDER BY id DESC LIMIT 1 OFFSET ?1",
+                                    {recentes - 1});
+      if (!corte) return falha(corte.error());
+      auto achado = corte->proxima();
+      if (!achado) return falha(achado.error());
+      if (*achado) limiar = corte->inteiro(0);
+    }
+    if (!limiar) {
+      // Fewer ids than the newest part holds: the index walk is short whatever the term.
+      return listaDeMensagens(conexao.preparar(
+          "SELECT " DZ_COLUNAS_DA_MENSAGEM
+          " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
+          "AND deleted_at IS NULL AND hidden = 0 AND id IS NOT NULL ORDER BY id DESC LIMIT ?2",
+          {padrao, resultadosDaBusca}));
+    }
+    Json lista = Json::array();
+    auto feito = juntarMensagens(
+        conexao.preparar(
+            "SELECT " DZ_COLUNAS_DA_MENSAGEM
+            " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
+            "AND deleted_at IS NULL AND hidden = 0 AND id >= ?2 ORDER BY id DESC LIMIT ?3",
+            {padrao, *limiar, resultadosDaBusca}),
+        lista);
+    if (!feito) return falha(feito.error());
+    const auto faltam = resultadosDaBusca - static_cast<std::int64_t>(lista.size());
+    if (faltam == 0) return lista;
+    // The unary plus keeps SQLite off the id index: the rows are read in table order and only the best few are
+    // kept for sorting.
+    feito = juntarMensagens(
+        conexao.preparar(
+            "SELECT " DZ_COLUNAS_DA_MENSAGEM
+            " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
+            "AND deleted_at IS NULL AND hidden = 0 AND +id < ?2 ORDER BY +id DESC LIMIT ?3",
+            {padrao, *limiar, faltam}),
+        lista);
+    if (!feito) return falha(feito.error());
+    return lista;
   });
 }
 

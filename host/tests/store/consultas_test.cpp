@@ -154,6 +154,46 @@ TEST_F(Consultas, AnEmptySearchGivesTheFortyNewest) {
   EXPECT_EQ(lista.back()["id"], 6);
 }
 
+// The search walks the index over the newest rows and scans the rest; whatever the term, the answer must be the
+// one query's: ids inserted out of order, hidden, deleted, unsent and system rows spread over both parts.
+TEST_F(Consultas, SearchGivesTheSingleQuerysAnswerWhereverTheMatchesLie) {
+  sql("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 3000) "
+      "INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, deleted_at, "
+      "hidden, data) SELECT 'k' || i, CASE WHEN i % 101 = 0 THEN NULL ELSE (i * 7919) % 3001 END, 'c', 'o', "
+      "CASE WHEN i % 13 = 0 THEN 'SYSTEM' WHEN i % 17 = 0 THEN 'IMAGE' ELSE 'TEXT' END, "
+      "CASE WHEN i % 3 = 0 THEN 'Comum ' ELSE '' END || CASE WHEN i % 97 = 0 THEN 'medio ' ELSE '' END || "
+      "CASE WHEN i IN (5, 1500, 2999) THEN 'raro' ELSE 'x' END, printf('%08d', i), printf('%08d', i), "
+      "CASE WHEN i % 11 = 0 THEN 't' END, CASE WHEN i % 19 = 0 THEN 1 ELSE 0 END, json_object('key', 'k' || i) FROM s");
+  const auto esperado = [&](const std::string& padrao) {
+    return estado
+        .comBanco([&](store::Conexao& conexao) -> Resultado<std::vector<std::string>> {
+          auto s = conexao.preparar(
+              "SELECT key FROM messages WHERE LOWER(content) LIKE ?1 AND type IN "
+              "('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND deleted_at IS NULL AND hidden = 0 AND id IS NOT NULL "
+              "ORDER BY id DESC LIMIT 40",
+              {padrao});
+          if (!s) return falha(s.error());
+          std::vector<std::string> chaves;
+          while (s->proxima().value_or(false)) chaves.push_back(s->texto(0));
+          return chaves;
+        })
+        .value_or(std::vector<std::string>{"erro"});
+  };
+  for (const std::string termo : {"comum", "MEDIO", "raro", "nada", "", "com_m", "x"}) {
+    const auto chavesEsperadas = esperado(store::padraoDeBusca(termo));
+    EXPECT_EQ(chaves(ok("buscar", {{"termo", termo}})), chavesEsperadas) << termo;
+  }
+  EXPECT_EQ(esperado("%medio%").size(), 25u);  // the rare terms really reach past the newest part
+  EXPECT_EQ(esperado("%raro%").size(), 3u);
+}
+
+TEST_F(Consultas, SearchScansTheOlderRowsInTableOrder) {
+  EXPECT_EQ(planoDe("SELECT data FROM messages WHERE LOWER(content) LIKE ?1 AND type IN "
+                    "('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND deleted_at IS NULL AND hidden = 0 AND +id < ?2 "
+                    "ORDER BY +id DESC LIMIT ?3"),
+            "SCAN messages; USE TEMP B-TREE FOR ORDER BY; ");
+}
+
 TEST_F(Consultas, MediaListIncludesHiddenButNotDeletedOrUnsentMessages) {
   ingerir({mensagem(1, "c", "o", {{"type", "IMAGE"}}), mensagem(2, "c", "o", {{"type", "VIDEO"}}),
            mensagem(3, "c", "o", {{"type", "AUDIO"}, {"deletedAt", "t"}}),
