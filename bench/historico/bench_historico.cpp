@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/gzip.hpp"
 #include "apoio/plataforma_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
 #include "app/estado.hpp"
@@ -29,6 +30,8 @@
 #include "store/registros.hpp"
 
 namespace {
+
+using dz::teste::gzip;
 
 using dz::Json;
 using Relogio = std::chrono::steady_clock;
@@ -47,20 +50,6 @@ void exigir(bool condicao, const std::string& texto) {
   if (condicao) return;
   std::fprintf(stderr, "falhou: %s\n", texto.c_str());
   std::exit(1);
-}
-
-std::string gzip(std::string_view claro) {
-  z_stream fluxo{};
-  deflateInit2(&fluxo, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string saida(deflateBound(&fluxo, claro.size()), '\0');
-  fluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(claro.data()));
-  fluxo.avail_in = static_cast<uInt>(claro.size());
-  fluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
-  fluxo.avail_out = static_cast<uInt>(saida.size());
-  deflate(&fluxo, Z_FINISH);
-  saida.resize(fluxo.total_out);
-  deflateEnd(&fluxo);
-  return saida;
 }
 
 const char* palavras[] = {"bom",  "dia",      "amanhã", "reunião", "projeto", "casa",  "trabalho", "almoço",

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "apoio/gzip.hpp"
 #include "app/estado.hpp"
 #include "store/abertura.hpp"
 #include "store/historico.hpp"
@@ -61,20 +62,6 @@ struct Ambiente {
   std::string textoDaChave;
 };
 
-std::string gzip(std::string_view claro) {
-  z_stream fluxo{};
-  deflateInit2(&fluxo, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string saida(deflateBound(&fluxo, claro.size()), '\0');
-  fluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(claro.data()));
-  fluxo.avail_in = static_cast<uInt>(claro.size());
-  fluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
-  fluxo.avail_out = static_cast<uInt>(saida.size());
-  deflate(&fluxo, Z_FINISH);
-  saida.resize(fluxo.total_out);
-  deflateEnd(&fluxo);
-  return saida;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
@@ -90,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
       arquivo = ambiente.cifrar(resto);
       break;
     default:
-      arquivo = ambiente.cifrar(gzip(resto));
+      arquivo = ambiente.cifrar(dz::teste::gzip(resto, 1));
       break;
   }
   (void)dz::store::importarBytes(ambiente.estado, arquivo, ambiente.textoDaChave, "eu");

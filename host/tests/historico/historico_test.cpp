@@ -7,11 +7,14 @@
 #include <set>
 
 #include "apoio/comandos_de_teste.hpp"
+#include "apoio/gzip.hpp"
 #include "apoio/servidor_http.hpp"
 #include "store/historico.hpp"
 
 namespace dz {
 namespace {
+
+using teste::gzip;
 
 using teste::PedidoRecebido;
 using teste::RespostaDeTeste;
@@ -25,20 +28,6 @@ std::string base64url(const unsigned char* dados, std::size_t tamanho) {
   sodium_bin2base64(texto.data(), texto.size(), dados, tamanho, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
   texto.resize(std::strlen(texto.c_str()));
   return texto;
-}
-
-std::string gzip(std::string_view claro) {
-  z_stream fluxo{};
-  deflateInit2(&fluxo, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string saida(deflateBound(&fluxo, claro.size()), '\0');
-  fluxo.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(claro.data()));
-  fluxo.avail_in = static_cast<uInt>(claro.size());
-  fluxo.next_out = reinterpret_cast<Bytef*>(saida.data());
-  fluxo.avail_out = static_cast<uInt>(saida.size());
-  deflate(&fluxo, Z_FINISH);
-  saida.resize(fluxo.total_out);
-  deflateEnd(&fluxo);
-  return saida;
 }
 
 // "TMB1", the nonce, then the ciphertext and its tag.
