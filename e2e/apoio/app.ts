@@ -40,7 +40,12 @@ export function ambienteDaCasa(casa: string): NodeJS.ProcessEnv {
 }
 
 export function iniciarApp(args: string[] = [], casa = criarCasa()): AppEmExecucao {
-  const processo = spawn(binarioDoApp, args, { env: ambienteDaCasa(casa), stdio: ["ignore", "inherit", "pipe"] });
+  // A process group of its own, so WebKit's helper processes end with the app and stop writing into its folder.
+  const processo = spawn(binarioDoApp, args, {
+    env: ambienteDaCasa(casa),
+    stdio: ["ignore", "inherit", "pipe"],
+    detached: true,
+  });
   // The page's console and WebKit's notes go to stderr; keep them out of the runner's output unless asked.
   processo.stderr?.on("data", (d) => {
     if (process.env.DOVURO_E2E_VERBOSO) process.stderr.write(d);
@@ -57,9 +62,23 @@ export function iniciarApp(args: string[] = [], casa = criarCasa()): AppEmExecuc
         if (processo.exitCode === null) processo.kill("SIGKILL");
         await terminou;
       }
-      rmSync(casa, { recursive: true, force: true });
+      encerrarGrupo(processo);
+      apagarCasa(casa);
     },
   };
+}
+
+function encerrarGrupo(processo: ChildProcess) {
+  try {
+    if (processo.pid !== undefined) process.kill(-processo.pid, "SIGKILL");
+  } catch {
+    // The group is already gone.
+  }
+}
+
+/** WebKit's helpers may still be closing files for a moment after they were killed; retry instead of failing. */
+export function apagarCasa(casa: string) {
+  rmSync(casa, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
 export const dormir = (ms: number) => new Promise((r) => setTimeout(r, ms));

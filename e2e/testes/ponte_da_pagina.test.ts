@@ -1,9 +1,9 @@
 // The page talking to the host through ipc://, driven by WebKitWebDriver on the real binary.
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { ambienteDaCasa, criarCasa, esperarAte } from "../apoio/app";
+import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte } from "../apoio/app";
 import { SessaoWebDriver } from "../apoio/webdriver";
 
 let sessao: SessaoWebDriver;
@@ -34,7 +34,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await sessao?.fechar();
-  rmSync(casa, { recursive: true, force: true });
+  apagarCasa(casa);
 });
 
 const chamarDaPagina = `
