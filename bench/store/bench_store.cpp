@@ -277,10 +277,10 @@ int main(int argc, char** argv) {
   }
   chamar(dz::store::gravarConversas, {{"lista", mais}});
   std::vector<double> listas, pisosDaLista;
+  std::string resposta;
   for (int i = 0; i < 30; ++i) {
-    std::size_t quantas = 0;
-    listas.push_back(medir([&] { quantas = chamar(dz::store::conversas, Json::object()).size(); }));
-    exigir(quantas >= 5000, "fewer than 5000 conversations");
+    // The handler answers the bridge's JSON text itself, so this is the whole cost of the answer.
+    listas.push_back(medir([&] { resposta = chamar(dz::store::conversas, Json::object()); }));
     pisosDaLista.push_back(medir([&] {
       noBanco([&](dz::store::Conexao& conexao) {
         auto s = conexao.preparar(
@@ -292,6 +292,7 @@ int main(int argc, char** argv) {
       });
     }));
   }
+  exigir(Json::parse(resposta).size() >= 5000, "fewer than 5000 conversations");
   linha("conversas, 5000 (ms, median)", percentil(listas, 0.5), "ms", percentil(pisosDaLista, 0.5), "< 25 ms");
 
   // --- search ---

@@ -40,6 +40,8 @@ struct Argumento {
 enum class Modo { sincrono, assincrono };
 
 using Manipulador = std::function<Resultado<Json>(Contexto&, const Chamada&)>;
+/// A handler that writes the JSON text of its answer itself, for answers too large to build as a tree first.
+using ManipuladorEmTexto = std::function<Resultado<std::string>(Contexto&, const Chamada&)>;
 
 struct Comando {
   std::string_view nome;
@@ -47,6 +49,7 @@ struct Comando {
   Modo modo = Modo::sincrono;
   Manipulador executar;
   bool corpoBruto = false;
+  ManipuladorEmTexto executarEmTexto;  // used instead of `executar` when set
 };
 
 namespace tipos {

@@ -56,6 +56,11 @@ Resultado<Chamada> Despachante::decodificar(const Comando& comando, std::string 
 
 Resposta Despachante::executar(const Comando& comando, const Chamada& chamada) {
   try {
+    if (comando.executarEmTexto) {
+      auto texto = comando.executarEmTexto(contexto_, chamada);
+      if (!texto) return erro(400, texto.error());
+      return {200, std::move(*texto)};
+    }
     auto resultado = comando.executar(contexto_, chamada);
     if (!resultado) return erro(400, resultado.error());
     return {200, resultado->dump(-1, ' ', false, Json::error_handler_t::replace)};

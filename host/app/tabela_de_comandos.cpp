@@ -90,7 +90,7 @@ std::vector<Comando> tabelaDeComandos() {
       {"minha_leitura", {{"conversa", texto}, {"ate", inteiro}, {"eu", texto}}, sync, store::minhaLeitura},
       {"marcar_saida", {{"ids", listaDeTextos}, {"quando", texto}}, sync, store::marcarSaida},
       {"limpar_ate", {{"conversa", texto}, {"ate", inteiro}}, sync, store::limparAte},
-      {"conversas", {}, sync, store::conversas},
+      {.nome = "conversas", .executarEmTexto = store::conversas},
       {"conversa", {{"id", texto}}, sync, store::conversa},
       {"mensagens",
        {{"conversa", texto}, {"antesDe", inteiroOuNulo}, {"limite", inteiroOuNulo}},

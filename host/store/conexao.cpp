@@ -56,10 +56,12 @@ bool Sentenca::nula(int coluna) const { return sqlite3_column_type(stmt_, coluna
 
 std::int64_t Sentenca::inteiro(int coluna) const { return sqlite3_column_int64(stmt_, coluna); }
 
-std::string Sentenca::texto(int coluna) const {
+std::string Sentenca::texto(int coluna) const { return std::string(trecho(coluna)); }
+
+std::string_view Sentenca::trecho(int coluna) const {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, coluna));
   if (!bytes) return {};
-  return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, coluna)));
+  return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, coluna)));
 }
 
 std::optional<std::string> Sentenca::textoOuNulo(int coluna) const {

@@ -60,6 +60,8 @@ class Sentenca {
   bool nula(int coluna) const;
   std::int64_t inteiro(int coluna) const;
   std::string texto(int coluna) const;  // NULL reads as ""
+  /// The text without a copy, valid until the statement steps again or ends. NULL reads as "".
+  std::string_view trecho(int coluna) const;
   std::optional<std::string> textoOuNulo(int coluna) const;
   std::optional<std::int64_t> inteiroOuNulo(int coluna) const;
 

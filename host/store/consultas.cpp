@@ -8,6 +8,7 @@
 
 #include "store/argumentos.hpp"
 #include "store/registros.hpp"
+#include "store/sobreposicao.hpp"
 
 namespace dz::store {
 
@@ -35,6 +36,66 @@ Resultado<Json> listaDeMensagens(Resultado<Sentenca> consulta) {
   return lista;
 }
 
+// A text as a JSON string; bytes that are not UTF-8 become U+FFFD, as in every other answer.
+std::string textoJson(std::string_view texto) {
+  return Json(std::string(texto)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string_view ligado(const Sentenca& linha, int coluna) {
+  return !linha.nula(coluna) && linha.inteiro(coluna) == 1 ? "true" : "false";
+}
+
+std::string inteiroOuNulo(const Sentenca& linha, int coluna) {
+  return linha.nula(coluna) ? "null" : std::to_string(linha.inteiro(coluna));
+}
+
+// The message record of lerMensagem(linha, primeira), as JSON text.
+void escreverMensagem(const Sentenca& linha, int primeira, std::string& saida) {
+  const auto status = linha.textoOuNulo(primeira + 1);
+  const std::string statusJson = status ? textoJson(*status) : "null";
+  const CampoJson campos[] = {
+      {"localStatus", statusJson},
+      {"hidden", ligado(linha, primeira + 2)},
+      {"isFavorite", ligado(linha, primeira + 3)},
+  };
+  if (!sobreporCampos(linha.trecho(primeira), campos, saida)) saida += compacto(lerMensagem(linha, primeira));
+}
+
+// One entry of `conversas`: the record as lerConversa reads it plus `lastLocal` and `lastActivityAt`. Stored
+// records are copied as text with the column values set over them; an odd one goes through the parsed tree.
+void escreverConversaDaLista(const Sentenca& linha, std::string& saida) {
+  constexpr int primeiraDaMensagem = 11;
+  std::string ultima;
+  if (linha.nula(primeiraDaMensagem + 4))
+    ultima = "null";
+  else
+    escreverMensagem(linha, primeiraDaMensagem, ultima);
+  const auto saidaDoGrupo = linha.textoOuNulo(8);
+  const std::string saidaJson = saidaDoGrupo ? textoJson(*saidaDoGrupo) : "null";
+  const std::string naoLidas = std::to_string(linha.inteiro(4));
+  const std::string ultimaLida = inteiroOuNulo(linha, 5);
+  const std::string entregues = inteiroOuNulo(linha, 6);
+  const std::string lidas = inteiroOuNulo(linha, 7);
+  const std::string atividade = textoJson(linha.trecho(colunaUltimaAtividade));
+  const CampoJson campos[] = {
+      {"isPinned", ligado(linha, 1)},
+      {"isArchived", ligado(linha, 2)},
+      {"isMuted", ligado(linha, 3)},
+      {"unreadCount", naoLidas},
+      {"lastReadMessageId", ultimaLida},
+      {"deliveredUpToId", entregues},
+      {"readUpToId", lidas},
+      {"leftAt", saidaJson},
+      {"lastLocal", ultima},
+      {"lastActivityAt", atividade},
+  };
+  if (sobreporCampos(linha.trecho(0), campos, saida)) return;
+  Json registro = lerConversa(linha);
+  definir(registro, "lastLocal", Json::parse(ultima));
+  definir(registro, "lastActivityAt", linha.texto(colunaUltimaAtividade));
+  saida += compacto(registro);
+}
+
 // Unicode White_Space: GLib's separators and controls, plus NEXT LINE, which GLib does not count.
 bool espaco(gunichar c) { return g_unichar_isspace(c) || c == 0x85; }
 
@@ -54,8 +115,8 @@ std::string padraoDeBusca(std::string_view termo) {
   return "%" + std::string(minusculo.get()) + "%";
 }
 
-Resultado<Json> conversas(Contexto& contexto, const Chamada&) {
-  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+Resultado<std::string> conversas(Contexto& contexto, const Chamada&) {
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
     // One join instead of a look-up per conversation; the message's key is selected to tell a missing row (null)
     // from a present one.
     auto consulta = conexao.preparar(
@@ -65,16 +126,16 @@ Resultado<Json> conversas(Contexto& contexto, const Chamada&) {
         "FROM conversations c LEFT JOIN messages m ON m.key = c.last_message_key "
         "ORDER BY c.is_pinned DESC, c.last_activity_at DESC");
     if (!consulta) return falha(consulta.error());
-    Json lista = Json::array();
+    std::string lista = "[";
     for (;;) {
       auto linha = consulta->proxima();
       if (!linha) return falha(linha.error());
-      if (!*linha) return lista;
-      Json registro = lerConversa(*consulta);
-      definir(registro, "lastLocal", consulta->nula(15) ? Json(nullptr) : lerMensagem(*consulta, 11));
-      definir(registro, "lastActivityAt", consulta->texto(colunaUltimaAtividade));
-      lista.push_back(std::move(registro));
+      if (!*linha) break;
+      if (lista.size() > 1) lista.push_back(',');
+      escreverConversaDaLista(*consulta, lista);
     }
+    lista.push_back(']');
+    return lista;
   });
 }
 

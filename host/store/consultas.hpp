@@ -11,7 +11,8 @@ namespace dz::store {
 /// "%" on both sides. "%" and "_" inside the term stay wildcards.
 std::string padraoDeBusca(std::string_view termo);
 
-Resultado<Json> conversas(Contexto& contexto, const Chamada& chamada);
+/// The JSON text of the list, written row by row: the answer is the largest the screens ask for.
+Resultado<std::string> conversas(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada);

@@ -13,8 +13,6 @@ Json lerJson(const std::string& texto) {
   return valor.is_discarded() ? Json::object() : valor;
 }
 
-std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 // M's value of `nome` (null when absent) — the merge copies these fields as they come.
 Json copiaOuNulo(const Json& registro, std::string_view nome) {
   const Json* valor = campo(registro, nome);
@@ -24,6 +22,8 @@ Json copiaOuNulo(const Json& registro, std::string_view nome) {
 bool listaNaoVazia(const Json* valor) { return valor && valor->is_array() && !valor->empty(); }
 
 }  // namespace
+
+std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const Json* campo(const Json& registro, std::string_view nome) {
   if (!registro.is_object()) return nullptr;

@@ -32,6 +32,9 @@ std::optional<std::int64_t> campoInteiro(const Json& registro, std::string_view 
 /// True only when the field is the JSON boolean true.
 bool campoLigado(const Json& registro, std::string_view nome);
 
+/// The compact JSON text of a record; bytes that are not UTF-8 become U+FFFD.
+std::string compacto(const Json& valor);
+
 /// Sets a field of an object record; records that are not objects have no fields to set.
 void definir(Json& registro, const char* nome, Json valor);
 

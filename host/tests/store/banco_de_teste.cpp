@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/json_estrito.hpp"
 #include "app/tabela_de_comandos.hpp"
 
 namespace dz::teste {
@@ -19,9 +20,11 @@ void BancoDeTeste::SetUp() { ASSERT_TRUE(chamar("banco_abrir", {{"usuario", "eu"
 Resultado<Json> BancoDeTeste::chamar(std::string_view nome, Json args) {
   Resposta resposta{0, {}};
   despachante_->despachar(nome, args.dump(), {}, [&](Resposta r) { resposta = std::move(r); });
-  Json corpo = Json::parse(resposta.corpo);
-  if (resposta.status == 200) return corpo;
-  return falha(corpo.get<std::string>());
+  // Strict, so an answer with a key given twice fails here instead of reading as its last copy.
+  auto corpo = lerJsonEstrito(resposta.corpo);
+  if (!corpo) return falha("resposta ilegível: " + corpo.error() + ": " + resposta.corpo);
+  if (resposta.status == 200) return *corpo;
+  return falha(corpo->get<std::string>());
 }
 
 Json BancoDeTeste::ok(std::string_view nome, Json args) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "store/banco_de_teste.hpp"
 
 namespace dz::teste {
@@ -233,6 +235,50 @@ TEST_F(Consultas, TheConversationListPutsPinnedFirstThenLatestActivity) {
   EXPECT_EQ(lista[3]["lastLocal"], nullptr) << "a key that names no row";
   EXPECT_EQ(lista[0]["lastLocal"], nullptr);
   EXPECT_FALSE(ok("conversa", {{"id", "d"}}).contains("lastLocal"));
+}
+
+TEST_F(Consultas, TheConversationListReadsOddRowsAsTheRecordReaderDoes) {
+  ingerir({mensagem(5, "c", "o"), mensagem(6, "d", "o")});
+  ok("gravar_conversas", {{"lista", {conversa("e"), conversa("f")}}});
+  // Stale copies of column fields inside the stored text, an unparsable text, a text that is not an object, and a
+  // message whose stored text is unparsable.
+  sql("UPDATE conversations SET data = json_set(data, '$.isPinned', json('true'), '$.unreadCount', 99, "
+      "'$.lastLocal', 'x', '$.lastActivityAt', 'y'), is_pinned = 0 WHERE id = 'c'");
+  sql("UPDATE conversations SET data = '{\"id\":\"d\",' WHERE id = 'd'");
+  sql("UPDATE conversations SET data = '[1,2]', last_activity_at = '2000' WHERE id = 'e'");
+  sql("UPDATE messages SET data = 'nada', local_status = 'SENT', is_favorite = 1 WHERE id = 6");
+  sql("UPDATE conversations SET left_at = '2026-02-02', unread_count = 4, last_read_message_id = 3 WHERE id = 'f'");
+
+  std::map<std::string, Json> porId;
+  Json naoObjeto;
+  for (const auto& c : ok("conversas")) {
+    if (!c.is_object())
+      naoObjeto = c;
+    else if (c.contains("id"))
+      porId[c["id"]] = c;
+    else
+      porId["sem id"] = c;
+  }
+  EXPECT_EQ(naoObjeto, Json::parse("[1,2]")) << "a record that is not an object gets no fields";
+
+  const Json& c = porId.at("c");
+  EXPECT_EQ(c["isPinned"], false) << "the column wins over a stale copy in the text";
+  EXPECT_EQ(c["unreadCount"], 1) << "the column, not the 99 in the text";
+  EXPECT_EQ(c["lastLocal"]["id"], 5);
+  EXPECT_EQ(c["lastActivityAt"], valor("SELECT last_activity_at FROM conversations WHERE id = 'c'"));
+
+  const Json& d = porId.at("sem id");
+  EXPECT_EQ(d["isPinned"], false) << "an unparsable text reads as an empty object with the column fields";
+  EXPECT_EQ(d["lastLocal"], (Json{{"localStatus", "SENT"}, {"hidden", false}, {"isFavorite", true}}))
+      << "an unparsable message reads as an empty object with its column fields";
+
+  const Json& f = porId.at("f");
+  EXPECT_EQ(f["leftAt"], "2026-02-02");
+  EXPECT_EQ(f["unreadCount"], 4);
+  EXPECT_EQ(f["lastReadMessageId"], 3);
+  EXPECT_EQ(f["deliveredUpToId"], nullptr);
+  EXPECT_EQ(f["isArchived"], false);
+  EXPECT_EQ(f["isMuted"], false);
 }
 
 TEST_F(Consultas, SyncStateKeepsTextsAndNulls) {

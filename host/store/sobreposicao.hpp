@@ -1,0 +1,22 @@
+#pragma once
+// Setting a few top-level members of a stored JSON object without building a tree of it. The conversation list
+// reads thousands of stored records per call; copying their text is several times faster than parsing and
+// re-serialising them, and gives the same values.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dz::store {
+
+struct CampoJson {
+  std::string_view nome;   // a plain key: no character that JSON would escape
+  std::string_view valor;  // the member's value as JSON text
+};
+
+/// Appends to `saida` the object `texto` with each of `campos` set: a member of that name is dropped where it stood
+/// and the new one is added after the others. Answers false, leaving `saida` as it was, unless `texto` is exactly one
+/// JSON object in valid UTF-8 whose top-level keys are distinct and carry no escapes, and whose numbers are all finite;
+/// the caller then reads the record through a parsed tree, which decides what an odd record turns into.
+bool sobreporCampos(std::string_view texto, std::span<const CampoJson> campos, std::string& saida);
+
+}  // namespace dz::store

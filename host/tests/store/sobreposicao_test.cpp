@@ -1,0 +1,88 @@
+// Setting members of stored JSON objects as text: the answer must be exactly what parsing, setting and
+// re-serialising would give, and anything the text copy cannot vouch for must be left to the parsed path.
+#include "store/sobreposicao.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/json_estrito.hpp"
+
+namespace dz::teste {
+namespace {
+
+using store::CampoJson;
+using store::sobreporCampos;
+
+const CampoJson campos[] = {{"isPinned", "true"}, {"unreadCount", "3"}, {"lastLocal", R"({"id":1})"}};
+
+TEST(Sobreposicao, ValidObjectsGiveWhatTheParsedTreeGives) {
+  for (const std::string texto : {
+           R"({})",
+           R"( {"a":1} )",
+           R"({"isPinned":false,"x":[1,{"y":null,"z":[[],{}]}],"unreadCount":9})",
+           R"({"s":"\u00e9\"}\\","t":"ção 😀","u":"\ud83d\ude00","v":"/\b\f\n\r\t"})",
+           "{\n\t\"n\" : -0.5e+3 , \"m\":[ 0 , 1E2 , -7, 123456789012345678901234567890 ] }",
+           R"({"lastLocal":{"isPinned":true},"deep":[[[[[[[[[[1]]]]]]]]]]})",
+           R"({"b":true,"f":false,"z":null,"o":{"isPinned":1}})",
+       }) {
+    std::string saida = "prefixo";
+    ASSERT_TRUE(sobreporCampos(texto, campos, saida)) << texto;
+    ASSERT_TRUE(saida.starts_with("prefixo"));
+    const auto lido = lerJsonEstrito(std::string_view(saida).substr(7));
+    ASSERT_TRUE(lido) << saida << ": " << lido.error();
+
+    Json esperado = Json::parse(texto);
+    esperado["isPinned"] = true;
+    esperado["unreadCount"] = 3;
+    esperado["lastLocal"] = Json{{"id", 1}};
+    EXPECT_EQ(*lido, esperado) << texto;
+  }
+}
+
+TEST(Sobreposicao, AnythingButOneCleanObjectIsLeftToTheParsedPath) {
+  for (const std::string& texto : {
+           std::string(""),
+           std::string("[]"),
+           std::string("1"),
+           std::string(R"("x")"),
+           std::string("null"),
+           std::string(R"({"a":1,})"),
+           std::string(R"({"a":1}x)"),
+           std::string(R"({"a":1}{})"),
+           std::string(R"({"a":1,"a":2})"),
+           std::string(R"({"\u0061":1})"),
+           std::string(R"({"a":"\ud800"})"),
+           std::string(R"({"a":"\udc00"})"),
+           std::string(R"({"a":"\ud800\u0041"})"),
+           std::string(R"({"a":"\x"})"),
+           std::string(R"({"a":"\u12G4"})"),
+           std::string(R"({"a":1e400})"),
+           std::string(R"({"a":-1e999})"),
+           std::string(R"({"a":01})"),
+           std::string(R"({"a":1.})"),
+           std::string(R"({"a":.5})"),
+           std::string(R"({"a":+1})"),
+           std::string(R"({"a":1e})"),
+           std::string(R"({"a":-})"),
+           std::string(R"({"a":tru})"),
+           std::string(R"({"a":nul})"),
+           std::string(R"({"a":"x)"),
+           std::string(R"({"a":[1,]})"),
+           std::string(R"({"a":[1 2]})"),
+           std::string(R"({"a":{"b"}})"),
+           std::string(R"({"a":{"b":1,}})"),
+           std::string(R"({"a":{"b":1])"),
+           std::string(R"({"a":[1})"),
+           std::string(R"({a:1})"),
+           std::string("{\"a\":\"\n\"}"),
+           std::string("{\"a\":\"\xff\"}"),
+           std::string("{\"a\":\"\xed\xa0\x80\"}"),
+           std::string("{\"a\":1}\0", 8),
+       }) {
+    std::string saida = "prefixo";
+    EXPECT_FALSE(sobreporCampos(texto, campos, saida)) << texto;
+    EXPECT_EQ(saida, "prefixo") << "nothing appended for " << texto;
+  }
+}
+
+}  // namespace
+}  // namespace dz::teste
