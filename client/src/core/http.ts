@@ -21,7 +21,8 @@ export interface RespostaHttp {
 
 /**
  * Carries one request. Resolves with the answer for every HTTP status; rejects only when no answer came (no
- * connection, reset, aborted through the signal).
+ * connection, reset, aborted through the signal). A transport that enforces `timeoutMs` itself rejects with an error
+ * whose `tempoEsgotado` is true when that time ran out.
  */
 export type TransporteHttp = (pedido: PedidoHttp) => Promise<RespostaHttp>;
 
@@ -114,8 +115,10 @@ export async function enviar(
   try {
     const envio = Promise.resolve()
       .then(() => transporte(pedido))
-      .catch(() => {
-        throw new ApiError("NETWORK", "Sem conexão com o servidor", 0);
+      .catch((erro: unknown) => {
+        // The host runs the same time-out and may well report it before our own timer fires.
+        const tempo = controle.signal.aborted || (erro as { tempoEsgotado?: unknown } | null)?.tempoEsgotado === true;
+        throw new ApiError(tempo ? "TIMEOUT" : "NETWORK", "Sem conexão com o servidor", 0);
       });
     return await Promise.race([envio, estouro]);
   } finally {

@@ -17,6 +17,7 @@ import {
   type RespostaDeAutenticacao,
   sessaoAtual,
 } from "../../src/core/sessao";
+import { FalhaDeTransporte } from "../../src/host/http";
 
 const cofre = vi.hoisted(() => ({
   cofreLer: vi.fn<(nome: string) => Promise<string | null>>(),
@@ -217,6 +218,17 @@ describe("one request", () => {
       0,
       true,
     ]);
+  });
+
+  it("reads the host's own time-out as TIMEOUT and its other failures as NETWORK", async () => {
+    for (const [texto, code] of [
+      ["Tempo esgotado", "TIMEOUT"],
+      ["Falha de conexão: Couldn't connect to server", "NETWORK"],
+    ]) {
+      responder = () => Promise.reject(new FalhaDeTransporte(texto as string));
+      const e = await falha(rest.get("/v1/x"));
+      expect([e.code, e.message, e.status, e.rede]).toEqual([code, "Sem conexão com o servidor", 0, true]);
+    }
   });
 
   it("times out even when the transport ignores the abort", async () => {
