@@ -15,6 +15,7 @@ import {
   gravarSessao,
   lerSessao,
   type RespostaDeAutenticacao,
+  renovarSessao,
   sessaoAtual,
 } from "../../src/core/sessao";
 import { FalhaDeTransporte } from "../../src/host/http";
@@ -268,6 +269,25 @@ describe("token renewal", () => {
     expect(outros.map((p) => p.headers.Authorization)).toEqual(["Bearer novo", "Bearer novo", "Bearer novo"]);
     expect(sessaoAtual()?.accessToken).toBe("novo");
     expect(JSON.parse(cofre.cofreGravar.mock.lastCall?.[1] ?? "")).toMatchObject({ accessToken: "novo" });
+  });
+
+  it.each([
+    [60_000, 0],
+    [59_999, 1],
+  ])("with the token %i ms from expiry makes %i renewals", async (restante, vezes) => {
+    await gravarSessao(autenticacao("velho", restante));
+    responder = (p) =>
+      caminho(p) === "/v1/auth/refresh" ? { status: 200, body: autenticacao("novo", 3_600_000) } : { status: 200 };
+    await api.eu();
+    expect(renovacoes()).toHaveLength(vezes);
+  });
+
+  it("refuses a renewal without a session, sending nothing and keeping the handler quiet", async () => {
+    await apagarSessao();
+    const e = await falha(renovarSessao());
+    expect([e.code, e.message, e.status]).toEqual(["UNAUTHENTICATED", "Sem sessão", 401]);
+    expect(pedidos).toHaveLength(0);
+    expect(fim).not.toHaveBeenCalled();
   });
 
   it("does not renew a token with an expiry that does not read as a date", async () => {
