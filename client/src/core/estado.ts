@@ -198,7 +198,8 @@ export function marcarMudanca({
     if (conversas !== false) campos.versaoConversas = e.versaoConversas + 1;
     if (mensagens.length > 0) {
       const versoes: Record<string, number> = { ...e.versaoMensagens };
-      for (const id of mensagens) por(versoes, id, (de(versoes, id) ?? 0) + 1);
+      // A conversation named twice (one per message of a batch, say) still moves by one.
+      for (const id of new Set(mensagens)) por(versoes, id, (de(versoes, id) ?? 0) + 1);
       campos.versaoMensagens = versoes;
     }
     return campos;

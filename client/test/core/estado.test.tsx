@@ -64,6 +64,7 @@ describe("marcarMudanca", () => {
     [{ conversas: true }, 1, {}],
     [{ conversas: false, mensagens: ["a", "b"] }, 0, { a: 2, b: 1 }],
     [{ mensagens: ["b"] }, 1, { a: 1, b: 1 }],
+    [{ conversas: false, mensagens: ["a", "b", "a"] }, 0, { a: 2, b: 1 }],
   ])("with %j moves the list by %i and messages to %j", (args, conversas, mensagens) => {
     estadoCliente.set({ versaoMensagens: { a: 1 } });
     const outros = estadoCliente.get().presenca;
