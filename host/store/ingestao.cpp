@@ -39,6 +39,11 @@ Json listaOuVazia(const Json& registro, std::string_view nome) {
   return valor && valor->is_array() ? *valor : Json::array();
 }
 
+Json valorOuListaVazia(const Json& registro, std::string_view nome) {
+  const Json* valor = campo(registro, nome);
+  return valor ? *valor : Json::array();
+}
+
 // Whether the incoming copy says nothing the stored one does not already say.
 bool mesmaMensagem(const Json& m, const Json& e, bool apagada, bool expurgada) {
   const auto idM = campoInteiro(m, "id");
@@ -55,7 +60,8 @@ bool mesmaMensagem(const Json& m, const Json& e, bool apagada, bool expurgada) {
   if (!expurgada && !apagada && !anexos.empty() && anexos.size() != listaOuVazia(e, "attachments").size()) {
     return false;
   }
-  return listaOuVazia(m, "reactions") == listaOuVazia(e, "reactions");
+  // Reactions compare as they are (a stored value need not be a list); only absent or null reads as no reactions.
+  return valorOuListaVazia(m, "reactions") == valorOuListaVazia(e, "reactions");
 }
 
 std::string textoOuVazio(const Json& registro, std::string_view nome) {

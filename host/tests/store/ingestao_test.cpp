@@ -139,6 +139,14 @@ TEST_F(Ingestao, LaterCopiesMergeByAgeAndDeletionsAreNeverUndone) {
   EXPECT_EQ(valor("SELECT deleted_at FROM messages"), "2026-01-04");
 }
 
+TEST_F(Ingestao, StoredReactionsThatAreNotAListDifferFromTheServersEmptyList) {
+  ingerir({mensagem(1, "c", "outro")});
+  ok("reacoes", {{"id", 1}, {"reacoes", {{"👍", 2}}}});
+  const Json r = ingerir({mensagem(1, "c", "outro")});
+  EXPECT_EQ(r["conversas"], Json::array({"c"})) << "not the same message: the server copy is written";
+  EXPECT_EQ(lida(1)["reactions"], Json::array());
+}
+
 TEST_F(Ingestao, TheServerCopyOfAnOwnMessageReplacesTheLocalRowAndKeepsItsHiddenMark) {
   ok("inserir_local", {{"mensagem",
                         {{"key", "eu:cm1"},
