@@ -14,7 +14,7 @@ import { conversaPara, mensagemPara } from "./registros.js";
 import { conversa, mensagem, pessoa } from "./sementes/ferramentas.js";
 import { acharPareamento, aprovarPareamento, expirarTokens, revogar } from "./sessoes.js";
 import type { TempoReal } from "./tempoReal.js";
-import type { Conversa, Papel, TipoConversa } from "./tipos.js";
+import type { Conversa, Papel, Sessao, TipoConversa } from "./tipos.js";
 
 export interface Controles {
   reiniciar(semente: string): Promise<void>;
@@ -300,10 +300,11 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
   });
 }
 
-function sessaoPublica(s: { id: string; userId: string; deviceId: string; deviceName: string; platform: string; createdAt: string; revokedAt: string | null; chaveHistorico: string | null }) {
+function sessaoPublica(s: Sessao) {
   return {
     id: s.id, userId: s.userId, deviceId: s.deviceId, deviceName: s.deviceName, platform: s.platform,
     createdAt: s.createdAt, revokedAt: s.revokedAt, temChaveHistorico: s.chaveHistorico !== null,
+    privacyPolicyVersion: s.privacyPolicyVersion,
   };
 }
 

@@ -18,6 +18,7 @@ import { Nucleo } from "./nucleo.js";
 import { rotasV1 } from "./rotas/v1.js";
 import { sementeBasica } from "./sementes/basica.js";
 import { iniciarCelularDemo, sementeDemo } from "./sementes/demo.js";
+import { VERSAO_DA_POLITICA } from "./sessoes.js";
 import { TempoReal } from "./tempoReal.js";
 
 export interface OpcoesServidor {
@@ -214,7 +215,7 @@ const PAGINA_PRIVACIDADE = `<!doctype html>
 <html lang="pt-BR"><head><meta charset="utf-8"><title>Política de privacidade</title></head>
 <body style="font-family:sans-serif;max-width:640px;margin:40px auto;line-height:1.5">
 <h1>Política de privacidade</h1>
-<p>Versão 2026-10-04.2.</p>
+<p>Versão ${VERSAO_DA_POLITICA}.</p>
 <p>As mensagens ficam guardadas nos seus aparelhos. O servidor só repassa o que você manda e guarda o mínimo
 para entregar as mensagens aos seus outros aparelhos.</p>
 <p>O histórico que o celular manda para o computador vai fechado com uma chave que só os seus aparelhos conhecem.</p>

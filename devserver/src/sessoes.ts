@@ -11,6 +11,8 @@ const PLATAFORMAS = new Set(["desktop", "web"]);
 /** Expired pairings still answer "EXPIRED" for this long, then they are forgotten (404). */
 const GUARDA_EXPIRADO_MS = 10 * 60 * 1000;
 const CHAVE_HISTORICO = /^[A-Za-z0-9_-]{43}$/;
+/** The privacy policy the user agrees to by connecting; the page at /privacidade shows the same version. */
+export const VERSAO_DA_POLITICA = "2026-10-04.2";
 
 function texto(v: unknown, campo: string, max = 200): string {
   if (typeof v !== "string" || v.trim() === "" || v.length > max) throw erro.validacao(`Campo inválido: ${campo}`, { field: campo });
@@ -72,10 +74,18 @@ export function consultarPareamento(n: Nucleo, corpo: any) {
   const p = n.estado.pareamentos.get(id);
   // A wrong secret reads exactly like an unknown pairing.
   if (!p || p.segredoHash !== hash(segredo)) throw erro.naoEncontrado("Pareamento não encontrado");
+  // Connecting means agreeing to the current privacy policy; no session is handed out without that consent.
+  if (corpo?.privacyPolicyVersion !== VERSAO_DA_POLITICA) {
+    throw erro.validacao("Versão da política de privacidade diferente da atual", {
+      field: "privacyPolicyVersion", current: VERSAO_DA_POLITICA,
+    });
+  }
   const s = situacao(p);
   if (s === "APPROVED") {
     // The session's first tokens are handed out once; the pairing is gone afterwards.
     n.estado.pareamentos.delete(id);
+    const sessao = p.sessionId ? n.estado.sessoes.get(p.sessionId) : undefined;
+    if (sessao) sessao.privacyPolicyVersion = VERSAO_DA_POLITICA;
     return { status: "APPROVED", auth: p.auth };
   }
   return { status: s, expiresAt: iso(p.expiresAt) };
@@ -113,6 +123,7 @@ export function aprovarPareamento(n: Nucleo, p: Pareamento, userId: string, chav
     refreshAtual: "",
     refreshAntigos: new Set(),
     chaveHistorico: chave,
+    privacyPolicyVersion: null,
   };
   n.estado.sessoes.set(sessao.id, sessao);
   p.status = "APPROVED";

@@ -149,6 +149,8 @@ export interface Sessao {
   refreshAntigos: Set<string>;
   /** Key of the history archive, as read by the phone from the QR text; absent when none was given. */
   chaveHistorico: string | null;
+  /** Privacy policy version the computer agreed to when it took the session; null until then. */
+  privacyPolicyVersion: string | null;
 }
 
 export interface TokenDeAcesso {

@@ -57,6 +57,21 @@ describe("pareamento por QR", () => {
     expect(r.corpo.error.code).toBe("NOT_FOUND");
   });
 
+  it.each([
+    ["sem a versão da política", undefined],
+    ["com outra versão da política", "2025-01-01.1"],
+  ])("não entrega a sessão %s e a entrega quando a versão vem certa", async (_, versao) => {
+    const inicio = await c.post("/v1/auth/qr/start", { device: dispositivo });
+    await c.dev("POST", "/pareamentos/aprovar", { qr: inicio.corpo.qr });
+    const errada = await c.post("/v1/auth/qr/poll", { pairingId: inicio.corpo.pairingId, secret: inicio.corpo.secret, privacyPolicyVersion: versao });
+    expect(errada.status).toBe(400);
+    expect(errada.corpo.error).toMatchObject({ code: "VALIDATION_ERROR", details: { field: "privacyPolicyVersion" } });
+    const certa = await consultar(inicio.corpo);
+    expect(certa.corpo.status).toBe("APPROVED");
+    const sessoes = (await c.dev("GET", "/sessoes")).corpo.sessoes;
+    expect(sessoes.find((x: any) => x.id === certa.corpo.auth.sessionId)).toMatchObject({ privacyPolicyVersion: "2026-10-04.2" });
+  });
+
   it("diz EXPIRED depois do prazo e não deixa aprovar", async () => {
     await c.dev("POST", "/config", { pareamentoSegundos: 1 });
     const inicio = await c.post("/v1/auth/qr/start", { device: dispositivo });
