@@ -5,7 +5,7 @@ import { estadoVazio, iso, novoId } from "./estado.js";
 import type { Nucleo } from "./nucleo.js";
 import { conversaDoMembro, ehAdmin, inteiro } from "./acesso.js";
 import { mensagemDoSistema } from "./mensagens.js";
-import { conversaPara, mensagemPara, visivelPara } from "./registros.js";
+import { conversaPara, mensagemPara, posicoesDosOutros, visivelPara } from "./registros.js";
 import type { Conversa, Membro, Papel, TipoConversa } from "./tipos.js";
 
 const UM_ANO = 365 * 86400;
@@ -123,8 +123,12 @@ export function marcarEntregue(n: Nucleo, userId: string, corpo: any, socketId?:
   if (ate > (est.deliveredUpToId ?? 0)) {
     est.deliveredUpToId = ate;
     n.estado.tocar(c);
+    // Each member hears the position their own record of the conversation now shows (in groups, the laggard's),
+    // since the client takes it as the conversation's and never moves it back.
     for (const m of c.members) {
-      if (m.userId !== userId) n.emitir(m.userId, "message:delivered", { conversationId: c.id, userId, deliveredUpToId: ate }, socketId);
+      if (m.userId === userId) continue;
+      const { deliveredUpToId } = posicoesDosOutros(c, m.userId);
+      n.emitir(m.userId, "message:delivered", { conversationId: c.id, userId, deliveredUpToId }, socketId);
     }
   }
   return { ok: true, deliveredUpToId: est.deliveredUpToId };
@@ -140,7 +144,8 @@ export function marcarLida(n: Nucleo, userId: string, conversationId: unknown, u
     est.deliveredUpToId = Math.max(est.deliveredUpToId ?? 0, ate);
     n.estado.tocar(c);
     for (const m of c.members) {
-      n.emitir(m.userId, "message:read", { conversationId: c.id, userId, readUpToId: ate, upToId: ate }, socketId);
+      const readUpToId = m.userId === userId ? ate : posicoesDosOutros(c, m.userId).readUpToId;
+      n.emitir(m.userId, "message:read", { conversationId: c.id, userId, readUpToId, upToId: ate }, socketId);
     }
   }
   return { ok: true, lastReadMessageId: est.lastReadMessageId };

@@ -147,7 +147,7 @@ export function naoLidas(n: Nucleo, c: Conversa, para: string): number {
 }
 
 /** The others' delivery and read positions, as the user's own ticks show them (the laggard decides in groups). */
-function posicoesDosOutros(c: Conversa, para: string) {
+export function posicoesDosOutros(c: Conversa, para: string) {
   let entregue: number | null = null;
   let lida: number | null = null;
   let primeiro = true;

@@ -167,6 +167,34 @@ describe("mensagens em tempo real", () => {
     expect(conversaDoBruno.corpo).toMatchObject({ readUpToId: ultima, deliveredUpToId: ultima });
   });
 
+  it("num grupo, os recibos trazem a posição que a conversa mostra: a de quem está mais atrás", async () => {
+    const ana = await parear(s.origem);
+    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const carla = await parear(s.origem, "u_carla", "pc-carla");
+    const sa = await ligar(ana);
+    const sb = await ligar(bruno);
+    const sc = await ligar(carla);
+    const minha = (await ana.cliente.post("/v1/conversations/grp_familia/messages", {
+      clientMessageId: randomUUID(), conversationId: "grp_familia", type: "TEXT", content: "Vamos?", replyToMessageId: null,
+    })).corpo.message.id;
+
+    for (const [evento, campo, enviar] of [
+      ["message:delivered", "deliveredUpToId", (x: Socket) => pedirAck(x, "message:delivered", { conversationId: "grp_familia", messageId: minha })],
+      ["message:read", "readUpToId", (x: Socket) => pedirAck(x, "message:read", { conversationId: "grp_familia", lastReadMessageId: minha })],
+    ] as const) {
+      const primeiro = proximo(sa, evento);
+      await enviar(sb);
+      const registro = (await ana.cliente.get("/v1/conversations/grp_familia")).corpo;
+      expect(registro[campo]).not.toBe(minha);
+      expect(await primeiro).toMatchObject({ conversationId: "grp_familia", userId: "u_bruno", [campo]: registro[campo] });
+
+      const segundo = proximo(sa, evento);
+      await enviar(sc);
+      expect(await segundo).toMatchObject({ userId: "u_carla", [campo]: minha });
+      expect((await ana.cliente.get("/v1/conversations/grp_familia")).corpo[campo]).toBe(minha);
+    }
+  });
+
   it("repassa digitação e presença", async () => {
     const ana = await parear(s.origem);
     const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
