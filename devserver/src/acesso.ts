@@ -31,11 +31,23 @@ export function conferirEscrita(n: Nucleo, c: Conversa, m: Membro, tipo: string)
   if (c.type === "CHANNEL") throw erro.naoAdmin();
   if (c.options.onlyAdminsPost) throw erro.naoAdmin();
   if (m.permissions?.sendMessages === false) throw erro.proibido("Você não pode mandar mensagens aqui");
-  const r = m.restriction;
-  if (r && r.restrictions.includes("sendMessages") && (r.untilAt === null || Date.parse(r.untilAt) > Date.now())) {
-    throw erro.proibido("Os administradores tiraram seu direito de mandar mensagens", { untilAt: r.untilAt });
+  if (restrito(m, "sendMessages")) {
+    throw erro.proibido("Os administradores tiraram seu direito de mandar mensagens", { untilAt: m.restriction?.untilAt ?? null });
   }
-  if (tipo === "STICKER" && m.permissions?.sendStickers === false) throw erro.proibido("Figurinhas não são permitidas aqui");
+  if (tipo === "STICKER" && !pode(m, "sendStickers")) throw erro.proibido("Figurinhas não são permitidas aqui");
+}
+
+type Direito = "sendMessages" | "sendStickers";
+
+/** Whether an admin's restriction on this right is in force now (no end date: until lifted). */
+function restrito(m: Membro, direito: Direito): boolean {
+  const r = m.restriction;
+  return !!r && r.restrictions.includes(direito) && (r.untilAt === null || Date.parse(r.untilAt) > Date.now());
+}
+
+/** The member's right as it stands now: granted, and not taken away by a restriction in force. */
+export function pode(m: Membro, direito: Direito): boolean {
+  return m.permissions?.[direito] !== false && !restrito(m, direito);
 }
 
 export function inteiro(v: unknown, campo: string, min = 1, max = Number.MAX_SAFE_INTEGER): number {

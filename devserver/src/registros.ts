@@ -1,5 +1,6 @@
 // Renders stored records as the client receives them, for one user: conversation titles, unread counts and
 // positions depend on who asks; attachment addresses are signed afresh on every rendering.
+import { pode } from "./acesso.js";
 import type { Nucleo } from "./nucleo.js";
 import type { Anexo, Conversa, Mensagem, Usuario } from "./tipos.js";
 
@@ -193,9 +194,10 @@ export function conversaPara(n: Nucleo, c: Conversa, para: string) {
     memberCount: c.members.length,
     myRole: meu?.role ?? null,
     myRights: { deleteMessages: meu ? meu.role !== "MEMBER" && meu.rights?.deleteMessages !== false : false },
+    // What the member may do right now, so the client's composer and the server's refusals agree.
     myPermissions: {
-      sendMessages: meu?.permissions?.sendMessages ?? true,
-      sendStickers: meu?.permissions?.sendStickers ?? true,
+      sendMessages: meu ? pode(meu, "sendMessages") : true,
+      sendStickers: meu ? pode(meu, "sendStickers") : true,
     },
     myRestriction: meu?.restriction ?? null,
     options: { ...c.options },

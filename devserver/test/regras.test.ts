@@ -109,6 +109,19 @@ describe("quem pode escrever", () => {
     expect(r.corpo.error.code).toBe(codigo);
   });
 
+  it.each([
+    ["em vigor", "2999-12-25T14:30:00Z", false, 403],
+    ["sem prazo", null, false, 403],
+    ["vencida", "2000-01-01T00:00:00Z", true, 200],
+  ])("mostra no registro a restrição %s do mesmo jeito que o envio a aplica", async (_, ate, pode, status) => {
+    const restriction = { restrictions: ["sendMessages"], untilAt: ate };
+    await c.dev("PATCH", "/conversas/grp_familia", { membro: { userId: "u_carla", restriction } });
+    const carla = await parear(s.origem, "u_carla", "pc-carla");
+    const registro = (await carla.cliente.get("/v1/conversations/grp_familia")).corpo;
+    expect(registro).toMatchObject({ myPermissions: { sendMessages: pode }, myRestriction: restriction });
+    expect((await texto(carla, "grp_familia")).status).toBe(status);
+  });
+
   it("recusa mandar a quem bloqueou e volta a aceitar quando desbloqueia", async () => {
     const ana = await parear(s.origem);
     await c.dev("POST", "/bloqueios", { de: "u_bruno", para: "u_ana" });
