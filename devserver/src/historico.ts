@@ -49,8 +49,11 @@ export function documentoDoHistorico(n: Nucleo, userId: string) {
     const r = conversaPara(n, c, userId);
     conversas.push({ ...r, lastMessage: null });
     for (const m of c.members) pessoas.add(m.userId);
+    // Phone-only messages go in; what the user deleted for himself or cleared from the conversation does not,
+    // or the import would bring it back.
+    const limpaAte = c.estados.get(userId)?.clearedUpToId ?? null;
     for (const m of e.mensagensDe(c.id)) {
-      if (m.ocultaPara.has(userId)) continue;
+      if (m.ocultaPara.has(userId) || (limpaAte !== null && m.id <= limpaAte)) continue;
       const registro: Record<string, unknown> = mensagemPara(n, { ...m, purged: false }, userId);
       delete registro.sender;
       delete registro.purged;

@@ -62,6 +62,18 @@ describe("histórico do celular", () => {
     expect((await ana.cliente.get("/v1/history")).corpo.transfers).toEqual([]);
   });
 
+  it("deixa fora do arquivo o que a pessoa limpou da conversa", async () => {
+    const ana = await parear(s.origem);
+    const limpa = await c.dev("POST", "/conversas/grp_familia/limpar", { userId: "u_ana" });
+    await c.dev("POST", "/mensagens", { de: "u_carla", conversationId: "grp_familia", content: "depois da limpeza" });
+    const envio = await c.dev("POST", "/celular/historico", { sessionId: ana.auth.sessionId });
+    const lista = (await ana.cliente.get("/v1/history")).corpo.transfers;
+    const doc = abrir(Buffer.from(await (await fetch(lista.find((t: any) => t.id === envio.corpo.transferId).downloadUrl)).arrayBuffer()), ana.chave);
+    const doGrupo = doc.messages.filter((m: any) => m.conversationId === "grp_familia");
+    expect(doGrupo.map((m: any) => m.content)).toEqual(["depois da limpeza"]);
+    expect(doGrupo.every((m: any) => m.id > limpa.corpo.upToId)).toBe(true);
+  });
+
   it("não mostra a transferência a outra sessão e recusa concluí-la", async () => {
     const ana = await parear(s.origem);
     const outra = await parear(s.origem, undefined, "pc-2");
