@@ -74,8 +74,10 @@ export function consultarPareamento(n: Nucleo, corpo: any) {
   const p = n.estado.pareamentos.get(id);
   // A wrong secret reads exactly like an unknown pairing.
   if (!p || p.segredoHash !== hash(segredo)) throw erro.naoEncontrado("Pareamento não encontrado");
-  // Connecting means agreeing to the current privacy policy; no session is handed out without that consent.
-  if (corpo?.privacyPolicyVersion !== VERSAO_DA_POLITICA) {
+  // Connecting means agreeing to the current privacy policy: a poll that names another version gets no session.
+  // One that names none is taken as the current one, as the version only became part of the poll later.
+  const versao = corpo?.privacyPolicyVersion;
+  if (versao !== undefined && versao !== VERSAO_DA_POLITICA) {
     throw erro.validacao("Versão da política de privacidade diferente da atual", {
       field: "privacyPolicyVersion", current: VERSAO_DA_POLITICA,
     });

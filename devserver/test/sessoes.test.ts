@@ -58,8 +58,9 @@ describe("pareamento por QR", () => {
   });
 
   it.each([
-    ["sem a versão da política", undefined],
     ["com outra versão da política", "2025-01-01.1"],
+    ["com a versão da política num número", 20261004],
+    ["com a versão da política nula", null],
   ])("não entrega a sessão %s e a entrega quando a versão vem certa", async (_, versao) => {
     const inicio = await c.post("/v1/auth/qr/start", { device: dispositivo });
     await c.dev("POST", "/pareamentos/aprovar", { qr: inicio.corpo.qr });
@@ -70,6 +71,13 @@ describe("pareamento por QR", () => {
     expect(certa.corpo.status).toBe("APPROVED");
     const sessoes = (await c.dev("GET", "/sessoes")).corpo.sessoes;
     expect(sessoes.find((x: any) => x.id === certa.corpo.auth.sessionId)).toMatchObject({ privacyPolicyVersion: "2026-10-04.2" });
+  });
+
+  it("sem a versão da política, toma a atual", async () => {
+    const inicio = await c.post("/v1/auth/qr/start", { device: dispositivo });
+    await c.dev("POST", "/pareamentos/aprovar", { qr: inicio.corpo.qr });
+    const r = await c.post("/v1/auth/qr/poll", { pairingId: inicio.corpo.pairingId, secret: inicio.corpo.secret });
+    expect(r.corpo.status).toBe("APPROVED");
   });
 
   it("diz EXPIRED depois do prazo e não deixa aprovar", async () => {
