@@ -138,7 +138,8 @@ Resultado<Json> midiaAdotar(Contexto& contexto, const Chamada& chamada) {
     fs::copy_file(*origem, *destino, erro);
     if (erro) return falha(erro.message());
   }
-  (void)apagarPorId(*pasta, de);
+  // An id adopted onto itself already names its files: clearing `de` would delete the very files just kept.
+  if (de != para) (void)apagarPorId(*pasta, de);
   desmarcarProvisorios(*pasta, {de});
   return nullptr;
 }

@@ -37,6 +37,7 @@ TEST(NomesDaMidia, ExtensionComesFromTheWholeLowerCasedType) {
       {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"},
       {"image/jpeg; charset=binary", "bin"},
       {"image/jpeg ", "bin"},
+      {"video/quic\u212Atime", "bin"},  // the Kelvin sign, which a Unicode lower-casing would turn into "k"
       {"", "bin"},
       {"application/octet-stream", "bin"},
   };
@@ -165,6 +166,15 @@ TEST_F(CacheTest, AdoptingMovesTheFilesToTheServerIdAndKeepsAFileAlreadyThere) {
   EXPECT_TRUE(provisorios().contains("de2"));
 
   EXPECT_EQ(chamar("midia_adotar", {{"de", "de2"}, {"para", "../fa2"}, {"mime", "x"}}), erro("Arquivo inválido"));
+}
+
+TEST_F(CacheTest, AdoptingAnIdOntoItselfKeepsItsFiles) {
+  ASSERT_TRUE(receber("arquivo", {{"x-id", "ee1"}, {"x-mime", "image/jpeg"}}));
+  ASSERT_TRUE(receber("mini", {{"x-id", "ee1"}, {"x-miniatura", "1"}}));
+  EXPECT_EQ(chamar("midia_adotar", {{"de", "ee1"}, {"para", "ee1"}, {"mime", "image/jpeg"}}), Resultado<Json>(nullptr));
+  EXPECT_EQ(ler(pastaDaMidia() / "ee1.jpg"), "arquivo");
+  EXPECT_EQ(ler(pastaDaMidia() / "ee1.mini.jpg"), "mini");
+  EXPECT_FALSE(provisorios().contains("ee1")) << "adopted, so no longer provisional";
 }
 
 TEST_F(CacheTest, DeletingStopsAtTheFirstIdItCannotName) {
