@@ -30,8 +30,9 @@ bool caractereDeToken(unsigned char c) {
 
 bool nomeDeCabecalhoValido(std::string_view nome) { return metodoValido(nome); }
 
+// Control characters other than tab are not allowed in a field value; bytes from 0x80 up (obs-text) are.
 bool valorDeCabecalhoValido(std::string_view valor) {
-  return std::ranges::none_of(valor, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+  return std::ranges::none_of(valor, [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
 }
 
 std::string minusculas(std::string texto) {

@@ -156,6 +156,8 @@ TEST_F(TransferenciasTest, UploadFailuresHaveTheirTexts) {
       {"d1", "nao e endereco", Json::object(), erro("Sem conexão para enviar o arquivo.")},
       {"d1", servidor.endereco("/subir"), {{"X Ruim", "1"}}, erro("Sem conexão para enviar o arquivo.")},
       {"d1", servidor.endereco("/subir"), {{"X-Ruim", "1\r\nX-Outro: 2"}}, erro("Sem conexão para enviar o arquivo.")},
+      {"d1", servidor.endereco("/subir"), {{"X-Ruim", "a\x01b"}}, erro("Sem conexão para enviar o arquivo.")},
+      {"d1", servidor.endereco("/subir"), {{"X-Ruim", "a\x7f"}}, erro("Sem conexão para enviar o arquivo.")},
       {"d2", servidor.endereco("/subir"), Json::object(), erro("O arquivo não está mais neste computador.")},
       {"d/1", servidor.endereco("/subir"), Json::object(), erro("Arquivo inválido")},
   };
