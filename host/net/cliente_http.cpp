@@ -118,8 +118,9 @@ ResultadoHttp<Resposta> enviar(const Pedido& pedido) {
   for (const auto& [nome, valor] : pedido.cabecalhos) {
     if (!nomeDeCabecalhoValido(nome) || !valorDeCabecalhoValido(valor))
       return std::unexpected(Falha{TipoDeFalha::envio, "cabeçalho HTTP inválido: " + nome});
-    // "Nome:" would tell libcurl to drop the header; "Nome;" sends it empty.
-    acrescentar(valor.empty() ? nome + ";" : nome + ": " + valor);
+    // "Nome:" (also with only blanks after it) would tell libcurl to drop the header; "Nome;" sends it empty, which
+    // is what a blank value reads as once the blanks around it are dropped.
+    acrescentar(aparar(valor).empty() ? nome + ";" : nome + ": " + valor);
   }
   // libcurl's own defaults are switched off unless the caller set them.
   if (!temCabecalho(pedido.cabecalhos, "accept")) acrescentar("Accept:");

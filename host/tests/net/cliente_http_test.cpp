@@ -57,7 +57,7 @@ TEST_F(ClienteHttpTest, AnswersEveryStatusWithItsBodyAndFollowsRedirects) {
 TEST_F(ClienteHttpTest, SendsMethodHeadersAndBodyAsGivenAndNothingOfItsOwn) {
   net::Pedido pedido{.metodo = "PATCH",
                      .url = servidor.endereco("/eco"),
-                     .cabecalhos = {{"X-Assinatura", "abc"}, {"X-Vazio", ""}},
+                     .cabecalhos = {{"X-Assinatura", "abc"}, {"X-Vazio", ""}, {"X-Branco", " \t"}},
                      .corpo = std::string("dados\0binarios", 14)};
   const auto resposta = net::enviar(pedido);
   ASSERT_TRUE(resposta) << resposta.error().texto;
@@ -66,6 +66,7 @@ TEST_F(ClienteHttpTest, SendsMethodHeadersAndBodyAsGivenAndNothingOfItsOwn) {
   const auto recebido = servidor.pedidos().back().cabecalhos;
   EXPECT_EQ(recebido.at("x-assinatura"), "abc");
   EXPECT_EQ(recebido.at("x-vazio"), "");
+  EXPECT_TRUE(recebido.contains("x-branco")) << "a blank value is still a header given";
   for (const char* proprio : {"accept", "content-type", "expect", "user-agent"})
     EXPECT_FALSE(recebido.contains(proprio)) << proprio;
 }
