@@ -115,13 +115,16 @@ Resultado<Json> bancoApagar(Contexto& contexto, const Chamada& chamada) {
   if (auto feito = contexto.estado.limpar(); !feito) return falha(feito.error());
   if (!contaValida(conta)) return falha(textoContaInvalida);
 
-  // Deletion failures (files that were never there, among them) are not the caller's concern.
+  // Deletion failures (files that were never there, among them) are not the caller's concern; a data directory that
+  // cannot be found is, since nothing was deleted then.
   std::error_code ignorado;
-  if (auto pasta = pastaDeDados()) std::filesystem::remove_all(*pasta / "midia" / ("chat-" + conta), ignorado);
-  if (auto pasta = pastaDeDados()) {
-    const std::string banco = arquivoDoBanco(*pasta, conta).string();
-    for (const char* sufixo : {"", "-wal", "-shm"}) std::filesystem::remove(banco + sufixo, ignorado);
-  }
+  auto pasta = pastaDeDados();
+  if (!pasta) return falha(pasta.error());
+  std::filesystem::remove_all(*pasta / "midia" / ("chat-" + conta), ignorado);
+  pasta = pastaDeDados();
+  if (!pasta) return falha(pasta.error());
+  const std::string banco = arquivoDoBanco(*pasta, conta).string();
+  for (const char* sufixo : {"", "-wal", "-shm"}) std::filesystem::remove(banco + sufixo, ignorado);
   return nullptr;
 }
 

@@ -92,6 +92,43 @@ TEST_F(Abertura, ADataDirectoryThatCannotBeCreatedAnswersTheSystemsText) {
   EXPECT_EQ(chamar("conversas").error(), "Banco local ainda não foi aberto");
 }
 
+TEST_F(Abertura, DeletingWhenTheDataDirectoryCannotBeCreatedClosesTheStoreAndAnswersTheSystemsText) {
+  ok("banco_abrir", {{"usuario", "a"}});
+  escreverArquivo(pasta.caminho() / "arquivo", "não é pasta");
+  setenv("XDG_DATA_HOME", (pasta.caminho() / "arquivo").c_str(), 1);
+  auto apagado = chamar("banco_apagar", {{"usuario", "a"}});
+  ASSERT_FALSE(apagado) << "the data was not deleted, so this is no success";
+  EXPECT_NE(apagado.error(), "Conta inválida");
+  EXPECT_FALSE(apagado.error().empty());
+  EXPECT_EQ(chamar("conversas").error(), "Banco local ainda não foi aberto");
+}
+
+TEST_F(Abertura, AFailedMigrationLeavesTheFileAtVersionZeroAndThePreviousStoreOpen) {
+  ok("banco_abrir", {{"usuario", "a"}});
+  ok("estado_gravar", {{"chave", "k"}, {"valor", "de A"}});
+  // A version-0 file whose messages table lacks a column of a later index: the batch fails midway.
+  {
+    auto velho = store::Conexao::abrir(arquivo("velho"));
+    ASSERT_TRUE(velho);
+    ASSERT_TRUE(
+        (*velho)->executar("CREATE TABLE messages (key TEXT, id INTEGER, conversation_id TEXT, public_id TEXT)"));
+  }
+  auto aberto = chamar("banco_abrir", {{"usuario", "velho"}});
+  ASSERT_FALSE(aberto);
+  EXPECT_EQ(aberto.error(), "no such column: local_status");
+  EXPECT_EQ(ok("estado_ler", {{"chave", "k"}}), "de A");
+  EXPECT_EQ(estado.conta().value(), "a");
+
+  auto velho = store::Conexao::abrir(arquivo("velho"));
+  ASSERT_TRUE(velho);
+  auto consulta = (*velho)->preparar(
+      "SELECT (SELECT user_version FROM pragma_user_version) || ' ' || "
+      "(SELECT COUNT(*) FROM sqlite_master WHERE name IN ('conversations', 'idx_conv_list', 'idx_msg_public'))");
+  ASSERT_TRUE(consulta);
+  ASSERT_TRUE(consulta->proxima().value_or(false));
+  EXPECT_EQ(consulta->texto(0), "0 0") << "nothing of the batch stays";
+}
+
 TEST_F(Abertura, OpeningAnotherAccountSwitchesEveryCommandToItsFile) {
   ok("banco_abrir", {{"usuario", "a"}});
   ok("estado_gravar", {{"chave", "k"}, {"valor", "de A"}});
