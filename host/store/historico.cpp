@@ -82,8 +82,10 @@ Resultado<std::string> inflar(std::string_view comprimido) {
   if (comprimido.size() >= 18) {
     const auto* fim = reinterpret_cast<const unsigned char*>(comprimido.data() + comprimido.size() - 4);
     const std::size_t anunciado = fim[0] | (fim[1] << 8) | (fim[2] << 16) | (std::size_t{fim[3]} << 24);
-    // Deflate cannot expand beyond about 1032:1, so a damaged trailer cannot make this allocate more than that.
-    bloco = std::max(bloco, std::min(anunciado + 1, comprimido.size() * 1032));
+    // Deflate cannot expand beyond about 1032:1, so a damaged trailer cannot make this allocate more than that. The
+    // cap keeps the block within zlib's 32-bit avail_out: a size of 2^32 - 1 would otherwise ask for a block that
+    // reads as 0 there, and the whole unwritten block would be kept as output.
+    bloco = std::max(bloco, std::min({anunciado + 1, comprimido.size() * 1032, std::size_t{1} << 30}));
   }
   while (estado == Z_OK) {
     const std::size_t antes = saida.size();
