@@ -69,6 +69,22 @@ TEST_F(Cofre, KeepsOneTextPerNameAndTellsAMissingEntryFromAFailure) {
   EXPECT_EQ(chamar("cofre_ler", {{"nome", "historico.u1"}}), std::pair(200, Json("chave")));
 }
 
+TEST_F(Cofre, ATextWithANulCharacterIsRefusedRatherThanCutShort) {
+  iniciar(true);
+  ASSERT_EQ(chamar("cofre_gravar", {{"nome", "sessao"}, {"valor", "inteiro"}}), std::pair(200, Json(nullptr)));
+  const std::string comNulo("sessao\0x", 8);
+  for (const auto& [comando, args] : std::vector<std::pair<std::string, Json>>{
+           {"cofre_gravar", {{"nome", "outra"}, {"valor", std::string("ab\0cd", 5)}}},
+           {"cofre_gravar", {{"nome", comNulo}, {"valor", "trocado"}}},
+           {"cofre_ler", {{"nome", comNulo}}},
+           {"cofre_apagar", {{"nome", comNulo}}},
+       }) {
+    EXPECT_EQ(chamar(comando, args).first, 400) << args.dump();
+  }
+  EXPECT_EQ(chamar("cofre_ler", {{"nome", "outra"}}), std::pair(200, Json(nullptr)));
+  EXPECT_EQ(chamar("cofre_ler", {{"nome", "sessao"}}), std::pair(200, Json("inteiro")));
+}
+
 TEST_F(Cofre, WithoutASecretServiceEveryOperationAnswersTheStoresText) {
   iniciar(false);
   for (const auto& [comando, args] :

@@ -28,9 +28,16 @@ GHashTable* atributos(const std::string& nome) {
   return tabela;
 }
 
+// libsecret takes names and secrets as C strings: a NUL would cut them short, so a write would keep less than it
+// was given and a read or delete would reach the entry named by the text before it.
+bool temNulo(const std::string& texto) { return texto.find('\0') != std::string::npos; }
+
+constexpr const char* textoComNulo = "O cofre do sistema não aceita textos com o caractere nulo";
+
 }  // namespace
 
 Resultado<std::optional<std::string>> lerDoCofre(const std::string& nome) {
+  if (temNulo(nome)) return falha(textoComNulo);
   GError* erro = nullptr;
   SecretService* secretos = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &erro);
   if (!secretos) return falha(textoDoErro(erro));
@@ -64,6 +71,7 @@ Resultado<std::optional<std::string>> lerDoCofre(const std::string& nome) {
 }
 
 Resultado<void> gravarNoCofre(const std::string& nome, const std::string& valor) {
+  if (temNulo(nome) || temNulo(valor)) return falha(textoComNulo);
   GError* erro = nullptr;
   const std::string rotulo = std::string(configuracoes::nomeDoProduto) + " (" + nome + ")";
   if (secret_password_store_sync(&esquema, SECRET_COLLECTION_DEFAULT, rotulo.c_str(), valor.c_str(), nullptr, &erro,
@@ -73,6 +81,7 @@ Resultado<void> gravarNoCofre(const std::string& nome, const std::string& valor)
 }
 
 Resultado<void> apagarDoCofre(const std::string& nome) {
+  if (temNulo(nome)) return falha(textoComNulo);
   GError* erro = nullptr;
   secret_password_clear_sync(&esquema, nullptr, &erro, "servico", servico.c_str(), "nome", nome.c_str(), nullptr);
   if (erro) return falha(textoDoErro(erro));
