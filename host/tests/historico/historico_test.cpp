@@ -193,6 +193,8 @@ TEST_F(HistoricoTest, ImportFillsGapsRepairsUnavailableMessagesAndNeverOverwrite
 
   EXPECT_EQ(valor("SELECT json_extract(data, '$.content') FROM messages WHERE id = 1"), "do servidor");
   EXPECT_EQ(valor("SELECT key FROM messages WHERE id = 2"), chaveGuardada);
+  EXPECT_EQ(valor("SELECT json_extract(data, '$.key') FROM messages WHERE id = 2"), chaveGuardada)
+      << "the stored record carries the row's key too";
   EXPECT_EQ(valor("SELECT json_extract(data, '$.content') FROM messages WHERE id = 2"), "reparada");
   EXPECT_EQ(valor("SELECT json_type(data, '$.unavailable') IS NULL FROM messages WHERE id = 2"), "1");
   EXPECT_EQ(valor("SELECT IFNULL(local_status, 'nulo') || ' ' || json_extract(data, '$.localAttachments') "
