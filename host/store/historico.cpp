@@ -10,6 +10,7 @@
 #include "net/cliente_http.hpp"
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"
+#include "store/saida.hpp"
 
 namespace dz::store {
 
@@ -105,20 +106,6 @@ Resultado<std::string> inflar(std::string_view comprimido) {
 Json listaOuVazia(const Json& documento, const char* nome) {
   const auto achado = documento.find(nome);
   return achado != documento.end() && achado->is_array() ? *achado : Json::array();
-}
-
-// The latest visible message of a conversation: unsent rows first, then the highest id.
-Resultado<std::optional<Json>> ultimaVisivel(Conexao& conexao, const std::string& conversa) {
-  auto consulta = conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
-                                   " FROM messages WHERE conversation_id = ?1 AND hidden = 0\n"
-                                   "ORDER BY CASE WHEN id IS NULL THEN 0 ELSE 1 END ASC, id DESC, created_at DESC "
-                                   "LIMIT 1",
-                                   {conversa});
-  if (!consulta) return falha(consulta.error());
-  auto achou = consulta->proxima();
-  if (!achou) return falha(achou.error());
-  if (!*achou) return std::optional<Json>();
-  return std::optional<Json>(lerMensagem(*consulta));
 }
 
 // Steps 10 to 13, inside the caller's transaction.

@@ -36,10 +36,7 @@ Resultado<Json> listaDeMensagens(Sentenca& consulta) {
 
 }  // namespace
 
-Resultado<void> recalcularUltima(Conexao& conexao, const std::string& conversa) {
-  auto linha = buscarConversa(conexao, conversa);
-  if (!linha) return falha(linha.error());
-  if (!*linha) return {};
+Resultado<std::optional<Json>> ultimaVisivel(Conexao& conexao, const std::string& conversa) {
   auto consulta = conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
                                    " FROM messages WHERE conversation_id = ?1 AND hidden = 0\n"
                                    "ORDER BY CASE WHEN id IS NULL THEN 0 ELSE 1 END ASC, id DESC, created_at DESC "
@@ -48,8 +45,18 @@ Resultado<void> recalcularUltima(Conexao& conexao, const std::string& conversa) 
   if (!consulta) return falha(consulta.error());
   auto achou = consulta->proxima();
   if (!achou) return falha(achou.error());
+  if (!*achou) return std::optional<Json>();
+  return std::optional<Json>(lerMensagem(*consulta));
+}
+
+Resultado<void> recalcularUltima(Conexao& conexao, const std::string& conversa) {
+  auto linha = buscarConversa(conexao, conversa);
+  if (!linha) return falha(linha.error());
+  if (!*linha) return {};
+  auto ultima = ultimaVisivel(conexao, conversa);
+  if (!ultima) return falha(ultima.error());
   std::optional<std::string> chave;
-  if (*achou) chave = campoTexto(lerMensagem(*consulta), "key");
+  if (*ultima) chave = campoTexto(**ultima, "key");
   return gravarConversa(conexao, (*linha)->registro, chave, (*linha)->ultimaAtividade);
 }
 

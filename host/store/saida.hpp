@@ -2,12 +2,17 @@
 // The user's own unsent rows and the small local edits: deletions, reactions, conversation patches, the read
 // position, leaving conversations and clearing history. Each command answers null unless said otherwise; a missing
 // target is not a failure.
+#include <optional>
 #include <string>
 
 #include "app/comando.hpp"
 #include "store/conexao.hpp"
 
 namespace dz::store {
+
+/// The record of a conversation's latest visible message: unsent rows first, then the highest id; none when the
+/// conversation has no visible message.
+Resultado<std::optional<Json>> ultimaVisivel(Conexao& conexao, const std::string& conversa);
 
 /// Points the conversation at its latest visible message (an unsent row wins over every server message).
 Resultado<void> recalcularUltima(Conexao& conexao, const std::string& conversa);
