@@ -1,6 +1,7 @@
 // Test peers: plain HTTP with fetch and socket.io-client against a real server on 127.0.0.1.
 import { randomBytes } from "node:crypto";
 import { io as conectar, type Socket } from "socket.io-client";
+import { afterAll, beforeAll, beforeEach } from "vitest";
 import { iniciarServidor, type OpcoesServidor, type ServidorAtivo } from "../src/servidor.js";
 
 export interface Resposta {
@@ -92,6 +93,26 @@ export function pedirAck(s: Socket, evento: string, dados: unknown, ms = 3000): 
 
 export async function servidor(op: OpcoesServidor = {}): Promise<ServidorAtivo> {
   return iniciarServidor({ semente: "basica", ...op });
+}
+
+export interface ServidorDoArquivo {
+  s: ServidorAtivo;
+  c: Cliente;
+}
+
+/** Starts the test file's server once, hands it and a control client to `receber`, and resets it to the basic seed
+ * before each test. */
+export function usarServidor(receber: (ativo: ServidorDoArquivo) => void): void {
+  let ativo: ServidorDoArquivo;
+  beforeAll(async () => {
+    const s = await servidor();
+    ativo = { s, c: new Cliente(s.origem) };
+    receber(ativo);
+  });
+  afterAll(() => ativo.s.fechar());
+  beforeEach(async () => {
+    await ativo.c.dev("POST", "/reiniciar", { semente: "basica" });
+  });
 }
 
 export const esperar = (ms: number) => new Promise((ok) => setTimeout(ok, ms));

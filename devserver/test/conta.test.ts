@@ -2,21 +2,16 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, conectado, parear, proximo, servidor, socket, type Entrada } from "./apoio.js";
+import { Cliente, conectado, parear, proximo, socket, type Entrada, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
 let ana: Entrada;
 const temMinisign = spawnSync("minisign", ["-v"]).status === 0;
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
+usarServidor((ativo) => ({ s, c } = ativo));
 beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
   ana = await parear(s.origem);
 });
 

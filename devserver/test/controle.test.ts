@@ -1,20 +1,13 @@
 import { spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { fileURLToPath } from "node:url";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, conectado, parear, pedirAck, proximo, recusa, servidor, socket } from "./apoio.js";
+import { Cliente, conectado, parear, pedirAck, proximo, recusa, socket, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 
 describe("interruptores de falha", () => {
   it("faz as próximas N chamadas de uma rota falharem com o status e o código escolhidos", async () => {

@@ -1,8 +1,8 @@
 import { createRequire } from "node:module";
 import { gunzipSync } from "node:zlib";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, conectado, esperar, novaChave, parear, proximo, servidor, socket } from "./apoio.js";
+import { Cliente, conectado, esperar, novaChave, parear, proximo, servidor, socket, usarServidor } from "./apoio.js";
 
 const sodium = createRequire(import.meta.url)("libsodium-wrappers") as typeof import("libsodium-wrappers");
 
@@ -10,13 +10,8 @@ let s: ServidorAtivo;
 let c: Cliente;
 beforeAll(async () => {
   await sodium.ready;
-  s = await servidor();
-  c = new Cliente(s.origem);
 });
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 
 function abrir(arquivo: Buffer, chave: string): any {
   expect(arquivo.subarray(0, 4).toString("ascii")).toBe("TMB1");

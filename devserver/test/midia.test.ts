@@ -1,18 +1,11 @@
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, esperar, parear, servidor, type Entrada } from "./apoio.js";
+import { Cliente, esperar, parear, type Entrada, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 
 const FOTO = Buffer.from("89504e470d0a1a0a0000000d4948445200000001000000010806000000", "hex");
 

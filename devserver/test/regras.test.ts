@@ -1,18 +1,11 @@
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, conectado, parear, proximo, servidor, socket, type Entrada } from "./apoio.js";
+import { Cliente, conectado, parear, proximo, socket, type Entrada, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 
 const texto = (e: Entrada, conversa: string, conteudo = "oi") =>
   e.cliente.post(`/v1/conversations/${conversa}/messages`, { clientMessageId: randomUUID(), conversationId: conversa, type: "TEXT", content: conteudo, replyToMessageId: null });

@@ -1,17 +1,10 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, esperar, parear, servidor } from "./apoio.js";
+import { Cliente, esperar, parear, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 
 const dispositivo = { deviceId: "pc-1", deviceName: "Notebook", platform: "desktop" };
 const consultar = (p: any) => c.post("/v1/auth/qr/poll", { pairingId: p.pairingId, secret: p.secret, privacyPolicyVersion: "2026-10-04.2" });

@@ -1,18 +1,11 @@
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, parear, servidor } from "./apoio.js";
+import { Cliente, parear, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 
 async function encher(de: string, conversa: string, quantas: number) {
   for (let i = 0; i < quantas; i++) await c.dev("POST", "/mensagens", { de, conversationId: conversa, content: `mensagem ${i}` });

@@ -1,20 +1,13 @@
 import { randomUUID } from "node:crypto";
 import type { Socket } from "socket.io-client";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, conectado, esperar, parear, pedirAck, proximo, recusa, socket, servidor, type Entrada } from "./apoio.js";
+import { Cliente, conectado, esperar, parear, pedirAck, proximo, recusa, socket, type Entrada, usarServidor } from "./apoio.js";
 
 let s: ServidorAtivo;
 let c: Cliente;
 const abertos: Socket[] = [];
-beforeAll(async () => {
-  s = await servidor();
-  c = new Cliente(s.origem);
-});
-afterAll(() => s.fechar());
-beforeEach(async () => {
-  await c.dev("POST", "/reiniciar", { semente: "basica" });
-});
+usarServidor((ativo) => ({ s, c } = ativo));
 afterEach(() => {
   for (const x of abertos.splice(0)) x.disconnect();
 });
