@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/configuracoes.hpp"
@@ -28,6 +29,13 @@ void escreverArquivo(const std::filesystem::path& arquivo, std::string_view cont
   std::filesystem::create_directories(arquivo.parent_path());
   std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
   saida << conteudo;
+}
+
+std::string lerArquivo(const std::filesystem::path& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  std::stringstream texto;
+  texto << entrada.rdbuf();
+  return texto.str();
 }
 
 }  // namespace dz::teste

@@ -2,6 +2,8 @@
 // A fresh folder per test, removed afterwards, with XDG_DATA_HOME pointed into it so the host's data directory is
 // the test's own.
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace dz::teste {
 
@@ -21,5 +23,7 @@ class PastaTemporaria {
 };
 
 void escreverArquivo(const std::filesystem::path& arquivo, std::string_view conteudo);
+/// The whole file's bytes; empty when it cannot be read.
+std::string lerArquivo(const std::filesystem::path& arquivo);
 
 }  // namespace dz::teste

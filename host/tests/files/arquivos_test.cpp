@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "apoio/comandos_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
@@ -18,12 +16,7 @@ using teste::escreverArquivo;
 using teste::PedidoRecebido;
 using teste::RespostaDeTeste;
 
-std::string ler(const fs::path& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::stringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
+using teste::lerArquivo;
 
 Resultado<Json> erro(const std::string& texto) { return std::unexpected(texto); }
 
@@ -95,9 +88,9 @@ TEST_F(ArquivosTest, DownloadsFolderGetsTheFirstFreeNumberedName) {
   for (const auto& caso : casos) {
     const auto salvo = chamar("salvar_em_downloads", {{"url", servidor.endereco("/ok/x")}, {"nome", caso.nome}});
     EXPECT_EQ(salvo, Resultado<Json>((downloads() / caso.escrito).string())) << caso.nome;
-    EXPECT_EQ(ler(downloads() / caso.escrito), "bytes de /ok/x");
+    EXPECT_EQ(lerArquivo(downloads() / caso.escrito), "bytes de /ok/x");
   }
-  EXPECT_EQ(ler(downloads() / "foto.jpg"), "1");
+  EXPECT_EQ(lerArquivo(downloads() / "foto.jpg"), "1");
 }
 
 TEST_F(ArquivosTest, DownloadsFolderNeverOverwritesWhenEveryNameIsTaken) {
@@ -106,7 +99,7 @@ TEST_F(ArquivosTest, DownloadsFolderNeverOverwritesWhenEveryNameIsTaken) {
   const auto salvo = chamar("salvar_em_downloads", {{"url", servidor.endereco("/ok/x")}, {"nome", "a.txt"}});
   ASSERT_FALSE(salvo);
   EXPECT_TRUE(salvo.error().starts_with("Não deu para gravar o arquivo: ")) << salvo.error();
-  EXPECT_EQ(ler(downloads() / "a.txt"), "original");
+  EXPECT_EQ(lerArquivo(downloads() / "a.txt"), "original");
   EXPECT_FALSE(fs::exists(downloads() / "a (10000).txt"));
 }
 
@@ -128,13 +121,13 @@ TEST_F(ArquivosTest, SavingTakesTheCachedCopyAndFallsBackToTheDownload) {
   escreverArquivo(destino, "antigo");
   EXPECT_EQ(chamar("salvar_arquivo", {{"url", nullptr}, {"local", pastaDaMidia() / "ab.pdf"}, {"caminho", destino}}),
             Resultado<Json>(nullptr));
-  EXPECT_EQ(ler(destino), "em cache");
+  EXPECT_EQ(lerArquivo(destino), "em cache");
 
   EXPECT_EQ(
       chamar("salvar_arquivo",
              {{"url", servidor.endereco("/ok/ab")}, {"local", pastaDaMidia() / "sumiu.pdf"}, {"caminho", destino}}),
       Resultado<Json>(nullptr));
-  EXPECT_EQ(ler(destino), "bytes de /ok/ab");
+  EXPECT_EQ(lerArquivo(destino), "bytes de /ok/ab");
   EXPECT_EQ(chamar("salvar_arquivo", {{"url", nullptr}, {"local", pastaDaMidia() / "sumiu.pdf"}, {"caminho", destino}}),
             erro("O arquivo não está neste computador"));
   EXPECT_EQ(chamar("salvar_arquivo", {{"url", nullptr},
@@ -174,13 +167,13 @@ TEST_F(ArquivosTest, OpeningKeepsOneCopyPerAttachmentAndOpensItEachTime) {
   EXPECT_EQ(abrir(args), Resultado<Json>(nullptr));
   const fs::path alvo = arquivos() / "_id1" / "nota_fiscal.pdf";
   EXPECT_EQ(abertos, (std::vector<fs::path>{alvo, alvo}));
-  EXPECT_EQ(ler(alvo), "bytes de /ok/doc");
+  EXPECT_EQ(lerArquivo(alvo), "bytes de /ok/doc");
   EXPECT_EQ(servidor.pedidos().size(), 1u);
 
   escreverArquivo(pastaDaMidia() / "cc.jpg", "foto em cache");
   EXPECT_EQ(abrir({{"url", nullptr}, {"local", pastaDaMidia() / "cc.jpg"}, {"nome", "f.jpg"}, {"id", "cc"}}),
             Resultado<Json>(nullptr));
-  EXPECT_EQ(ler(arquivos() / "cc" / "f.jpg"), "foto em cache");
+  EXPECT_EQ(lerArquivo(arquivos() / "cc" / "f.jpg"), "foto em cache");
 
   EXPECT_EQ(abrir({{"url", servidor.endereco("/sumiu")}, {"local", nullptr}, {"nome", "g.jpg"}, {"id", "dd"}}),
             erro("O arquivo não está mais disponível no servidor."));

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "apoio/comandos_de_teste.hpp"
 #include "media/pasta_de_midia.hpp"
@@ -14,12 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using teste::escreverArquivo;
 
-std::string ler(const fs::path& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::stringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
+using teste::lerArquivo;
 
 std::int64_t agora() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -67,7 +60,7 @@ TEST(NomesDaMidia, OnlyShortHexIdsNameFiles) {
 class CacheTest : public teste::ComandosDeTeste {
  protected:
   void SetUp() override { abrirConta(); }
-  Json provisorios() { return Json::parse(ler(pastaDaMidia() / "provisorios.json")); }
+  Json provisorios() { return Json::parse(lerArquivo(pastaDaMidia() / "provisorios.json")); }
   Resultado<Json> receber(const std::string& corpo, std::map<std::string, std::string> cabecalhos) {
     return chamarBruto("midia_receber", corpo, std::move(cabecalhos));
   }
@@ -115,7 +108,7 @@ TEST_F(CacheTest, PreparingAcceptsUpToTheLimitAndRegistersTheIdFirst) {
   const auto cabe =
       chamar("midia_preparar", {{"origem", origem}, {"id", "a1"}, {"mime", "application/pdf"}, {"limite", 5}});
   EXPECT_EQ(cabe, Resultado<Json>(5));
-  EXPECT_EQ(ler(pastaDaMidia() / "a1.pdf"), "12345");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "a1.pdf"), "12345");
 
   EXPECT_EQ(chamar("midia_preparar", {{"origem", origem}, {"id", "a2"}, {"mime", "application/pdf"}, {"limite", 4}}),
             erro("GRANDE"));
@@ -128,15 +121,15 @@ TEST_F(CacheTest, PreparingAcceptsUpToTheLimitAndRegistersTheIdFirst) {
   const auto lista = provisorios();
   EXPECT_TRUE(lista.contains("a1") && lista.contains("a2") && lista.contains("a3"));
   EXPECT_EQ(lista.size(), 3u);
-  EXPECT_EQ(ler(pastaDaMidia() / "provisorios.json").find(' '), std::string::npos) << "written compactly";
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "provisorios.json").find(' '), std::string::npos) << "written compactly";
 }
 
 TEST_F(CacheTest, ReceivingStoresTheRawBytesUnderTheHeaders) {
   const std::string png("\x89PNG\r\n\0\x01", 8);
   EXPECT_EQ(receber(png, {{"x-id", "b1"}, {"x-mime", "image/png"}, {"x-miniatura", "1"}}), Resultado<Json>(8));
-  EXPECT_EQ(ler(pastaDaMidia() / "b1.mini.jpg"), png);
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "b1.mini.jpg"), png);
   EXPECT_EQ(receber(png, {{"x-id", "b1"}, {"x-mime", "image/png"}, {"x-miniatura", "true"}}), Resultado<Json>(8));
-  EXPECT_EQ(ler(pastaDaMidia() / "b1.png"), png) << "only \"1\" means the thumbnail";
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "b1.png"), png) << "only \"1\" means the thumbnail";
   EXPECT_EQ(receber("", {{"x-id", "b2"}, {"x-mime", "imagem/\xc3\xa9"}}), Resultado<Json>(0));
   EXPECT_TRUE(fs::exists(pastaDaMidia() / "b2.bin")) << "a type that is not printable ASCII counts as empty";
   EXPECT_TRUE(provisorios().contains("b1"));
@@ -159,8 +152,8 @@ TEST_F(CacheTest, AdoptingMovesTheFilesToTheServerIdAndKeepsAFileAlreadyThere) {
   ASSERT_TRUE(receber("y", {{"x-id", "de2"}}));
 
   EXPECT_EQ(chamar("midia_adotar", {{"de", "de1"}, {"para", "fa1"}, {"mime", "image/jpeg"}}), Resultado<Json>(nullptr));
-  EXPECT_EQ(ler(pastaDaMidia() / "fa1.jpg"), "antigo");
-  EXPECT_EQ(ler(pastaDaMidia() / "fa1.mini.jpg"), "z");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "fa1.jpg"), "antigo");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "fa1.mini.jpg"), "z");
   for (const char* resto : {"de1.jpg", "de1.mini.jpg", "de1.parcial"}) EXPECT_FALSE(fs::exists(pastaDaMidia() / resto));
   EXPECT_FALSE(provisorios().contains("de1"));
   EXPECT_TRUE(provisorios().contains("de2"));
@@ -172,8 +165,8 @@ TEST_F(CacheTest, AdoptingAnIdOntoItselfKeepsItsFiles) {
   ASSERT_TRUE(receber("arquivo", {{"x-id", "ee1"}, {"x-mime", "image/jpeg"}}));
   ASSERT_TRUE(receber("mini", {{"x-id", "ee1"}, {"x-miniatura", "1"}}));
   EXPECT_EQ(chamar("midia_adotar", {{"de", "ee1"}, {"para", "ee1"}, {"mime", "image/jpeg"}}), Resultado<Json>(nullptr));
-  EXPECT_EQ(ler(pastaDaMidia() / "ee1.jpg"), "arquivo");
-  EXPECT_EQ(ler(pastaDaMidia() / "ee1.mini.jpg"), "mini");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "ee1.jpg"), "arquivo");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "ee1.mini.jpg"), "mini");
   EXPECT_FALSE(provisorios().contains("ee1")) << "adopted, so no longer provisional";
 }
 

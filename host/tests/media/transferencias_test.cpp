@@ -1,9 +1,6 @@
 // Downloads into the cache and uploads from it, against a real HTTP server on loopback.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "apoio/comandos_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
 
@@ -15,12 +12,7 @@ using namespace std::chrono_literals;
 using teste::PedidoRecebido;
 using teste::RespostaDeTeste;
 
-std::string ler(const fs::path& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  std::stringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
+using teste::lerArquivo;
 
 Resultado<Json> erro(const char* texto) { return std::unexpected(std::string(texto)); }
 
@@ -69,8 +61,8 @@ TEST_F(TransferenciasTest, FiveAttachmentsNeverMoreThanThreeInFlightEachMainFile
   for (int i = 1; i <= 5; ++i) {
     const auto id = "f" + std::to_string(i);
     EXPECT_EQ(resposta->at(id), local(id, true, true));
-    EXPECT_EQ(ler(pastaDaMidia() / (id + ".jpg")), "conteudo /lento/" + id);
-    EXPECT_EQ(ler(pastaDaMidia() / (id + ".mini.jpg")), "conteudo /lento/" + id + "-mini");
+    EXPECT_EQ(lerArquivo(pastaDaMidia() / (id + ".jpg")), "conteudo /lento/" + id);
+    EXPECT_EQ(lerArquivo(pastaDaMidia() / (id + ".mini.jpg")), "conteudo /lento/" + id + "-mini");
     const auto caminhos = caminhosPedidos();
     const auto principal = std::ranges::find(caminhos, "/lento/" + id);
     EXPECT_LT(principal, std::ranges::find(caminhos, "/lento/" + id + "-mini")) << id;
@@ -91,7 +83,7 @@ TEST_F(TransferenciasTest, FailedDownloadsShowAsNullsAndLeaveNoFile) {
                              {"a3", local("a3", false, false)},
                              {"a4", local("a4", false, false)},
                              {"a5", local("a5", true, false, "mp4")}}));
-  EXPECT_EQ(ler(pastaDaMidia() / "a5.mp4"), "conteudo /ok/desviado");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "a5.mp4"), "conteudo /ok/desviado");
   for (const char* nada : {"a2.jpg", "a2.parcial", "a3.jpg", "a3.parcial"})
     EXPECT_FALSE(fs::exists(pastaDaMidia() / nada));
   for (const auto& caminho : caminhosPedidos()) EXPECT_NE(caminho, "/ok/a6");
@@ -104,8 +96,8 @@ TEST_F(TransferenciasTest, AFileOnDiskIsNeverFetchedAgainButAPartialOneIs) {
       chamar("midia_baixar",
              {{"pedidos", {pedido("b1", servidor.endereco("/ok/b1")), pedido("b2", servidor.endereco("/ok/b2"))}}});
   ASSERT_TRUE(resposta) << resposta.error();
-  EXPECT_EQ(ler(pastaDaMidia() / "b1.jpg"), "velho");
-  EXPECT_EQ(ler(pastaDaMidia() / "b2.jpg"), "conteudo /ok/b2");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "b1.jpg"), "velho");
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "b2.jpg"), "conteudo /ok/b2");
   EXPECT_FALSE(fs::exists(pastaDaMidia() / "b2.parcial"));
   EXPECT_EQ(caminhosPedidos(), std::vector<std::string>{"/ok/b2"});
 }
