@@ -25,6 +25,7 @@
 #include "apoio/servidor_http.hpp"
 #include "app/estado.hpp"
 #include "net/cliente_http.hpp"
+#include "piso_do_banco.hpp"
 #include "store/abertura.hpp"
 #include "store/historico.hpp"
 #include "store/registros.hpp"
@@ -186,30 +187,15 @@ int main(int argc, char** argv) {
   });
   const double pisoParse = medir([&] { sumidouro = sumidouro + Json::parse(inflado).size(); });
 
-  struct Linha {
-    std::string chave, publico, conversa, remetente, conteudo, criada, dados;
-    std::int64_t id;
-  };
-  std::vector<Linha> linhas;
+  std::vector<dz::bench::LinhaDoPiso> linhas;
   for (const auto& m : doc["messages"])
-    linhas.push_back(
-        {m["key"], m["publicId"], m["conversationId"], m["senderId"], m["content"], m["createdAt"], m.dump(), m["id"]});
+    linhas.push_back({m["key"], m["publicId"], m["conversationId"], m["senderId"], m["type"], m["content"],
+                      m["createdAt"], m.dump(), m["id"]});
   auto piso = dz::store::abrirBanco(pasta / "piso.db");
   exigir(piso.has_value(), "piso");
-  dz::store::Conexao& conexao = **piso;
   const double pisoBanco = medir([&] {
-    auto t = dz::store::Transacao::iniciar(conexao);
-    exigir(t.has_value(), "BEGIN");
-    for (const auto& l : linhas) {
-      auto feito = conexao.executar(
-          "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
-          "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
-          "VALUES (?1, ?2, ?3, NULL, ?4, ?5, 'TEXT', ?6, ?7, ?7, NULL, NULL, 0, 0, ?8) "
-          "ON CONFLICT(key) DO UPDATE SET id = excluded.id, data = excluded.data",
-          {l.chave, l.id, l.publico, l.conversa, l.remetente, l.conteudo, l.criada, l.dados});
-      exigir(feito.has_value(), feito ? "" : feito.error());
-    }
-    exigir(t->confirmar().has_value(), "COMMIT");
+    auto feito = dz::bench::gravarPiso(**piso, linhas);
+    exigir(feito.has_value(), feito ? "" : feito.error());
   });
 
   const double somaDosPisos = pisoDownload + pisoDecifrar + pisoInflar + pisoParse + pisoBanco;

@@ -20,6 +20,7 @@
 
 #include "app/estado.hpp"
 #include "app/plataforma.hpp"
+#include "piso_do_banco.hpp"
 #include "store/abertura.hpp"
 #include "store/consultas.hpp"
 #include "store/ingestao.hpp"
@@ -98,12 +99,7 @@ struct Gerador {
 };
 
 // The row values gravarMensagem would write, computed before the clock starts.
-struct Linha {
-  std::string chave, publico, conversa, remetente, tipo, conteudo, criada, dados;
-  std::int64_t id;
-};
-
-Linha linhaDe(const Json& m) {
+dz::bench::LinhaDoPiso linhaDe(const Json& m) {
   const Json r = dz::store::montarMensagem(m, nullptr);
   return {r["key"], r["publicId"], r["conversationId"], r["senderId"], r["type"], r["content"], r["createdAt"],
           r.dump(), r["id"]};
@@ -195,7 +191,7 @@ int main(int argc, char** argv) {
   for (std::int64_t feitas = 0; feitas < total; feitas += pagina) {
     Json msgs = Json::array();
     for (int i = 0; i < pagina && feitas + i < total; ++i) msgs.push_back(gerador.mensagem());
-    std::vector<Linha> linhas;
+    std::vector<dz::bench::LinhaDoPiso> linhas;
     for (const auto& m : msgs) linhas.push_back(linhaDe(m));
 
     // The arguments are built and dropped outside the clock: that is the bridge's work, not the store's.
@@ -205,21 +201,8 @@ int main(int argc, char** argv) {
     tempoIngestao += medir([&] { resposta = dz::store::ingerir(contexto, chamada); });
     exigir(resposta.has_value(), resposta ? "" : resposta.error());
     tempoPiso += medir([&] {
-      auto t = dz::store::Transacao::iniciar(banco);
-      exigir(t.has_value(), "BEGIN");
-      for (const auto& l : linhas) {
-        auto feito = banco.executar(
-            "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
-            "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
-            "VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6, ?7, ?8, ?8, NULL, NULL, 0, 0, ?9) "
-            "ON CONFLICT(key) DO UPDATE SET id = excluded.id, public_id = excluded.public_id, "
-            "conversation_id = excluded.conversation_id, sender_id = excluded.sender_id, type = excluded.type, "
-            "content = excluded.content, created_at = excluded.created_at, updated_at = excluded.updated_at, "
-            "data = excluded.data",
-            {l.chave, l.id, l.publico, l.conversa, l.remetente, l.tipo, l.conteudo, l.criada, l.dados});
-        exigir(feito.has_value(), feito ? "" : feito.error());
-      }
-      exigir(t->confirmar().has_value(), "COMMIT");
+      auto feito = dz::bench::gravarPiso(banco, linhas);
+      exigir(feito.has_value(), feito ? "" : feito.error());
     });
     if ((feitas + pagina) % 100'000 == 0) {
       std::printf("  %7lld messages: ingest %.1f s, floor %.1f s\n", static_cast<long long>(feitas + pagina),
