@@ -45,4 +45,16 @@ Json mensagem(std::int64_t id, const std::string& conversa, const std::string& r
 /// A conversation record.
 Json conversa(const std::string& id, Json extra = Json::object());
 
+/// A store holding conversations "c" and "d", with sync pages ingested for user "eu" and no conversation open.
+class BancoComDuasConversas : public BancoDeTeste {
+ protected:
+  void SetUp() override {
+    BancoDeTeste::SetUp();
+    ok("gravar_conversas", {{"lista", {conversa("c"), conversa("d")}}});
+  }
+  void ingerir(Json msgs) {
+    ok("ingerir", {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}});
+  }
+};
+
 }  // namespace dz::teste

@@ -12,15 +12,8 @@
 namespace dz::teste {
 namespace {
 
-class Consultas : public BancoDeTeste {
+class Consultas : public BancoComDuasConversas {
  protected:
-  void SetUp() override {
-    BancoDeTeste::SetUp();
-    ok("gravar_conversas", {{"lista", {conversa("c"), conversa("d")}}});
-  }
-  void ingerir(Json msgs) {
-    ok("ingerir", {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}});
-  }
   // Messages 1..n of conversation c, through SQL for speed; data carries what the answers are checked by.
   void muitas(int n) {
     sql("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + std::to_string(n) +

@@ -16,15 +16,8 @@ Json local(const std::string& cliente, const std::string& conversa, const std::s
   return m;
 }
 
-class Saida : public BancoDeTeste {
+class Saida : public BancoComDuasConversas {
  protected:
-  void SetUp() override {
-    BancoDeTeste::SetUp();
-    ok("gravar_conversas", {{"lista", {conversa("c"), conversa("d")}}});
-  }
-  void ingerir(Json msgs) {
-    ok("ingerir", {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "sync"}});
-  }
   std::string ultima(const std::string& c = "c") {
     return valor("SELECT COALESCE(last_message_key, '-') FROM conversations WHERE id = '" + c + "'");
   }
