@@ -16,6 +16,17 @@ export interface RegraDeFalha {
   depois?: boolean;
 }
 
+const CODIGO_POR_STATUS: Record<number, string> = {
+  400: "VALIDATION_ERROR", 401: "UNAUTHENTICATED", 403: "FORBIDDEN", 404: "NOT_FOUND", 409: "CONFLICT", 429: "RATE_LIMITED",
+};
+
+/** The error code a rule answers with: its own, or the one its status stands for. */
+export function codigoDaFalha(r: RegraDeFalha): string {
+  if (r.codigo) return r.codigo;
+  const status = r.status ?? 500;
+  return CODIGO_POR_STATUS[status] ?? (status >= 500 ? "INTERNAL" : "HTTP_ERROR");
+}
+
 export class Falhas {
   regras: RegraDeFalha[] = [];
 

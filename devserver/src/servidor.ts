@@ -8,7 +8,7 @@ import { configPadrao, mesclarConfig, type Config } from "./config.js";
 import { rotasDeControle } from "./controle.js";
 import { ErroApi } from "./erros.js";
 import { Estado } from "./estado.js";
-import { esperar, Falhas, type RegraDeFalha } from "./falhas.js";
+import { codigoDaFalha, esperar, Falhas, type RegraDeFalha } from "./falhas.js";
 import { prepararCifra } from "./historico.js";
 import { enviarJson, Roteador, type Contexto } from "./http.js";
 import { avatarSvg, figurinhaSvg } from "./imagens.js";
@@ -36,10 +36,6 @@ export interface ServidorAtivo {
   fechar(): Promise<void>;
 }
 
-const CODIGO_POR_STATUS: Record<number, string> = {
-  400: "VALIDATION_ERROR", 401: "UNAUTHENTICATED", 403: "FORBIDDEN", 404: "NOT_FOUND", 409: "CONFLICT", 429: "RATE_LIMITED",
-};
-
 function loopback(req: IncomingMessage): boolean {
   const a = req.socket.remoteAddress ?? "";
   return a === "127.0.0.1" || a === "::1" || a === "::ffff:127.0.0.1";
@@ -59,7 +55,7 @@ async function aplicarFalha(regra: RegraDeFalha | null, res: ServerResponse): Pr
     res.end();
     return true;
   }
-  const codigo = regra.codigo ?? CODIGO_POR_STATUS[regra.status] ?? (regra.status >= 500 ? "INTERNAL" : "HTTP_ERROR");
+  const codigo = codigoDaFalha(regra);
   enviarJson(res, regra.status, new ErroApi(regra.status, codigo, regra.mensagem ?? `Falha simulada (${codigo})`, regra.detalhes ?? {}).corpo());
   return true;
 }

@@ -4,7 +4,7 @@ import type { Server, Socket } from "socket.io";
 import { conversaDoMembro } from "./acesso.js";
 import { ErroApi, comoErroApi, erro } from "./erros.js";
 import { iso } from "./estado.js";
-import { esperar, type Falhas } from "./falhas.js";
+import { codigoDaFalha, esperar, type Falhas } from "./falhas.js";
 import { marcarEntregue, marcarLida } from "./conversas.js";
 import { enviarMensagem } from "./mensagens.js";
 import type { Nucleo } from "./nucleo.js";
@@ -22,7 +22,10 @@ export class TempoReal {
     io.use(async (socket, next) => {
       const falha = this.falhas.tomar("socket connect");
       if (falha?.atrasoMs) await esperar(falha.atrasoMs);
-      if (falha?.codigo) return next(erroDeHandshake(new ErroApi(falha.status ?? 401, falha.codigo, falha.mensagem ?? falha.codigo)));
+      if (falha?.codigo || falha?.status) {
+        const codigo = codigoDaFalha(falha);
+        return next(erroDeHandshake(new ErroApi(falha.status || 401, codigo, falha.mensagem ?? codigo)));
+      }
       try {
         const token = socket.handshake.auth?.token;
         const { sessao, usuario } = autenticar(this.n, typeof token === "string" ? token : null);
@@ -110,8 +113,9 @@ export class TempoReal {
       if (falha?.depois) resposta = this.executar(evento, fn, payload);
       if (falha?.atrasoMs) await esperar(falha.atrasoMs);
       if (falha?.status === 0) return; // no acknowledgement at all
-      if (falha?.codigo) {
-        responder(new ErroApi(falha.status ?? 500, falha.codigo, falha.mensagem ?? falha.codigo, falha.detalhes).corpo());
+      if (falha?.codigo || falha?.status) {
+        const codigo = codigoDaFalha(falha);
+        responder(new ErroApi(falha.status ?? 500, codigo, falha.mensagem ?? codigo, falha.detalhes).corpo());
         return;
       }
       responder(falha?.depois ? resposta : this.executar(evento, fn, payload));

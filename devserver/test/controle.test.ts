@@ -65,6 +65,30 @@ describe("interruptores de falha", () => {
     depois.disconnect();
   });
 
+  it.each([
+    [400, "VALIDATION_ERROR"], [401, "UNAUTHENTICATED"], [403, "FORBIDDEN"], [404, "NOT_FOUND"], [409, "CONFLICT"],
+    [429, "RATE_LIMITED"], [500, "INTERNAL"], [503, "INTERNAL"], [418, "HTTP_ERROR"],
+  ])("uma regra de socket só com status %i responde %s na confirmação, uma vez", async (status, codigo) => {
+    const ana = await parear(s.origem);
+    const sa = socket(s.origem, ana.auth.accessToken);
+    await conectado(sa);
+    await c.dev("POST", "/falhas", { rota: "socket message:read", vezes: 1, status });
+    const leitura = { conversationId: "dm_ana_bruno", lastReadMessageId: 1001 };
+    expect((await pedirAck(sa, "message:read", leitura)).error).toMatchObject({ code: codigo });
+    expect((await pedirAck(sa, "message:read", leitura)).error).toBeUndefined();
+    expect((await c.dev("GET", "/falhas")).corpo.falhas).toEqual([]);
+    sa.disconnect();
+  });
+
+  it("uma regra do aperto de mão só com status recusa com o código do status", async () => {
+    const ana = await parear(s.origem);
+    await c.dev("POST", "/falhas", { rota: "socket connect", vezes: 1, status: 503 });
+    expect(await recusa(socket(s.origem, ana.auth.accessToken))).toBe("INTERNAL");
+    const depois = socket(s.origem, ana.auth.accessToken);
+    await conectado(depois);
+    depois.disconnect();
+  });
+
   it("deixa o envio valer e perde a resposta, e o reenvio devolve a mesma mensagem", async () => {
     const ana = await parear(s.origem);
     const sa = socket(s.origem, ana.auth.accessToken);
