@@ -185,11 +185,13 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     if (d.content !== undefined) return editarMensagem(n, m.senderId, m.publicId, { content: d.content });
     if (d.live !== undefined) {
       m.live = d.live;
+      m.updatedAt = mudouAgora(m.updatedAt);
       avisarAtualizacao(n, c, m);
       for (const x of c.members) n.emitir(x.userId, "location:live", { conversationId: c.id, messageId: m.id, live: d.live });
     }
     if (d.purged !== undefined) {
       m.purged = d.purged === true;
+      m.updatedAt = mudouAgora(m.updatedAt);
       avisarAtualizacao(n, c, m);
     }
     return mensagemPara(n, m, m.senderId);
@@ -298,6 +300,11 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     k.falhas.limpar();
     return { falhas: [] };
   });
+}
+
+/** A change's time, always after the record's previous one, so clients keep the newer copy even within one millisecond. */
+function mudouAgora(anterior: string): string {
+  return iso(Math.max(Date.now(), Date.parse(anterior) + 1));
 }
 
 function sessaoPublica(s: Sessao) {

@@ -139,6 +139,21 @@ describe("o celular e as outras pessoas", () => {
     expect(await caiu).toBe("io server disconnect");
   });
 
+  it.each([
+    ["live", { live: { latitude: -27.6, longitude: -48.5, until: "2030-01-01T00:00:00Z", stoppedAt: null } }],
+    ["purged", { purged: true }],
+  ])("mudar %s de uma mensagem avança o updatedAt do registro e do aviso", async (_campo, mudanca) => {
+    const ana = await parear(s.origem);
+    const sa = socket(s.origem, ana.auth.accessToken);
+    await conectado(sa);
+    const m = (await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "aqui" })).corpo;
+    const aviso = proximo(sa, "message:updated");
+    const r = await c.dev("PATCH", `/mensagens/${m.publicId}`, mudanca);
+    expect(Date.parse(r.corpo.updatedAt)).toBeGreaterThan(Date.parse(m.updatedAt));
+    expect((await aviso).updatedAt).toBe(r.corpo.updatedAt);
+    sa.disconnect();
+  });
+
   it("limpa a conversa e muda marcas como se fosse no celular", async () => {
     const ana = await parear(s.origem);
     const sa = socket(s.origem, ana.auth.accessToken);

@@ -55,6 +55,17 @@ describe("mídia por endereços assinados", () => {
     if (corte) expect(Buffer.from(await r.arrayBuffer())).toEqual(FOTO.subarray(corte[0], corte[1]));
   });
 
+  it("um áudio falado pela API de controle sem bytes vem como som de verdade", async () => {
+    const ana = await parear(s.origem);
+    const m = await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", type: "AUDIO", attachments: [{ type: "AUDIO" }] });
+    const [anexo] = m.corpo.attachments;
+    expect(anexo).toMatchObject({ type: "AUDIO", mimeType: "audio/wav", durationMs: 2000 });
+    const bytes = Buffer.from(await (await fetch(anexo.url)).arrayBuffer());
+    expect(bytes.length).toBe(anexo.fileSize);
+    expect([bytes.toString("ascii", 0, 4), bytes.toString("ascii", 8, 12)]).toEqual(["RIFF", "WAVE"]);
+    expect((await ana.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=1")).corpo.messages[0].attachments[0].mimeType).toBe("audio/wav");
+  });
+
   it("dá miniatura ao vídeo quando ela vem junto", async () => {
     const ana = await parear(s.origem);
     const video = await subir(ana, Buffer.from("fake mp4"), { type: "VIDEO", fileName: "v.mp4", mimeType: "video/mp4" });

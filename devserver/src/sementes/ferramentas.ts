@@ -7,6 +7,7 @@ import { guardarObjeto } from "../midia.js";
 import type { Nucleo } from "../nucleo.js";
 import type { Anexo, Conversa, Mensagem, Papel, TipoConversa, Usuario } from "../tipos.js";
 import { documentoPdf, fotoPng } from "../imagens.js";
+import { audioWav } from "../som.js";
 
 export function pessoa(n: Nucleo, dados: Partial<Usuario> & Pick<Usuario, "id" | "name">): Usuario {
   const u: Usuario = {
@@ -33,7 +34,7 @@ export interface AnexoGerado {
   type: "IMAGE" | "VIDEO" | "DOCUMENT" | "AUDIO";
   fileName?: string;
   mimeType?: string;
-  /** Bytes in base64; when absent a picture (IMAGE, and the thumbnail of VIDEO) or a PDF is made up. */
+  /** Bytes in base64; when absent a picture (IMAGE, and the thumbnail of VIDEO), a tone (AUDIO) or a PDF is made up. */
   base64?: string;
   width?: number;
   height?: number;
@@ -47,6 +48,7 @@ export function anexo(n: Nucleo, donoId: string, g: AnexoGerado): Anexo {
   let miniatura: string | null = null;
   let largura = g.width ?? null;
   let altura = g.height ?? null;
+  let duracao = g.durationMs ?? null;
   if (g.base64) {
     bytes = Buffer.from(g.base64, "base64");
   } else if (g.type === "IMAGE") {
@@ -60,6 +62,10 @@ export function anexo(n: Nucleo, donoId: string, g: AnexoGerado): Anexo {
     largura ??= 640;
     altura ??= 360;
     miniatura = guardarObjeto(n, fotoPng(`${semente}-mini`, 320, 180), "image/png");
+  } else if (g.type === "AUDIO") {
+    duracao ??= 2000;
+    bytes = audioWav(duracao);
+    mime ??= "audio/wav";
   } else {
     bytes = documentoPdf(g.fileName ?? "Documento");
     mime ??= "application/pdf";
@@ -74,7 +80,7 @@ export function anexo(n: Nucleo, donoId: string, g: AnexoGerado): Anexo {
     fileSize: bytes.length,
     width: largura,
     height: altura,
-    durationMs: g.durationMs ?? null,
+    durationMs: duracao,
     waveform: g.type === "AUDIO" ? [2, 5, 9, 4, 7, 3, 8, 6, 2, 5] : null,
     objetoId: guardarObjeto(n, bytes, mime),
     miniaturaObjetoId: miniatura,
