@@ -2,6 +2,7 @@
 // other people. Answers only loopback peers.
 import type { Atualizacao } from "./atualizacao.js";
 import { mesclarConfig } from "./config.js";
+import type { Diario } from "./diario.js";
 import { adicionarMembro, avisarConversa, marcarEntregue, marcarLida, removerMembro } from "./conversas.js";
 import { ErroApi, erro } from "./erros.js";
 import { iso } from "./estado.js";
@@ -21,6 +22,7 @@ export interface Controles {
   tempoReal: TempoReal;
   falhas: Falhas;
   atualizacao: Atualizacao;
+  diario: Diario;
 }
 
 const PAPEIS = new Set(["OWNER", "ADMIN", "MEMBER"]);
@@ -284,6 +286,20 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     }
     if (typeof d.notas === "string") k.atualizacao.notas = d.notas;
     return infoAtualizacao();
+  });
+
+  r.get("/dev/diario", (ctx) => {
+    const desde = ctx.query.get("desde");
+    return k.diario.ler({
+      tipo: ctx.query.get("tipo"),
+      desde: desde === null ? null : Number(desde),
+      evento: ctx.query.get("evento"),
+      caminho: ctx.query.get("caminho"),
+    });
+  });
+  r.del("/dev/diario", () => {
+    k.diario.limpar();
+    return { entradas: [] };
   });
 
   r.get("/dev/falhas", () => ({ falhas: k.falhas.regras }));

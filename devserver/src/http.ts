@@ -31,6 +31,8 @@ const LIMITE_JSON = 2 * 1024 * 1024;
 export class Roteador {
   private rotas: Rota[] = [];
   interceptador: Interceptador | null = null;
+  /** Told of a request whose path is known but whose method is not, before it is answered 405. */
+  aoRecusarMetodo: ((req: IncomingMessage) => void) | null = null;
 
   add(metodo: string, padrao: string, manipulador: Manipulador): void {
     this.rotas.push({ metodo, padrao, partes: padrao.split("/"), manipulador });
@@ -82,6 +84,7 @@ export class Roteador {
       return true;
     }
     if (achouCaminho) {
+      this.aoRecusarMetodo?.(req);
       enviarJson(res, 405, new ErroApi(405, "METHOD_NOT_ALLOWED", "Método não permitido").corpo());
       return true;
     }

@@ -6,6 +6,7 @@ import { Server } from "socket.io";
 import { Atualizacao } from "./atualizacao.js";
 import { configPadrao, mesclarConfig, type Config } from "./config.js";
 import { rotasDeControle } from "./controle.js";
+import { Diario, mascarar, ocultar } from "./diario.js";
 import { ErroApi } from "./erros.js";
 import { Estado } from "./estado.js";
 import { codigoDaFalha, esperar, Falhas, type RegraDeFalha } from "./falhas.js";
@@ -18,7 +19,7 @@ import { Nucleo } from "./nucleo.js";
 import { rotasV1 } from "./rotas/v1.js";
 import { sementeBasica } from "./sementes/basica.js";
 import { iniciarCelularDemo, sementeDemo } from "./sementes/demo.js";
-import { VERSAO_DA_POLITICA } from "./sessoes.js";
+import { tokenDoCabecalho, VERSAO_DA_POLITICA } from "./sessoes.js";
 import { TempoReal } from "./tempoReal.js";
 
 export interface OpcoesServidor {
@@ -39,6 +40,20 @@ export interface ServidorAtivo {
 function loopback(req: IncomingMessage): boolean {
   const a = req.socket.remoteAddress ?? "";
   return a === "127.0.0.1" || a === "::1" || a === "::ffff:127.0.0.1";
+}
+
+/** Logs a request as the client sent it; the bearer token only as a short hash. */
+function anotarPedido(diario: Diario, req: IncomingMessage, corpo: unknown, extra: Record<string, unknown> = {}): void {
+  const url = new URL(req.url ?? "/", "http://x");
+  const token = tokenDoCabecalho(req.headers.authorization);
+  diario.anotar("rest", {
+    metodo: req.method,
+    caminho: url.pathname,
+    query: mascarar(Object.fromEntries(url.searchParams)),
+    corpo: mascarar(corpo),
+    token: token ? ocultar(token) : null,
+    ...extra,
+  });
 }
 
 /** Applies a fault rule to an HTTP request; true when the rule answered (or dropped) it. */
@@ -75,12 +90,17 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
   };
   const n = new Nucleo(configInicial());
   const falhas = new Falhas();
-  const tempoReal = new TempoReal(n, falhas);
+  const diario = new Diario();
+  const tempoReal = new TempoReal(n, falhas, diario);
   const atualizacao = new Atualizacao();
 
   const v1 = new Roteador();
   const dev = new Roteador();
   v1.interceptador = async (ctx: Contexto) => {
+    const semCorpo = ctx.req.method === "GET" || ctx.req.method === "HEAD";
+    // The body is read once and kept by the context, so the handler still gets it (or its error).
+    const corpo = semCorpo ? null : await ctx.corpo().catch(() => "(corpo inválido)");
+    anotarPedido(diario, ctx.req, corpo, { rota: ctx.rota });
     const regra = falhas.tomar(ctx.rota, `${ctx.req.method} ${new URL(ctx.req.url ?? "/", "http://x").pathname}`);
     if (regra?.depois) {
       ctx.depois = () => aplicarFalha(regra, ctx.res);
@@ -88,6 +108,8 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
     }
     return aplicarFalha(regra, ctx.res);
   };
+
+  v1.aoRecusarMetodo = (req) => anotarPedido(diario, req, null, { rota: null });
 
   let pararCelular: () => void = () => {};
   const carregar = (semente: string) => {
@@ -100,13 +122,14 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
     n.cancelarTarefas();
     n.io?.disconnectSockets(true);
     falhas.limpar();
+    diario.limpar();
     Object.assign(n.config, configInicial());
     n.estado = new Estado();
     carregar(semente);
   };
 
   rotasV1(v1, n);
-  rotasDeControle(dev, n, { reiniciar, tempoReal, falhas, atualizacao });
+  rotasDeControle(dev, n, { reiniciar, tempoReal, falhas, atualizacao, diario });
 
   const servidor = createServer(async (req, res) => {
     const caminho = new URL(req.url ?? "/", "http://x").pathname;
@@ -117,12 +140,15 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
         return;
       }
       if (caminho.startsWith("/armazenamento/")) {
+        anotarPedido(diario, req, null, req.method === "PUT" ? { bytes: Number(req.headers["content-length"] ?? 0) } : {});
         const padrao = caminho.startsWith("/armazenamento/envios/") ? "PUT /armazenamento/envios/{uploadId}" : "GET /armazenamento/objetos/{objetoId}";
         if (await aplicarFalha(falhas.tomar(padrao, `${req.method} ${caminho}`), res)) return;
         if (await tratarArmazenamento(n, req, res)) return;
       }
       if (caminho.startsWith("/v1/")) {
-        if (!(await v1.tratar(req, res))) enviarJson(res, 404, new ErroApi(404, "NOT_FOUND", "Rota desconhecida").corpo());
+        if (await v1.tratar(req, res)) return;
+        anotarPedido(diario, req, null, { rota: null });
+        enviarJson(res, 404, new ErroApi(404, "NOT_FOUND", "Rota desconhecida").corpo());
         return;
       }
       if (caminho === "/atualizacao/manifesto.json") return enviarJson(res, 200, atualizacao.manifesto(n.origem));

@@ -2,6 +2,7 @@
 // and presence. Errors travel in acknowledgements as {error: {code, message, details}}.
 import type { Server, Socket } from "socket.io";
 import { conversaDoMembro } from "./acesso.js";
+import { type Diario, mascarar } from "./diario.js";
 import { ErroApi, comoErroApi, erro } from "./erros.js";
 import { iso } from "./estado.js";
 import { codigoDaFalha, esperar, type Falhas } from "./falhas.js";
@@ -16,24 +17,34 @@ const MAX_PRESENCA = 200;
 export class TempoReal {
   private conexoes = new Map<string, number>();
 
-  constructor(private n: Nucleo, private falhas: Falhas) {}
+  constructor(private n: Nucleo, private falhas: Falhas, private diario: Diario) {}
 
   instalar(io: Server): void {
     io.use(async (socket, next) => {
+      const auth = socket.handshake.auth;
+      const entrada = this.diario.anotar("aperto", {
+        auth: auth && Object.keys(auth).length > 0 ? mascarar(auth) : null,
+        resultado: null,
+      });
+      const recusar = (e: ErroApi) => {
+        entrada.resultado = e.codigo;
+        next(erroDeHandshake(e));
+      };
       const falha = this.falhas.tomar("socket connect");
       if (falha?.atrasoMs) await esperar(falha.atrasoMs);
       if (falha?.codigo || falha?.status) {
         const codigo = codigoDaFalha(falha);
-        return next(erroDeHandshake(new ErroApi(falha.status || 401, codigo, falha.mensagem ?? codigo)));
+        return recusar(new ErroApi(falha.status || 401, codigo, falha.mensagem ?? codigo));
       }
       try {
         const token = socket.handshake.auth?.token;
         const { sessao, usuario } = autenticar(this.n, typeof token === "string" ? token : null);
         socket.data.userId = usuario.id;
         socket.data.sessionId = sessao.id;
+        Object.assign(entrada, { resultado: "aceito", sessionId: sessao.id, userId: usuario.id });
         next();
       } catch (e) {
-        next(erroDeHandshake(comoErroApi(e)));
+        recusar(comoErroApi(e));
       }
     });
     io.on("connection", (socket) => this.conectar(socket));
@@ -55,6 +66,9 @@ export class TempoReal {
   private conectar(socket: Socket): void {
     const userId: string = socket.data.userId;
     socket.join([`u:${userId}`, `s:${socket.data.sessionId}`]);
+    socket.onAny((evento: string, ...args: unknown[]) => {
+      this.diario.anotarEvento(evento, args, { sessionId: socket.data.sessionId, userId });
+    });
     const antes = this.conexoes.get(userId) ?? 0;
     this.conexoes.set(userId, antes + 1);
     if (antes === 0) this.avisarPresenca(userId);
@@ -107,7 +121,13 @@ export class TempoReal {
 
   private comResposta(socket: Socket, evento: string, fn: (payload: any) => unknown): void {
     socket.on(evento, async (payload: unknown, ack?: unknown) => {
-      const responder = typeof ack === "function" ? (ack as (v: unknown) => void) : () => {};
+      const responder =
+        typeof ack === "function"
+          ? (v: unknown) => {
+              this.diario.anotarResposta(ack, v);
+              ack(v);
+            }
+          : () => {};
       const falha = this.falhas.tomar(`socket ${evento}`);
       let resposta: unknown;
       if (falha?.depois) resposta = this.executar(evento, fn, payload);
