@@ -18,7 +18,8 @@ import type { TempoReal } from "./tempoReal.js";
 import type { Conversa, Papel, Sessao, TipoConversa } from "./tipos.js";
 
 export interface Controles {
-  reiniciar(semente: string): Promise<void>;
+  /** Back to a seed; with `manterSessoes`, sessions, their tokens and waiting pairings stay valid. */
+  reiniciar(semente: string, manterSessoes?: boolean): Promise<void>;
   tempoReal: TempoReal;
   falhas: Falhas;
   atualizacao: Atualizacao;
@@ -46,10 +47,12 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
 
   r.get("/dev/estado", () => despejar(n, k));
   r.post("/dev/reiniciar", async (ctx) => {
-    const semente = (await ctx.corpo())?.semente ?? "basica";
+    const c = (await ctx.corpo()) ?? {};
+    const semente = c.semente ?? "basica";
     if (!["basica", "demo", "vazia"].includes(semente)) throw erro.validacao("semente: basica, demo ou vazia");
-    await k.reiniciar(semente);
-    return { ok: true, semente };
+    if (c.manterSessoes !== undefined && typeof c.manterSessoes !== "boolean") throw erro.validacao("manterSessoes: booleano");
+    await k.reiniciar(semente, c.manterSessoes === true);
+    return { ok: true, semente, manterSessoes: c.manterSessoes === true };
   });
   r.post("/dev/config", async (ctx) => {
     try {

@@ -20,6 +20,7 @@ import { rotasV1 } from "./rotas/v1.js";
 import { sementeBasica } from "./sementes/basica.js";
 import { iniciarCelularDemo, sementeDemo } from "./sementes/demo.js";
 import { tokenDoCabecalho, VERSAO_DA_POLITICA } from "./sessoes.js";
+import { copiarSessoes, guardarSessoes, lerSessoes } from "./sessoesGuardadas.js";
 import { TempoReal } from "./tempoReal.js";
 
 export interface OpcoesServidor {
@@ -28,6 +29,8 @@ export interface OpcoesServidor {
   /** Seed loaded at start and by a reset without a seed: "basica" (default), "demo" or "vazia". */
   semente?: string;
   config?: Record<string, unknown>;
+  /** Sessions are read from this file at start (when it exists) and written to it when the server stops. */
+  arquivoDeSessoes?: string;
 }
 
 export interface ServidorAtivo {
@@ -77,6 +80,7 @@ async function aplicarFalha(regra: RegraDeFalha | null, res: ServerResponse): Pr
 
 export async function iniciarServidor(op: OpcoesServidor = {}): Promise<ServidorAtivo> {
   await prepararCifra();
+  const guardadas = op.arquivoDeSessoes ? lerSessoes(op.arquivoDeSessoes) : null;
   const sementeInicial = op.semente ?? (op.demo ? "demo" : "basica");
   const configInicial = (): Config => {
     const c = configPadrao();
@@ -118,14 +122,16 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
     pararCelular();
     pararCelular = semente === "demo" ? iniciarCelularDemo(n) : () => {};
   };
-  const reiniciar = async (semente: string) => {
+  const reiniciar = async (semente: string, manterSessoes = false) => {
     n.cancelarTarefas();
     n.io?.disconnectSockets(true);
     falhas.limpar();
     diario.limpar();
     Object.assign(n.config, configInicial());
+    const antes = n.estado;
     n.estado = new Estado();
     carregar(semente);
+    if (manterSessoes) copiarSessoes(antes, n.estado);
   };
 
   rotasV1(v1, n);
@@ -175,6 +181,7 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
   });
   n.origem = `http://127.0.0.1:${(servidor.address() as AddressInfo).port}`;
   carregar(sementeInicial);
+  if (guardadas) copiarSessoes(guardadas, n.estado);
 
   const varredura = setInterval(() => {
     try {
@@ -197,6 +204,7 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
       await new Promise<void>((ok) => io.close(() => ok()));
       servidor.closeAllConnections();
       await new Promise<void>((ok) => servidor.close(() => ok()));
+      if (op.arquivoDeSessoes) guardarSessoes(n.estado, op.arquivoDeSessoes);
     },
   };
 }
