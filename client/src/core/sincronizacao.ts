@@ -1,0 +1,194 @@
+// The store follows the server by live events and by this cursor-based catch-up. Every write of server data into
+// the store goes through here: messages through the host's ingest, conversations, conversations the user left and
+// conversations the store does not have yet. A run is single flight; triggers during it collapse into one more pass.
+import { estadoGravar, estadoLer, gravarConversas, ingerir, marcarSaida } from "../host/comandos";
+import { ApiError, api } from "./api";
+import { estadoCliente, marcarMudanca, meuId } from "./estado";
+import { atualizarSelo } from "./notificacoes";
+import { marcarEntregue } from "./recibos";
+
+const CHAVE_DO_CURSOR = "cursor";
+const PAGINAS_POR_PASSADA = 200;
+const SEGUIMENTO_MS = 4000;
+
+type Registro = Record<string, unknown>;
+
+let emCurso: Promise<void> | null = null;
+let repetir = false;
+let trouxeMensagens = false;
+let parado = false;
+let seguimento: ReturnType<typeof setTimeout> | null = null;
+let agendada: ReturnType<typeof setTimeout> | null = null;
+const buscando = new Set<string>();
+
+function objeto(valor: unknown): Registro | null {
+  return typeof valor === "object" && valor !== null && !Array.isArray(valor) ? (valor as Registro) : null;
+}
+
+function textoCheio(valor: unknown): valor is string {
+  return typeof valor === "string" && valor !== "";
+}
+
+function lista(valor: unknown): unknown[] {
+  return Array.isArray(valor) ? valor : [];
+}
+
+// Records the store could not place are left out; the rest of the batch goes on.
+const ehMensagem = (r: unknown): r is Registro => textoCheio(objeto(r)?.conversationId);
+const ehConversa = (r: unknown): r is Registro => textoCheio(objeto(r)?.id);
+
+interface ResultadoDaIngestao {
+  conversas: string[];
+  entregar: [string, number][];
+  faltando: string[];
+  novas: Registro[];
+}
+
+function resultadoDaIngestao(valor: unknown): ResultadoDaIngestao {
+  const r = objeto(valor);
+  const entregar: [string, number][] = [];
+  for (const par of lista(r?.entregar)) {
+    const [conversa, id] = lista(par);
+    if (textoCheio(conversa) && typeof id === "number") entregar.push([conversa, id]);
+  }
+  return {
+    conversas: lista(r?.conversas).filter(textoCheio),
+    entregar,
+    faltando: lista(r?.faltando).filter(textoCheio),
+    novas: lista(r?.novas).filter(ehMensagem),
+  };
+}
+
+/**
+ * Writes messages into the store through the host's ingest and does what its answer asks: screens reread, delivery
+ * receipts, missing conversations fetched, badge. A failing ingest fails the caller.
+ */
+export async function receberMensagens(registros: unknown[], fonte: string): Promise<void> {
+  const msgs = lista(registros).filter(ehMensagem);
+  if (msgs.length === 0) return;
+  const estado = estadoCliente.get();
+  const resultado = resultadoDaIngestao(await ingerir(msgs, meuId(), estado.focada ? estado.aberta : null, fonte));
+  marcarMudanca({ mensagens: resultado.conversas });
+  for (const [conversa, id] of resultado.entregar) marcarEntregue(conversa, id);
+  for (const id of resultado.faltando) void buscarConversaFaltando(id);
+  // Still to come here, neither awaited: the notifier with resultado.novas when it is not empty, and the
+  // download of the new attachments of msgs into the media cache.
+  void atualizarSelo();
+}
+
+/** Writes conversation records into the store. */
+export async function receberConversas(registros: unknown[]): Promise<void> {
+  const conversas = lista(registros).filter(ehConversa);
+  if (conversas.length === 0) return;
+  await gravarConversas(conversas);
+  marcarMudanca();
+  void atualizarSelo();
+}
+
+/** Marks conversations the user no longer belongs to as left. */
+export async function marcarSaidas(ids: string[]): Promise<void> {
+  const validos = lista(ids).filter(textoCheio);
+  if (validos.length === 0) return;
+  await marcarSaida(validos, new Date().toISOString());
+  marcarMudanca();
+}
+
+/** Fetches a conversation again; one the server no longer shows the user is marked as left. Never fails. */
+export async function conferirConversa(id: string): Promise<void> {
+  try {
+    await receberConversas([await api.conversas.obter(id)]);
+  } catch (erro) {
+    if (erro instanceof ApiError && (erro.status === 403 || erro.status === 404)) {
+      await marcarSaidas([id]).catch(() => {});
+    }
+  }
+}
+
+/** Fetches a conversation ingest found missing; one fetch per id at a time, every failure ignored. */
+export async function buscarConversaFaltando(id: string): Promise<void> {
+  if (buscando.has(id)) return;
+  buscando.add(id);
+  try {
+    const conversa = await api.conversas.obter(id);
+    if (!ehConversa(conversa)) return;
+    await gravarConversas([conversa]);
+    marcarMudanca({ mensagens: [id] });
+  } catch {
+    // It stays missing until an ingest reports it again.
+  } finally {
+    buscando.delete(id);
+  }
+}
+
+async function umaPassada(): Promise<void> {
+  const guardado = await estadoLer(CHAVE_DO_CURSOR);
+  let cursor = textoCheio(guardado) ? guardado : null;
+  for (let pagina = 0; pagina < PAGINAS_POR_PASSADA && !parado; pagina++) {
+    const resposta = objeto(await api.sync(cursor)) ?? {};
+    // The cursor moves only once everything the page carried is in the store, so a failure resumes from here.
+    await receberConversas(lista(resposta.conversations));
+    const mensagens = lista(resposta.messages).filter(ehMensagem);
+    await receberMensagens(mensagens, "sync");
+    if (mensagens.length > 0) trouxeMensagens = true;
+    await marcarSaidas(lista(resposta.removedConversationIds).filter(textoCheio));
+    if (textoCheio(resposta.cursor)) {
+      cursor = resposta.cursor;
+      await estadoGravar(CHAVE_DO_CURSOR, cursor);
+    }
+    if (resposta.hasMore !== true) return;
+  }
+}
+
+async function rodar(): Promise<void> {
+  estadoCliente.set({ sincronizando: true });
+  try {
+    do {
+      repetir = false;
+      trouxeMensagens = false;
+      await umaPassada();
+    } while (repetir && !parado);
+    // More may be on its way while the server settles what the last pass brought.
+    if (trouxeMensagens && !parado) {
+      if (seguimento !== null) clearTimeout(seguimento);
+      seguimento = setTimeout(() => {
+        seguimento = null;
+        void sincronizar();
+      }, SEGUIMENTO_MS);
+    }
+  } catch {
+    // The next trigger (a connection, focus, network back, a live message) tries again.
+  } finally {
+    estadoCliente.set({ sincronizando: false });
+    emCurso = null;
+  }
+}
+
+/** Starts a sync run, or asks the one in flight for one more pass; resolves when the run ends. Never fails. */
+export function sincronizar(): Promise<void> {
+  parado = false;
+  if (emCurso !== null) {
+    repetir = true;
+    return emCurso;
+  }
+  emCurso = rodar();
+  return emCurso;
+}
+
+/** Syncs after the delay, unless stopped or a scheduled sync is already pending: the first schedule wins. */
+export function agendarSincronizacao(atrasoMs = 8000): void {
+  if (parado || agendada !== null) return;
+  agendada = setTimeout(() => {
+    agendada = null;
+    void sincronizar();
+  }, atrasoMs);
+}
+
+/** Stops the engine (sign-out): a page already requested is still written, no further page is requested. */
+export function pararSincronizacao(): void {
+  parado = true;
+  repetir = false;
+  if (seguimento !== null) clearTimeout(seguimento);
+  if (agendada !== null) clearTimeout(agendada);
+  seguimento = null;
+  agendada = null;
+}
