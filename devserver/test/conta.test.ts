@@ -86,7 +86,7 @@ describe("tradução", () => {
 
 describe("pastas e figurinhas", () => {
   it("lista pastas, avisa quando mudam e some quando desligadas", async () => {
-    expect((await ana.cliente.get("/v1/folders")).corpo).toEqual({ enabled: true, folders: [] });
+    expect((await ana.cliente.get("/v1/folders")).corpo).toMatchObject({ enabled: true, folders: [{ id: "pst_trabalho", name: "Trabalho" }] });
     const sa = socket(s.origem, ana.auth.accessToken);
     await conectado(sa);
     const aviso = proximo(sa, "folders:changed");

@@ -175,7 +175,7 @@ describe("o celular e as outras pessoas", () => {
     expect((await ana.cliente.get("/v1/me")).status).toBe(401);
     expect((await c.dev("GET", "/estado")).corpo.usuarios).toEqual([]);
     await c.dev("POST", "/reiniciar", {});
-    expect((await c.dev("GET", "/estado")).corpo.mensagens).toHaveLength(3);
+    expect((await c.dev("GET", "/estado")).corpo.mensagens).toHaveLength(4);
   });
 });
 

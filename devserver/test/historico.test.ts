@@ -38,7 +38,7 @@ describe("histórico do celular", () => {
     const bytes = Buffer.from(await (await fetch(lista.corpo.transfers[0].downloadUrl)).arrayBuffer());
     const doc = abrir(bytes, ana.chave);
     expect(doc).toMatchObject({ app: "dovuro-zezirezov", v: 1, userId: "u_ana" });
-    expect(doc.conversations.map((x: any) => x.id).sort()).toEqual(["can_noticias", "dm_ana_bruno", "grp_familia"]);
+    expect(doc.conversations.map((x: any) => x.id).sort()).toEqual(["can_noticias", "dm_ana_bruno", "dm_ana_joao", "grp_familia"]);
     expect(doc.users.map((u: any) => u.id)).toEqual(expect.arrayContaining(["u_ana", "u_bruno", "u_carla", "u_davi"]));
     const conteudos = doc.messages.map((m: any) => m.content);
     expect(conteudos).toEqual(expect.arrayContaining(["antiga, só no celular", "conteúdo expurgado", "Oi, Ana! Tudo bem?"]));

@@ -30,7 +30,7 @@ describe("sessões que sobrevivem aos dados", () => {
     const esperando = await c.post("/v1/auth/qr/start", { device: { deviceId: "pc-2", deviceName: "Outro", platform: "desktop" } });
 
     expect((await c.dev("POST", "/reiniciar", { semente: "basica", manterSessoes: true })).corpo).toMatchObject({ manterSessoes: true });
-    expect((await c.dev("GET", "/estado")).corpo.mensagens).toHaveLength(3);
+    expect((await c.dev("GET", "/estado")).corpo.mensagens).toHaveLength(4);
     expect((await c.dev("GET", "/sessoes")).corpo.sessoes.map((x: any) => x.id)).toEqual([ana.auth.sessionId]);
     await continuaValida(s.origem, ana);
     expect((await c.dev("POST", "/pareamentos/aprovar", { pairingId: esperando.corpo.pairingId })).status).toBe(200);

@@ -32,9 +32,9 @@ describe("sincronização por cursor", () => {
     for (const p of paginas) expect(p.conversations.length + p.messages.length).toBeLessThanOrEqual(5 + p.conversations.length);
     const ids = paginas.flatMap((p) => p.messages.map((m: any) => m.id));
     expect(new Set(ids).size).toBe(ids.length);
-    expect(ids.length).toBe(15);
+    expect(ids.length).toBe(16);
     const conversas = new Set(paginas.flatMap((p) => p.conversations.map((x: any) => x.id)));
-    expect([...conversas].sort()).toEqual(["can_noticias", "dm_ana_bruno", "grp_familia"]);
+    expect([...conversas].sort()).toEqual(["can_noticias", "dm_ana_bruno", "dm_ana_joao", "grp_familia"]);
 
     const nada = await ana.cliente.get(`/v1/sync?limit=500&cursor=${cursor}`);
     expect(nada.corpo).toMatchObject({ conversations: [], messages: [], removedConversationIds: [], hasMore: false });
@@ -62,7 +62,7 @@ describe("sincronização por cursor", () => {
     await c.dev("POST", "/reiniciar", { semente: "basica" });
     const nova = await parear(s.origem);
     const r = await nova.cliente.get(`/v1/sync?limit=500&cursor=${cursor}`);
-    expect(r.corpo.messages.length).toBe(3);
+    expect(r.corpo.messages.length).toBe(4);
   });
 
   it("conta não lidas e segue a posição de leitura", async () => {

@@ -1,5 +1,6 @@
-// A small, fixed world for tests: the account of Ana, three friends, a business, one direct conversation,
-// a group, a channel and a sticker pack. Ids are stable so tests can name them.
+// A small, fixed world for tests: the account of Ana, four friends, a business, two direct conversations,
+// a group, a channel, one folder and a sticker pack. Ids are stable so tests can name them; names carry accents
+// so searches are tested with them.
 import { iso } from "../estado.js";
 import type { Nucleo } from "../nucleo.js";
 import { conversa, mensagem, pessoa } from "./ferramentas.js";
@@ -10,9 +11,12 @@ export const IDS = {
   carla: "u_carla",
   davi: "u_davi",
   padaria: "u_padaria",
+  joao: "u_joao",
   direta: "dm_ana_bruno",
+  diretaJoao: "dm_ana_joao",
   grupo: "grp_familia",
   canal: "can_noticias",
+  pasta: "pst_trabalho",
 };
 
 export function pacotesPadrao(n: Nucleo) {
@@ -44,6 +48,7 @@ export function sementeBasica(n: Nucleo): void {
   pessoa(n, { id: IDS.bruno, name: "Bruno Lima", phone: "+5521912345678" });
   pessoa(n, { id: IDS.carla, name: "Carla Dias", phone: "+5531998877665" });
   pessoa(n, { id: IDS.davi, name: "Davi Rocha", phone: "+5541991122334" });
+  pessoa(n, { id: IDS.joao, name: "João Gonçalves", phone: "+5551993344556" });
   pessoa(n, {
     id: IDS.padaria,
     name: "Padaria Pão Quente",
@@ -68,4 +73,14 @@ export function sementeBasica(n: Nucleo): void {
     n, "CHANNEL", [[IDS.davi, "OWNER"], [IDS.ana, "MEMBER"], [IDS.bruno, "MEMBER"]],
     { id: IDS.canal, title: "Notícias do Bairro" },
   );
+
+  const joao = conversa(n, "DIRECT", [[IDS.ana, "MEMBER"], [IDS.joao, "MEMBER"]], { id: IDS.diretaJoao });
+  mensagem(n, IDS.joao, joao, { content: "A reunião de amanhã está confirmada?", createdAt: iso(base + 180_000) }, true);
+
+  n.estado.pastas.set(IDS.ana, [
+    {
+      id: IDS.pasta, name: "Trabalho", emoji: "💼", included: [IDS.diretaJoao], excluded: [], includeTypes: ["GROUP"],
+      excludeArchived: true, excludeMuted: false, unreadOnly: false,
+    },
+  ]);
 }
