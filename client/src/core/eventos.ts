@@ -149,6 +149,15 @@ export function registrarEventos(conexao: Socket, sair: (aviso: string) => void)
     if (texto(d.sessionId) && d.sessionId === atual) sair(AVISO_DE_REVOGACAO);
   };
 
+  const seguro =
+    (tratar: (...args: unknown[]) => void) =>
+    (...args: unknown[]) => {
+      try {
+        tratar(...args);
+      } catch {
+        // A handler's fault must not reach the connection's packet loop.
+      }
+    };
   const comDados: Record<string, (d: Dados) => void> = {
     "message:deleted": apagou,
     "message:delivered": entregou,
@@ -165,7 +174,6 @@ export function registrarEventos(conexao: Socket, sair: (aviso: string) => void)
     "session:revoked": revogada,
     "location:live": aoVivo,
     "draft:updated": rascunho,
-    "join-request:new": pedidoDeEntrada,
   };
   const semDados: Record<string, () => void> = {
     "group:member_added": () => agendarSincronizacao(SYNC_APOS_GRUPO_MS),
@@ -173,16 +181,12 @@ export function registrarEventos(conexao: Socket, sair: (aviso: string) => void)
     "folders:changed": () => estadoCliente.set((e) => ({ versaoPastas: e.versaoPastas + 1 })),
     "join-request:declined": () => avisar("info", "Seu pedido para entrar no grupo foi recusado."),
   };
+  // The notice has a wording for a missing name, so any payload is taken.
+  conexao.on(
+    "join-request:new",
+    seguro((d) => pedidoDeEntrada(objeto(d) ?? {})),
+  );
 
-  const seguro =
-    (tratar: (...args: unknown[]) => void) =>
-    (...args: unknown[]) => {
-      try {
-        tratar(...args);
-      } catch {
-        // A handler's fault must not reach the connection's packet loop.
-      }
-    };
   conexao.on(
     "message:new",
     seguro((d) => mensagemRecebida(d, true)),
