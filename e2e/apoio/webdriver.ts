@@ -16,6 +16,8 @@ async function portaLivre(): Promise<number> {
 }
 
 export class SessaoWebDriver {
+  private fechada = false;
+
   private constructor(
     private readonly driver: ChildProcess,
     private readonly base: string,
@@ -25,7 +27,8 @@ export class SessaoWebDriver {
   /** Starts WebKitWebDriver and a session on the app binary with `ambiente` as its environment. */
   static async abrir(ambiente: NodeJS.ProcessEnv): Promise<SessaoWebDriver> {
     const porta = await portaLivre();
-    const driver = spawn("WebKitWebDriver", [`--port=${porta}`], { env: ambiente, stdio: "ignore" });
+    // A process group of its own, so that ending it also ends the app the driver started and WebKit's helpers.
+    const driver = spawn("WebKitWebDriver", [`--port=${porta}`], { env: ambiente, stdio: "ignore", detached: true });
     const base = `http://127.0.0.1:${porta}`;
     for (let tentativa = 0; tentativa < 100; tentativa++) {
       try {
@@ -61,23 +64,62 @@ export class SessaoWebDriver {
     return this.comando("POST", "/execute/sync", { script, args }) as Promise<T>;
   }
 
-  /** Clicks the first element matching `seletor` as a user would (a real gesture, unlike a scripted click). */
-  async clicar(seletor: string): Promise<void> {
-    const elemento = (await this.comando("POST", "/element", { using: "css selector", value: seletor })) as Record<
-      string,
-      string
-    >;
-    const id = Object.values(elemento)[0];
-    await this.comando("POST", `/element/${id}/click`, {});
+  /** The WebDriver id of the first element matching `seletor` (a CSS selector, or XPath when it starts with "/"). */
+  async elemento(seletor: string): Promise<string> {
+    const using = seletor.startsWith("/") ? "xpath" : "css selector";
+    const elemento = (await this.comando("POST", "/element", { using, value: seletor })) as Record<string, string>;
+    return Object.values(elemento)[0] as string;
   }
 
+  /** Clicks the first element matching `seletor` as a user would (a real gesture, unlike a scripted click). */
+  async clicar(seletor: string): Promise<void> {
+    await this.comando("POST", `/element/${await this.elemento(seletor)}/click`, {});
+  }
+
+  /** Types `texto` into the element as keystrokes. */
+  async digitar(seletor: string, texto: string): Promise<void> {
+    await this.comando("POST", `/element/${await this.elemento(seletor)}/value`, { text: texto });
+  }
+
+  async limpar(seletor: string): Promise<void> {
+    await this.comando("POST", `/element/${await this.elemento(seletor)}/clear`, {});
+  }
+
+  /** The web view's picture as PNG bytes. */
+  async capturaDeTela(): Promise<Buffer> {
+    return Buffer.from((await this.comando("GET", "/screenshot")) as string, "base64");
+  }
+
+  /** Ends the session, the app (which may stay in the tray after its window closes) and the driver. */
   async fechar(): Promise<void> {
+    if (this.fechada) return;
+    this.fechada = true;
     try {
       await pedir(this.base, "DELETE", `/session/${this.id}`);
     } finally {
-      this.driver.kill("SIGTERM");
+      await encerrarGrupo(this.driver);
     }
   }
+}
+
+/** SIGTERM to the whole group, SIGKILL to what is left after two seconds; answers once the group is gone. */
+async function encerrarGrupo(processo: ChildProcess): Promise<void> {
+  const pid = processo.pid;
+  if (pid === undefined) return;
+  const sinal = (qual: NodeJS.Signals | 0) => {
+    try {
+      process.kill(-pid, qual);
+      return true;
+    } catch {
+      return false; // the group is gone
+    }
+  };
+  sinal("SIGTERM");
+  for (let i = 0; i < 20; i++) {
+    await dormir(100);
+    if (!sinal(0)) return;
+  }
+  sinal("SIGKILL");
 }
 
 async function pedir(base: string, metodo: string, caminho: string, corpo?: unknown): Promise<unknown> {
