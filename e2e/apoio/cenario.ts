@@ -1,43 +1,58 @@
-// What every scenario against the reference server shares: the server behind a pass-through the test can cut, a
-// keyring for the vault, and signing in as the seed's account by reading the QR and approving it as the phone.
+// What every scenario against the reference server shares: the server (which a test may stop and start again on the
+// same port, keeping its sessions), a keyring for the vault, and signing in as the seed's account by reading the QR
+// and approving it as the phone.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
 import { esvaziarCofre, garantirChaveiro } from "./chaveiro";
 import type { Pagina } from "./pagina";
-import { Passagem } from "./passagem";
 import { ServidorDeReferencia } from "./servidor";
 
 /** The small seed's account and its conversations. */
 export const semente = {
   conta: "u_ana",
   direta: "dm_ana_bruno",
+  diretaJoao: "dm_ana_joao",
   grupo: "grp_familia",
   canal: "can_noticias",
 } as const;
 
-export interface Cenario {
-  servidor: ServidorDeReferencia;
-  /** The origin the app is given: the pass-through in front of the server. */
-  passagem: Passagem;
-}
+export const conversasDaSemente: string[] = [semente.direta, semente.diretaJoao, semente.grupo, semente.canal];
 
-export async function montarCenario(): Promise<Cenario> {
-  await garantirChaveiro();
-  const servidor = await ServidorDeReferencia.iniciar();
-  const passagem = new Passagem(servidor.porta);
-  await passagem.abrir();
-  return { servidor, passagem };
-}
+export class Cenario {
+  private constructor(
+    public servidor: ServidorDeReferencia,
+    private readonly pasta: string,
+  ) {}
 
-/** Before each test: the seed again, the pass-through open, and a vault with nothing of the app's. */
-export async function recomecar({ servidor, passagem }: Cenario): Promise<void> {
-  await servidor.reiniciar();
-  await passagem.fechar();
-  await passagem.abrir();
-  await esvaziarCofre();
-}
+  static async montar(): Promise<Cenario> {
+    await garantirChaveiro();
+    const pasta = mkdtempSync(path.join(tmpdir(), "dz-e2e-servidor-"));
+    return new Cenario(await ServidorDeReferencia.iniciar(0, path.join(pasta, "sessoes.json")), pasta);
+  }
 
-export async function desmontarCenario(cenario: Cenario | undefined): Promise<void> {
-  await cenario?.passagem.fechar();
-  await cenario?.servidor.encerrar();
+  /** Before each test: the server running with the seed again, and a vault with nothing of the app's. */
+  async recomecar(): Promise<void> {
+    if (!this.servidor.rodando) await this.religar();
+    await this.servidor.reiniciar();
+    await esvaziarCofre();
+  }
+
+  /** Stops the server process; its sessions are kept for `religar`. */
+  pararServidor(): Promise<void> {
+    return this.servidor.encerrar();
+  }
+
+  /** Starts the server again on the same port, with the seed's data and the sessions it had. */
+  async religar(): Promise<void> {
+    this.servidor = await ServidorDeReferencia.iniciar(this.servidor.porta, path.join(this.pasta, "sessoes.json"));
+  }
+
+  async desmontar(): Promise<void> {
+    await this.servidor.encerrar();
+    rmSync(this.pasta, { recursive: true, force: true });
+  }
 }
 
 /** Reads the code off the sign-in screen, approves it as the phone and waits for the main frame. */

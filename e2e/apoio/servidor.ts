@@ -13,11 +13,14 @@ export class ServidorDeReferencia {
     readonly origem: string,
   ) {}
 
-  /** Starts `devserver/run` on a free port and answers once it prints its origin. */
-  static iniciar(): Promise<ServidorDeReferencia> {
-    const processo = spawn(path.join(raiz, "devserver/run"), ["--porta", "0"], {
-      stdio: ["ignore", "pipe", "pipe"],
-    });
+  /**
+   * Starts `devserver/run` and answers once it prints its origin. `porta` 0 takes a free port; with `sessoes`, the
+   * sessions are written to that file when the server stops and read back when it starts again, so an app paired
+   * before a restart stays signed in.
+   */
+  static iniciar(porta = 0, sessoes?: string): Promise<ServidorDeReferencia> {
+    const args = ["--porta", String(porta), ...(sessoes ? ["--sessoes", sessoes] : [])];
+    const processo = spawn(path.join(raiz, "devserver/run"), args, { stdio: ["ignore", "pipe", "pipe"] });
     processo.stderr?.on("data", (d) => {
       if (process.env.DOVURO_E2E_VERBOSO) process.stderr.write(d);
     });
@@ -29,6 +32,10 @@ export class ServidorDeReferencia {
         resolve(new ServidorDeReferencia(processo, linha.trim().replace(/\/+$/, "")));
       });
     });
+  }
+
+  get rodando(): boolean {
+    return this.processo.exitCode === null && this.processo.signalCode === null;
   }
 
   get porta(): number {
@@ -58,7 +65,7 @@ export class ServidorDeReferencia {
   }
 
   encerrar(): Promise<void> {
-    if (this.processo.exitCode !== null) return Promise.resolve();
+    if (!this.rodando) return Promise.resolve();
     const terminou = new Promise<void>((resolve) => this.processo.on("exit", () => resolve()));
     this.processo.kill("SIGTERM");
     return terminou;
