@@ -1,0 +1,298 @@
+// The real app against the reference server: cold start with a stored account, the delay from a message sent to
+// its row on screen, and how many conversation-list reads a burst of messages causes. Run by bench/app/run.
+import { type ChildProcess, execFile, spawn } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { promisify } from "node:util";
+
+import { ambienteDaCasa, binarioDoApp, dormir, raiz, tamanhoDaTela } from "../../e2e/apoio/app";
+import { Cenario, entrarPeloQr, semente } from "../../e2e/apoio/cenario";
+import { Pagina } from "../../e2e/apoio/pagina";
+import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
+
+const executar = promisify(execFile);
+const agora = () => performance.timeOrigin + performance.now();
+
+interface Opcoes {
+  so: string | null;
+  partida: number;
+  aoVivo: number;
+  rodadas: number;
+  mensagens: number;
+  limiar: number;
+}
+
+function lerOpcoes(argv: string[]): Opcoes {
+  const opcoes: Opcoes = { so: null, partida: 1000, aoVivo: 5000, rodadas: 5, mensagens: 40, limiar: 1500 };
+  for (let i = 0; i < argv.length; i += 2) {
+    const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
+    if (nome === "--so") opcoes.so = valor;
+    else if (nome === "--conversas-partida") opcoes.partida = Number(valor);
+    else if (nome === "--conversas-ao-vivo") opcoes.aoVivo = Number(valor);
+    else if (nome === "--rodadas") opcoes.rodadas = Number(valor);
+    else if (nome === "--mensagens") opcoes.mensagens = Number(valor);
+    else if (nome === "--limiar") opcoes.limiar = Number(valor);
+    else throw new Error(`opção desconhecida: ${nome}`);
+  }
+  return opcoes;
+}
+
+const quantil = (valores: number[], q: number) => {
+  const ordenados = [...valores].sort((a, b) => a - b);
+  return ordenados[Math.min(ordenados.length - 1, Math.floor(q * ordenados.length))] ?? Number.NaN;
+};
+const mediana = (valores: number[]) => quantil(valores, 0.5);
+const ms = (valor: number) => `${valor.toFixed(1)} ms`;
+
+/** `n` groups of Ana and Bruno, each with one message from Bruno, made by eight requests at a time. */
+async function semear(servidor: ServidorDeReferencia, n: number): Promise<string[]> {
+  const ids: string[] = [];
+  let proximo = 0;
+  const trabalhar = async () => {
+    while (proximo < n) {
+      const i = proximo++;
+      const grupo = await servidor.dev<{ id: string }>("POST", "conversas", {
+        type: "GROUP",
+        title: `Turma ${i + 1}`,
+        members: [
+          { userId: "u_bruno", role: "OWNER" },
+          { userId: semente.conta, role: "MEMBER" },
+        ],
+      });
+      await servidor.enviarComo("u_bruno", grupo.id, `Mensagem de abertura da turma ${i + 1}`);
+      ids[i] = grupo.id;
+    }
+  };
+  await Promise.all(Array.from({ length: 8 }, trabalhar));
+  return ids;
+}
+
+/** A fresh app signed in to an account with `n` more conversations, all of them stored and listed. */
+async function prepararConta(cenario: Cenario, n: number): Promise<Pagina> {
+  await cenario.recomecar();
+  const inicio = agora();
+  await semear(cenario.servidor, n);
+  const pagina = await Pagina.abrir(cenario.servidor.origem);
+  await entrarPeloQr(pagina, cenario.servidor);
+  const total = n + 4;
+  const limite = Date.now() + 600_000;
+  while (Date.now() < limite) {
+    const resposta = await pagina.host<unknown[]>("conversas", {});
+    if (resposta.status === 200 && resposta.corpo.length >= total) break;
+    await dormir(500);
+  }
+  if (Date.now() >= limite) throw new Error(`o banco não chegou a ${total} conversas em 10 minutos`);
+  await pagina.esperar("as linhas da lista", `return document.querySelector("[data-conversa]") ? true : null;`, 60_000);
+  console.log(`  conta com ${total} conversas pronta em ${((agora() - inicio) / 1000).toFixed(1)} s`);
+  return pagina;
+}
+
+async function encerrarGrupo(processo: ChildProcess): Promise<void> {
+  const pid = processo.pid as number;
+  try {
+    process.kill(-pid, "SIGTERM");
+  } catch {
+    return;
+  }
+  for (let i = 0; i < 50; i++) {
+    await dormir(100);
+    try {
+      process.kill(-pid, 0);
+    } catch {
+      return;
+    }
+  }
+  try {
+    process.kill(-pid, "SIGKILL");
+  } catch {}
+}
+
+/** Cold start: the binary launched as a user would, timed from its spawn to pictures on the X display. */
+async function partida(cenario: Cenario, opcoes: Opcoes) {
+  console.log(`\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`);
+  const pagina = await prepararConta(cenario, opcoes.partida);
+  await pagina.fechar();
+
+  const vigia = path.join(mkdtempSync(path.join(tmpdir(), "dz-bench-")), "vigia");
+  await executar("cc", ["-std=c2x", "-O2", "-o", vigia, path.join(import.meta.dirname, "vigia_da_tela.c"), "-lX11"]);
+  const tela = await tamanhoDaTela();
+  const [x0, y0] = [Math.round((tela.largura - 1280) / 2), Math.round((tela.altura - 820) / 2)];
+
+  const splash: number[] = [];
+  const linhas: number[] = [];
+  for (let rodada = 0; rodada < opcoes.rodadas; rodada++) {
+    const observador = spawn(vigia, [String(x0), String(y0), String(opcoes.limiar)], { stdio: ["ignore", "pipe", "inherit"] });
+    const leitor = createInterface({ input: observador.stdout as NodeJS.ReadableStream });
+    const vistos = new Map<string, number>();
+    const terminou = new Promise<void>((resolve) => observador.on("exit", () => resolve()));
+    let pronto: () => void = () => {};
+    const estaPronto = new Promise<void>((resolve) => {
+      pronto = resolve;
+    });
+    leitor.on("line", (linha) => {
+      const [nome, instante] = linha.split(" ");
+      if (nome === "pronto") pronto();
+      else if (nome && instante) vistos.set(nome, Number(instante));
+    });
+    await estaPronto;
+    const inicio = agora();
+    const app = spawn(binarioDoApp, [], {
+      env: { ...ambienteDaCasa(pagina.casa), DOVURO_SERVIDOR: cenario.servidor.origem },
+      stdio: "ignore",
+      detached: true,
+    });
+    await terminou;
+    await encerrarGrupo(app);
+    const [s, l] = [vistos.get("splash"), vistos.get("linhas")];
+    console.log(`  rodada ${rodada + 1}: splash ${s ? ms(s - inicio) : "não visto"}, linhas ${l ? ms(l - inicio) : "não vistas"}`);
+    if (s) splash.push(s - inicio);
+    if (l) linhas.push(l - inicio);
+  }
+  await pagina.encerrar();
+  const [figura, piso] = [mediana(linhas), mediana(splash)];
+  console.log(`  linhas pintadas: mediana ${ms(figura)} (meta < 1000 ms)`);
+  console.log(`  piso, splash pintado: mediana ${ms(piso)}`);
+  console.log(`  razão ${(figura / piso).toFixed(2)} (meta ≤ 2)`);
+}
+
+// In the page: once the row shows the text, the time of the frame after the one that painted it.
+const vigiarPrevia = `
+  const [id, texto] = arguments;
+  window.__mostrada = null;
+  const mostra = () =>
+    document.querySelector('[data-conversa="' + id + '"] [data-teste="previa"]')?.textContent.includes(texto);
+  const anotar = () => requestAnimationFrame(() => setTimeout(() => {
+    window.__mostrada = performance.timeOrigin + performance.now();
+  }, 0));
+  if (mostra()) return anotar();
+  const observador = new MutationObserver(() => {
+    if (!mostra()) return;
+    observador.disconnect();
+    anotar();
+  });
+  observador.observe(document.body, { subtree: true, childList: true, characterData: true });
+`;
+
+interface SoqueteNu {
+  once(evento: string, ouvinte: (...args: never[]) => void): void;
+  on(evento: string, ouvinte: (...args: never[]) => void): void;
+  close(): void;
+}
+
+/** A second session of the same account on a bare Socket.IO client: the floor for a message to arrive. */
+async function clienteNu(servidor: ServidorDeReferencia) {
+  const requerer = createRequire(path.join(raiz, "devserver/package.json"));
+  const { io } = requerer("socket.io-client") as { io: (origem: string, opcoes: object) => SoqueteNu };
+  const inicio = await fetch(`${servidor.origem}/v1/auth/qr/start`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ device: { deviceId: "bench-piso", deviceName: "bench", platform: "web" } }),
+  }).then((r) => r.json() as Promise<{ pairingId: string; secret: string }>);
+  await servidor.dev("POST", "pareamentos/aprovar", { pairingId: inicio.pairingId });
+  const consulta = await fetch(`${servidor.origem}/v1/auth/qr/poll`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ pairingId: inicio.pairingId, secret: inicio.secret }),
+  }).then((r) => r.json() as Promise<{ auth: { accessToken: string } }>);
+  const conexao = io(servidor.origem, { transports: ["websocket"], auth: { token: consulta.auth.accessToken } });
+  await new Promise<void>((resolve, reject) => {
+    conexao.once("connect", () => resolve());
+    conexao.once("connect_error", reject);
+  });
+  const chegadas = new Map<string, number>();
+  conexao.on("message:new", (m: { content?: string }) => {
+    if (m.content) chegadas.set(m.content, agora());
+  });
+  return { chegadas, fechar: () => conexao.close() };
+}
+
+async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
+  console.log(`\nao vivo: ${opcoes.aoVivo + 4} conversas no banco, ${opcoes.mensagens} mensagens, uma por vez`);
+  const piso = await clienteNu(cenario.servidor);
+  const atrasos: number[] = [];
+  const pisos: number[] = [];
+  for (let i = 0; i < opcoes.mensagens; i++) {
+    const texto = `Medida ao vivo ${i + 1}`;
+    await pagina.executar(vigiarPrevia, [semente.direta, texto]);
+    const inicio = agora();
+    await cenario.servidor.enviarComo("u_bruno", semente.direta, texto);
+    const mostrada = await pagina.esperar<number>(`a prévia "${texto}"`, "return window.__mostrada;", 10_000);
+    atrasos.push(mostrada - inicio);
+    const chegada = piso.chegadas.get(texto);
+    if (chegada) pisos.push(chegada - inicio);
+    await dormir(100);
+  }
+  piso.fechar();
+  console.log(`  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`);
+  console.log(`  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`);
+  console.log(`  razão p50 ${(quantil(atrasos, 0.5) / quantil(pisos, 0.5)).toFixed(1)}`);
+}
+
+// In the page: count the conversation-list reads going to the host, and how many are in flight at once.
+const contarLeituras = `
+  if (!window.__leituras) {
+    const original = window.fetch;
+    const contagem = (window.__leituras = { total: 0, emVoo: 0, maximo: 0 });
+    window.fetch = function (entrada, ...resto) {
+      const endereco = String(entrada && entrada.url ? entrada.url : entrada);
+      if (!endereco.endsWith("/conversas")) return original.call(this, entrada, ...resto);
+      contagem.total++;
+      contagem.emVoo++;
+      contagem.maximo = Math.max(contagem.maximo, contagem.emVoo);
+      const resposta = original.call(this, entrada, ...resto);
+      resposta.then(() => contagem.emVoo--, () => contagem.emVoo--);
+      return resposta;
+    };
+  }
+  Object.assign(window.__leituras, { total: 0, maximo: window.__leituras.emVoo });
+`;
+
+async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
+  const total = 200;
+  console.log(`\nrajada: ${total} mensagens em 1 s sobre ${conversas.length} conversas`);
+  await pagina.executar(contarLeituras);
+  const ultima = `Rajada ${total}`;
+  await pagina.executar(vigiarPrevia, [conversas[(total - 1) % conversas.length], ultima]);
+  const inicio = agora();
+  const envios: Promise<unknown>[] = [];
+  for (let i = 0; i < total; i++) {
+    const alvo = conversas[i % conversas.length] as string;
+    envios.push(cenario.servidor.enviarComo("u_bruno", alvo, `Rajada ${i + 1}`));
+    await dormir(Math.max(0, inicio + ((i + 1) * 1000) / total - agora()));
+  }
+  await Promise.all(envios);
+  const enviadas = agora() - inicio;
+  const mostrada = await pagina.esperar<number>("a última mensagem da rajada na lista", "return window.__mostrada;", 60_000);
+  // Let whatever read the burst still started finish before counting.
+  await pagina.esperar("nenhuma leitura em voo", "return window.__leituras.emVoo === 0 ? true : null;", 30_000);
+  const contagem = await pagina.executar<{ total: number; maximo: number }>("return window.__leituras;");
+  console.log(`  enviadas em ${ms(enviadas)}; a última na tela ${ms(mostrada - inicio)} depois do início`);
+  console.log(`  leituras de "conversas": ${contagem.total} (uma por mudança seriam ${total}); no máximo ${contagem.maximo} em voo`);
+  console.log(`  meta (no máximo uma em voo e uma esperando): ${contagem.maximo <= 1 ? "cumprida" : "não cumprida"}`);
+}
+
+async function principal() {
+  const opcoes = lerOpcoes(process.argv.slice(2));
+  const cenario = await Cenario.montar();
+  try {
+    if (!opcoes.so || opcoes.so === "partida") await partida(cenario, opcoes);
+    if (!opcoes.so || opcoes.so === "ao-vivo" || opcoes.so === "rajada") {
+      console.log(`\npreparando a conta com ${opcoes.aoVivo + 4} conversas`);
+      const pagina = await prepararConta(cenario, opcoes.aoVivo);
+      try {
+        if (opcoes.so !== "rajada") await aoVivo(cenario, pagina, opcoes);
+        const linhas = (await pagina.linhas()).slice(0, 20).map((l) => l.id);
+        if (opcoes.so !== "ao-vivo") await rajada(cenario, pagina, linhas);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+  } finally {
+    await cenario.desmontar();
+  }
+}
+
+await principal();
