@@ -56,9 +56,9 @@ export class Cenario {
 }
 
 /** Reads the code off the sign-in screen, approves it as the phone and waits for the main frame. */
-export async function entrarPeloQr(pagina: Pagina, servidor: ServidorDeReferencia): Promise<string> {
+export async function entrarPeloQr(pagina: Pagina, servidor: ServidorDeReferencia): Promise<{ sessionId: string }> {
   const { texto } = await pagina.lerQr(30_000);
-  await servidor.dev("POST", "pareamentos/aprovar", { qr: texto });
+  const aprovacao = await servidor.dev<{ sessionId: string }>("POST", "pareamentos/aprovar", { qr: texto });
   await pagina.texto('[data-teste="frame"]', 30_000);
-  return texto;
+  return aprovacao;
 }
