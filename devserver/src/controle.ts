@@ -88,6 +88,12 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     revogar(n, s);
     return sessaoPublica(s);
   });
+  r.post("/dev/sessoes/revogar", async (ctx) => {
+    const u = usuario((await ctx.corpo())?.userId ?? n.estado.contaPrincipal, "userId");
+    const ativas = [...n.estado.sessoes.values()].filter((s) => s.userId === u.id && !s.revokedAt);
+    for (const s of ativas) revogar(n, s);
+    return { revogadas: ativas.map((s) => s.id) };
+  });
   r.post("/dev/tokens/expirar", async (ctx) => ({ expirados: expirarTokens(n, (await ctx.corpo())?.sessionId) }));
   r.post("/dev/sockets/derrubar", async (ctx) => {
     const c = (await ctx.corpo()) ?? {};

@@ -154,6 +154,19 @@ describe("o celular e as outras pessoas", () => {
     sa.disconnect();
   });
 
+  it("revoga de uma vez as sessões ativas da conta do celular", async () => {
+    const ana = await parear(s.origem);
+    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const sa = socket(s.origem, ana.auth.accessToken);
+    await conectado(sa);
+    const aviso = proximo(sa, "session:revoked");
+    expect((await c.dev("POST", "/sessoes/revogar", {})).corpo).toEqual({ revogadas: [ana.auth.sessionId] });
+    expect(await aviso).toEqual({ sessionId: ana.auth.sessionId });
+    expect((await ana.cliente.get("/v1/me")).corpo.error.code).toBe("SESSION_REVOKED");
+    expect((await bruno.cliente.get("/v1/me")).status).toBe(200);
+    expect((await c.dev("POST", "/sessoes/revogar", {})).corpo).toEqual({ revogadas: [] });
+  });
+
   it("limpa a conversa e muda marcas como se fosse no celular", async () => {
     const ana = await parear(s.origem);
     const sa = socket(s.origem, ana.auth.accessToken);
