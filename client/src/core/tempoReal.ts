@@ -94,7 +94,7 @@ function criarConexao(): Socket {
     path: "/socket.io/",
     transports: ["websocket"],
     autoConnect: false,
-    // Every account gets its own connection and handlers; a cached manager would hand back the old socket.
+    // Every account gets a manager of its own, never one cached from an earlier connection.
     forceNew: true,
     reconnection: true,
     reconnectionAttempts: Number.POSITIVE_INFINITY,
