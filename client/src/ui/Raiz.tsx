@@ -1,6 +1,33 @@
+import { useEffect, useRef } from "react";
+import { estadoCliente, useEstado } from "../core/estado";
+import { iniciarCliente } from "../core/pareamento";
+import { Entrada } from "./entrada/Entrada";
+import { Avisos } from "./frame/Avisos";
+import { useRegioesDeArrasto } from "./frame/arrasto";
+import { Frame } from "./frame/Frame";
+import { useFocoERede } from "./frame/foco";
+import { Protecao } from "./frame/Protecao";
 import { Splash } from "./frame/Splash";
+import "./frame/frame.css";
 
-// Until the session restore exists, the page stays in its starting phase.
+/** What the window shows in each phase; the toasts stay above every phase. */
 export function Raiz() {
-  return <Splash />;
+  const fase = useEstado((e) => e.fase);
+  const iniciado = useRef(false);
+  useEffect(() => {
+    if (iniciado.current) return;
+    iniciado.current = true;
+    iniciarCliente().catch((erro) => {
+      console.error("O cliente não iniciou", erro);
+      estadoCliente.set({ fase: "login" });
+    });
+  }, []);
+  useFocoERede();
+  useRegioesDeArrasto();
+  return (
+    <>
+      <Protecao>{fase === "iniciando" ? <Splash /> : fase === "login" ? <Entrada /> : <Frame />}</Protecao>
+      <Avisos />
+    </>
+  );
 }

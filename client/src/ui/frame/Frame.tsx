@@ -1,0 +1,115 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEstado } from "../../core/estado";
+import { conversas as lerConversas } from "../../host/comandos";
+import type { Conversa } from "../lista/conversa";
+import { contarNaoLidas } from "../lista/filtros";
+import { Lista } from "../lista/Lista";
+import { useAtalhos } from "./atalhos";
+import { BoasVindas } from "./BoasVindas";
+import { encaixes } from "./encaixes";
+import { criarLeitorDeConversas } from "./leitorDeConversas";
+import { Protecao } from "./Protecao";
+import { Trilho } from "./Trilho";
+
+/** The conversation list as the store answers it, read again (coalesced) whenever `versaoConversas` moves. */
+function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } {
+  const [estado, setEstado] = useState<{ conversas: readonly Conversa[]; carregada: boolean }>({
+    conversas: [],
+    carregada: false,
+  });
+  const versao = useEstado((e) => e.versaoConversas);
+  const leitor = useRef<ReturnType<typeof criarLeitorDeConversas> | null>(null);
+  useEffect(() => {
+    const novo = criarLeitorDeConversas(lerConversas, (conversas) => setEstado({ conversas, carregada: true }));
+    leitor.current = novo;
+    return () => novo.parar();
+  }, []);
+  useEffect(() => {
+    // The version is the trigger: every move asks for a read, and the reader folds a burst into one.
+    void versao;
+    leitor.current?.pedir();
+  }, [versao]);
+  return estado;
+}
+
+export function Frame() {
+  const { conversas, carregada } = useConversas();
+  const aberta = useEstado((e) => e.aberta);
+  const [arquivadas, setArquivadas] = useState(false);
+  const [painel, setPainel] = useState(false);
+  const [novaConversa, setNovaConversa] = useState(false);
+  const [ajustes, setAjustes] = useState(false);
+  const campoDeBusca = useRef<HTMLInputElement>(null);
+
+  const conversa = useMemo(() => conversas.find((c) => c.id === aberta) ?? null, [conversas, aberta]);
+  const naoLidas = useMemo(() => contarNaoLidas(conversas), [conversas]);
+
+  // The view follows the open conversation into or out of the archive.
+  const arquivada = conversa === null ? null : conversa.isArchived === true;
+  useEffect(() => {
+    if (arquivada !== null) setArquivadas(arquivada);
+  }, [arquivada]);
+
+  const alternarArquivadas = useCallback(() => setArquivadas((a) => !a), []);
+  const alternarPainel = useCallback(() => setPainel((p) => !p), []);
+  const fecharPainel = useCallback(() => setPainel(false), []);
+  const abrirNovaConversa = encaixes.novaConversa ? () => setNovaConversa(true) : undefined;
+  const abrirAjustes = encaixes.ajustes ? () => setAjustes(true) : undefined;
+
+  useAtalhos({
+    conversas,
+    arquivadas,
+    painel,
+    dialogoAberto: novaConversa || ajustes,
+    campoDeBusca,
+    alternarPainel,
+    fecharPainel,
+    abrirNovaConversa,
+    abrirAjustes,
+  });
+
+  const comPainel = painel && conversa !== null;
+  const TelaDaConversa = encaixes.conversa;
+  const Painel = encaixes.painel;
+  const NovaConversa = encaixes.novaConversa;
+  const Ajustes = encaixes.ajustes;
+  return (
+    <div className={comPainel ? "frame com-painel" : "frame"} data-teste="frame">
+      <div className="frame-fundo" aria-hidden="true">
+        <span />
+        <span />
+        <span />
+      </div>
+      <Protecao reserva={<nav className="trilho vidro arrastavel" />}>
+        <Trilho naoLidas={naoLidas} arquivadas={arquivadas} aoMudarVista={setArquivadas} aoAjustes={abrirAjustes} />
+      </Protecao>
+      <Protecao reserva={<section className="lista vidro" />}>
+        <Lista
+          conversas={conversas}
+          carregada={carregada}
+          arquivadas={arquivadas}
+          aoAlternarArquivadas={alternarArquivadas}
+          aoNovaConversa={abrirNovaConversa}
+          campoDeBusca={campoDeBusca}
+        />
+      </Protecao>
+      <main className="frame-conversa">
+        <Protecao>
+          {conversa === null ? (
+            <BoasVindas aoNovaConversa={abrirNovaConversa} />
+          ) : (
+            TelaDaConversa && <TelaDaConversa conversa={conversa} aoAlternarPainel={alternarPainel} />
+          )}
+        </Protecao>
+      </main>
+      {comPainel && (
+        <aside className="frame-painel vidro">
+          <Protecao>{Painel && conversa && <Painel conversa={conversa} aoFechar={fecharPainel} />}</Protecao>
+        </aside>
+      )}
+      {/* The dialogs open over everything, each on its own flag. */}
+      {novaConversa && NovaConversa && <NovaConversa aoFechar={() => setNovaConversa(false)} />}
+      {ajustes && Ajustes && <Ajustes aoFechar={() => setAjustes(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,48 @@
+import { type ReactNode, useEffect, useId } from "react";
+import { Icone } from "./Icone";
+
+export interface PropsDoModal {
+  titulo: string;
+  onFechar: () => void;
+  largura?: number;
+  children: ReactNode;
+}
+
+/** The shell every dialog uses. It closes only through `onFechar`: backdrop press, Escape or the close button. */
+export function Modal({ titulo, onFechar, largura = 460, children }: PropsDoModal) {
+  const idDoTitulo = useId();
+  useEffect(() => {
+    const tecla = (evento: KeyboardEvent) => {
+      if (evento.key === "Escape") onFechar();
+    };
+    window.addEventListener("keydown", tecla);
+    return () => window.removeEventListener("keydown", tecla);
+  }, [onFechar]);
+  return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the backdrop closes by mouse; Escape closes it by keyboard
+    <div
+      className="modal-fundo"
+      onMouseDown={(evento) => {
+        if (evento.target === evento.currentTarget) onFechar();
+      }}
+    >
+      <div
+        className="modal vidro"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={idDoTitulo}
+        style={{ width: `min(${largura}px, calc(100vw - 40px))` }}
+      >
+        <header className="modal-cabecalho">
+          <h2 id={idDoTitulo} className="modal-titulo">
+            {titulo}
+          </h2>
+          <button type="button" className="botao-icone" title="Fechar (Esc)" aria-label="Fechar" onClick={onFechar}>
+            <Icone nome="fechar" />
+          </button>
+        </header>
+        <div className="modal-corpo">{children}</div>
+      </div>
+    </div>
+  );
+}

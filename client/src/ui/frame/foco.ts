@@ -1,0 +1,39 @@
+// The window's focus, visibility and network: a returning window or network reconnects and syncs at once instead
+// of waiting for the connection's own retry.
+import { useEffect } from "react";
+import { estadoCliente } from "../../core/estado";
+import { sincronizar } from "../../core/sincronizacao";
+import { religarTempoReal } from "../../core/tempoReal";
+
+function aoVoltar(): void {
+  const temFoco = document.hasFocus();
+  estadoCliente.set({ focada: temFoco && document.visibilityState === "visible" });
+  if (temFoco && estadoCliente.get().fase === "pronto") {
+    religarTempoReal();
+    sincronizar().catch(() => {});
+  }
+}
+
+function aoSair(): void {
+  estadoCliente.set({ focada: false });
+}
+
+function aoReconectar(): void {
+  religarTempoReal();
+  if (estadoCliente.get().fase === "pronto") sincronizar().catch(() => {});
+}
+
+export function useFocoERede(): void {
+  useEffect(() => {
+    window.addEventListener("focus", aoVoltar);
+    document.addEventListener("visibilitychange", aoVoltar);
+    window.addEventListener("blur", aoSair);
+    window.addEventListener("online", aoReconectar);
+    return () => {
+      window.removeEventListener("focus", aoVoltar);
+      document.removeEventListener("visibilitychange", aoVoltar);
+      window.removeEventListener("blur", aoSair);
+      window.removeEventListener("online", aoReconectar);
+    };
+  }, []);
+}

@@ -1,0 +1,11 @@
+// Labels that name the keyboard modifiers and the machine follow the system the web view reports.
+const ehMac = () => typeof navigator !== "undefined" && navigator.userAgent.includes("Mac");
+
+/** "Ctrl+" or "⌘". */
+export const rotuloCtrl = () => (ehMac() ? "⌘" : "Ctrl+");
+
+/** "Alt+" or "⌥". */
+export const rotuloAlt = () => (ehMac() ? "⌥" : "Alt+");
+
+/** "computador" or "Mac", for sentences about this machine. */
+export const nomeDaMaquina = () => (ehMac() ? "Mac" : "computador");

@@ -1,0 +1,35 @@
+import type { Ref } from "react";
+import { Icone } from "../frame/Icone";
+import { rotuloCtrl } from "../frame/modificador";
+
+interface Props {
+  texto: string;
+  aoMudar: (texto: string) => void;
+  campo: Ref<HTMLInputElement>;
+}
+
+export function Busca({ texto, aoMudar, campo }: Props) {
+  return (
+    <label className="busca">
+      <Icone nome="busca" tamanho={17} />
+      <input
+        ref={campo}
+        className="busca-campo"
+        type="text"
+        placeholder="Buscar conversa"
+        spellCheck={false}
+        autoComplete="off"
+        value={texto}
+        onChange={(evento) => aoMudar(evento.target.value)}
+        data-teste="busca"
+      />
+      {texto !== "" ? (
+        <button type="button" className="busca-limpar" aria-label="Limpar" onClick={() => aoMudar("")}>
+          <Icone nome="fechar" tamanho={15} />
+        </button>
+      ) : (
+        <kbd className="tecla">{rotuloCtrl()}K</kbd>
+      )}
+    </label>
+  );
+}

@@ -1,0 +1,81 @@
+import { type Ref, useCallback, useEffect, useMemo, useState } from "react";
+import { estadoCliente, useEstado } from "../../core/estado";
+import { Abas } from "./Abas";
+import { BannerDoHistorico, EntradaArquivadas, ListaVazia } from "./Avisos";
+import { Busca } from "./Busca";
+import { Cabecalho } from "./Cabecalho";
+import type { Conversa } from "./conversa";
+import { abaDaPasta, linhasVisiveis } from "./filtros";
+import { Linha } from "./Linha";
+import { ALTURA_DA_LINHA, useJanela } from "./useJanela";
+import { useEmpresas, usePastas } from "./usePastas";
+import "./lista.css";
+
+export const ALTURA_DA_ENTRADA = 60;
+
+export interface PropsDaLista {
+  conversas: readonly Conversa[];
+  /** False until the first read of the store answered, so an account is not called empty before it is read. */
+  carregada: boolean;
+  arquivadas: boolean;
+  aoAlternarArquivadas: () => void;
+  aoNovaConversa?: () => void;
+  campoDeBusca: Ref<HTMLInputElement>;
+}
+
+const abrir = (id: string) => estadoCliente.set({ aberta: id });
+
+export function Lista({
+  conversas,
+  carregada,
+  arquivadas,
+  aoAlternarArquivadas,
+  aoNovaConversa,
+  campoDeBusca,
+}: PropsDaLista) {
+  const eu = useEstado((e) => e.eu?.id ?? "");
+  const [aba, setAba] = useState("tudo");
+  const [busca, setBusca] = useState("");
+  const pastas = usePastas();
+  const empresas = useEmpresas(pastas);
+
+  useEffect(() => {
+    if (aba.startsWith("pasta:") && !pastas.some((p) => abaDaPasta(p) === aba)) setAba("tudo");
+  }, [aba, pastas]);
+
+  const linhas = useMemo(
+    () => linhasVisiveis(conversas, { arquivadas, aba, busca, pastas, empresas }),
+    [conversas, arquivadas, aba, busca, pastas, empresas],
+  );
+  const arquivadasTotal = useMemo(() => conversas.filter((c) => c.isArchived).length, [conversas]);
+  const comEntrada = !arquivadas && busca === "" && aba === "tudo" && arquivadasTotal > 0;
+  const entrar = useCallback(() => aoAlternarArquivadas(), [aoAlternarArquivadas]);
+
+  const antes = comEntrada ? ALTURA_DA_ENTRADA : 0;
+  const { primeiro, inicio, fim, rolagem, aoRolar } = useJanela(linhas.length, antes);
+
+  return (
+    <section className="lista vidro">
+      <Cabecalho arquivadas={arquivadas} aoAlternarArquivadas={aoAlternarArquivadas} aoNovaConversa={aoNovaConversa} />
+      <Busca texto={busca} aoMudar={setBusca} campo={campoDeBusca} />
+      {!arquivadas && <Abas selecionada={aba} pastas={pastas} aoSelecionar={setAba} />}
+      <BannerDoHistorico />
+      <div className="lista-rolagem" ref={rolagem} onScroll={aoRolar}>
+        {comEntrada && <EntradaArquivadas total={arquivadasTotal} aoEntrar={entrar} />}
+        {linhas.length === 0 ? (
+          carregada && (
+            <ListaVazia busca={busca} semConversas={conversas.length === 0} aoNovaConversa={aoNovaConversa} />
+          )
+        ) : (
+          <div className="lista-linhas" style={{ height: linhas.length * ALTURA_DA_LINHA }}>
+            <div style={{ transform: `translateY(${inicio * ALTURA_DA_LINHA}px)` }}>
+              {linhas.slice(inicio, fim).map((c, i) => (
+                <Linha key={c.id} conversa={c} eu={eu} ordem={Math.max(0, inicio + i - primeiro)} aoAbrir={abrir} />
+              ))}
+            </div>
+          </div>
+        )}
+      </div>
+    </section>
+  );
+}
