@@ -138,7 +138,7 @@ const registradas = new WeakSet<Socket>();
 
 /**
  * Binds the received events to one connection. `sair` signs out without telling the server, with the notice given.
- * "topics:changed" is accepted and ignored, so it has no handler.
+ * "topics:changed" is accepted and ignored, so it has no handler; "history:ready" is bound by the history import.
  */
 export function registrarEventos(conexao: Socket, sair: (aviso: string) => void): void {
   if (registradas.has(conexao)) return;
