@@ -12,7 +12,9 @@ import {
   midiaFaxina,
   novaChaveHistorico,
 } from "../host/comandos";
-import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr } from "./api";
+import { abrirEndereco } from "../host/servicos";
+import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
+import { avisar } from "./avisos";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
@@ -113,6 +115,15 @@ export async function textoDoQr(pareamento: InicioDoQr): Promise<string> {
   const chave = await novaChaveHistorico();
   chaveHistorico = chave;
   return `${pareamento.qr}&k=${chave}`;
+}
+
+/** Opens the server's privacy policy, which connecting agrees to, in the system browser. */
+export async function abrirPrivacidade(): Promise<void> {
+  try {
+    await abrirEndereco(`${origem()}/privacidade`);
+  } catch (erro) {
+    avisar("erro", textoDoErro(erro));
+  }
 }
 
 async function guardarChaveHistorico(userId: string): Promise<void> {

@@ -67,6 +67,9 @@ const host = vi.hoisted(() => {
 });
 vi.mock("../../src/host/comandos", () => host.comandos);
 
+const servicos = vi.hoisted(() => ({ abrirEndereco: vi.fn(async (_endereco: string) => null) }));
+vi.mock("../../src/host/servicos", () => servicos);
+
 // The realtime connection, sync, receipts and badge are other modules; here they only record that they were called.
 const nucleo = vi.hoisted(() => {
   const passo =
@@ -504,5 +507,16 @@ describe("sign-out", () => {
     await Promise.all([pelaPessoa, peloServidor]);
     expect(host.h.passos.filter((s) => s === "banco_apagar u1")).toHaveLength(1);
     expect(estado.estadoCliente.get().avisoSaida).toBeNull();
+  });
+});
+
+describe("privacy policy", () => {
+  it("opens the server's privacy page, and says so in a toast when the opener fails", async () => {
+    const avisos = await import("../../src/core/avisos");
+    await p.abrirPrivacidade();
+    expect(servicos.abrirEndereco).toHaveBeenCalledWith(`${ORIGEM}/privacidade`);
+    servicos.abrirEndereco.mockRejectedValueOnce("Endereço não permitido");
+    await p.abrirPrivacidade();
+    expect(avisos.avisos.get().lista.at(-1)).toMatchObject({ tom: "erro", texto: "Não deu certo. Tente de novo." });
   });
 });
