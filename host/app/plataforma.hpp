@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "app/resultado.hpp"
 // What commands may ask of the desktop around them. The app implements it over its window; dovuro-ponte, which has
 // no window, over its own main loop. Called on the main loop thread only.
 
@@ -16,6 +18,11 @@ class Plataforma {
   /// Shows the unread count: the launcher badge (cleared when `total` is not above 0) and the tray tooltip `dica`.
   /// Failures are ignored.
   virtual void mostrarNaoLidas(std::int64_t total, const std::string& dica) = 0;
+  /// Starts moving the main window with the mouse: `botao` is the pressed button (1 = left), `x` and `y` the pointer
+  /// on the screen. A desktop without a window refuses.
+  virtual Resultado<void> arrastarJanela(int /*x*/, int /*y*/, int /*botao*/) {
+    return falha("Não há janela para arrastar.");
+  }
 };
 
 }  // namespace dz

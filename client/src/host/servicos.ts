@@ -31,3 +31,11 @@ export interface RespostaDoServicoHttp {
 export const pedirHttp = (pedido: PedidoDoServicoHttp) => chamar<RespostaDoServicoHttp>("shell/http", pedido);
 
 export const abortarHttp = (id: string) => chamar<null>("shell/http_abortar", { id });
+
+/** Hands an http, https, mailto or tel address to the system's default handler; rejects with the host's text for any
+ * other scheme or when the system cannot open it. */
+export const abrirEndereco = (endereco: string) => chamar<null>("shell/abrir", { endereco });
+
+/** Starts moving the window with the mouse: `x`, `y` the mouse event's screenX/screenY, `botao` its button + 1. */
+export const arrastarJanela = (x: number, y: number, botao: number) =>
+  chamar<null>("shell/arrastar_janela", { x: Math.round(x), y: Math.round(y), botao });

@@ -22,4 +22,15 @@ bool esquemaExterno(const std::string& endereco) {
   return esquema == "http" || esquema == "https" || esquema == "mailto" || esquema == "tel";
 }
 
+std::optional<std::string> recusaDoAbridor(const std::string& endereco) {
+  if (esquemaExterno(endereco)) return std::nullopt;
+  return "Endereço não aceito: só dá para abrir endereços http, https, mailto e tel.";
+}
+
+Resultado<void> abrirEndereco(const std::string& endereco) {
+  if (auto recusa = recusaDoAbridor(endereco)) return falha(*recusa);
+  if (auto aberto = abrirNoSistema(endereco); !aberto) return falha("Não deu para abrir o endereço: " + aberto.error());
+  return {};
+}
+
 }  // namespace dz::shell

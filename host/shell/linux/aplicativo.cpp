@@ -185,6 +185,13 @@ void Aplicativo::mostrarNaoLidas(std::int64_t total, const std::string& dica) {
   if (bandeja_) bandeja_->definirDica(dica);
 }
 
+Resultado<void> Aplicativo::arrastarJanela(int x, int y, int botao) {
+  if (!janela_ || !gtk_widget_get_visible(janela_)) return falha("Não há janela para arrastar.");
+  // The window keeps its decorations; the page's drag region only hands the move over to the window manager.
+  gtk_window_begin_move_drag(GTK_WINDOW(janela_), botao, x, y, gtk_get_current_event_time());
+  return {};
+}
+
 void Aplicativo::sair(int codigo) {
   if (saindo_) return;
   saindo_ = true;

@@ -25,6 +25,7 @@ class Aplicativo final : public Plataforma {
   void sair(int codigo) override;
   void mostrarIconeDaBandeja(bool visivel) override;
   void mostrarNaoLidas(std::int64_t total, const std::string& dica) override;
+  Resultado<void> arrastarJanela(int x, int y, int botao) override;
   /// Shows, restores and focuses the main window, in that order.
   void mostrarJanela();
 
