@@ -1,12 +1,14 @@
 // Sessions that outlive the data: a reset may keep them, and a server started with a sessions file takes them back
 // from the run before, so a signed-in app is accepted after the server restarts. Only hashes of tokens are kept, and
-// the history key stays out of the file (a reloaded session gets no history archive).
+// the history key stays out of the file (a reloaded session gets no history archive). Message ids go on from where
+// they were, so a signed-in app never gets a new message under the id of one it already stored.
 import { readFileSync, renameSync, writeFileSync } from "node:fs";
 import { Estado } from "./estado.js";
 import type { Sessao } from "./tipos.js";
 
-/** Moves sessions, their tokens and the waiting pairings from one state to another. */
+/** Moves sessions, their tokens, the waiting pairings and the message id counter from one state to another. */
 export function copiarSessoes(de: Estado, para: Estado): void {
+  para.proximoIdMensagem = Math.max(para.proximoIdMensagem, de.proximoIdMensagem);
   para.sessoes = de.sessoes;
   para.tokens = de.tokens;
   para.refreshes = de.refreshes;
@@ -15,6 +17,7 @@ export function copiarSessoes(de: Estado, para: Estado): void {
 
 export function guardarSessoes(e: Estado, arquivo: string): void {
   const dados = {
+    proximoIdMensagem: e.proximoIdMensagem,
     sessoes: [...e.sessoes.values()].map((s) => ({ ...s, refreshAntigos: [...s.refreshAntigos], chaveHistorico: null })),
     tokens: [...e.tokens],
     refreshes: [...e.refreshes],
@@ -47,5 +50,6 @@ export function lerSessoes(arquivo: string): Estado | null {
   }
   e.tokens = new Map(dados.tokens);
   e.refreshes = new Map(dados.refreshes);
+  if (Number.isInteger(dados.proximoIdMensagem)) e.proximoIdMensagem = dados.proximoIdMensagem;
   return e;
 }
