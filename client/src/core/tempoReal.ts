@@ -115,7 +115,10 @@ function criarConexao(): Socket {
 /** Connects the realtime channel, creating the connection on first use. Call only while an account is open. */
 export function conectarTempoReal(): void {
   if (conexao !== null) {
-    if (!conexao.connected && !conexao.active) conexao.connect();
+    if (!conexao.connected && !conexao.active) {
+      definirConexao("conectando");
+      conexao.connect();
+    }
     return;
   }
   conexao = criarConexao();

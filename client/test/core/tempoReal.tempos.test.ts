@@ -208,6 +208,18 @@ describe("the connection", () => {
     expect(tentativas()).toBe(2);
   });
 
+  it("connects an existing connection that is down again, shown as connecting, and leaves a live one alone", () => {
+    conectarTempoReal();
+    conexao().cair("io server disconnect");
+    expect(estado()).toBe("desconectado");
+    conectarTempoReal();
+    expect(tentativas()).toBe(2);
+    expect(estado()).toBe("conectando");
+    conectarTempoReal();
+    expect(tentativas()).toBe(2);
+    expect(falso.criados).toHaveLength(1);
+  });
+
   it("shows an automatic attempt as connecting", () => {
     conectarTempoReal();
     conexao().cair("transport close");
