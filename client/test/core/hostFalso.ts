@@ -22,6 +22,41 @@ function maior(a: unknown, b: unknown): number | null {
   return valores.length > 0 ? Math.max(...valores) : null;
 }
 
+const texto = (v: unknown) => typeof v === "string";
+const textoOuNulo = (v: unknown) => v === undefined || v === null || typeof v === "string";
+const listaDeTextos = (v: unknown) => Array.isArray(v) && v.every(texto);
+const objetoJson = (v: unknown) => typeof v === "object" && v !== null && !Array.isArray(v);
+
+// The argument keys and types the host's command table accepts for the commands faked here: the host refuses any
+// other shape before running the command, so a call that passes here reaches the real store too.
+const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
+  cofre_ler: { nome: texto },
+  cofre_gravar: { nome: texto, valor: texto },
+  cofre_apagar: { nome: texto },
+  selo: { total: inteiro },
+  estado_ler: { chave: texto },
+  estado_gravar: { chave: texto, valor: textoOuNulo },
+  conversa: { id: texto },
+  total_nao_lidas: {},
+  gravar_conversas: { lista: Array.isArray },
+  ingerir: { msgs: Array.isArray, eu: texto, aberta: textoOuNulo, fonte: texto },
+  marcar_saida: { ids: listaDeTextos, quando: texto },
+  ajustar_conversa: { id: texto, patch: objetoJson },
+  apagada: { conversa: texto, id: inteiro, escopo: texto, quando: texto },
+  reacoes: { id: inteiro, reacoes: (v) => v !== undefined },
+  minha_leitura: { conversa: texto, ate: inteiro, eu: texto },
+  limpar_ate: { conversa: texto, ate: inteiro },
+};
+
+function argumentoRecusado(comando: string, args: Registro): string | null {
+  // The bridge carries JSON: what does not survive it never reaches the host.
+  const lidos = JSON.parse(JSON.stringify(args)) as Registro;
+  for (const [nome, aceita] of Object.entries(ARGUMENTOS[comando] ?? {})) {
+    if (!aceita(lidos[nome])) return `${comando}: o argumento "${nome}" não tem o tipo que o host aceita`;
+  }
+  return null;
+}
+
 export class HostFalso {
   conversas = new Map<string, Registro>();
   mensagens = new Map<string, Registro>();
@@ -51,6 +86,8 @@ export class HostFalso {
 
   async chamar(comando: string, args: Registro): Promise<unknown> {
     this.chamadas.push({ comando, args: copia(args) });
+    const malFormado = argumentoRecusado(comando, args);
+    if (malFormado !== null) throw malFormado;
     await this.esperas.get(comando);
     const recusa = this.recusas.get(comando);
     if (recusa !== undefined) throw recusa;
