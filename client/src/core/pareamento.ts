@@ -18,7 +18,7 @@ import { avisar } from "./avisos";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
-import { descartarRecibos, enviarRecibosPendentes } from "./recibos";
+import { enviarRecibosPendentes, esquecerRecibos } from "./recibos";
 import {
   aoTerminarSessao,
   apagarSessao,
@@ -246,7 +246,7 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
   pararAoConectar = null;
   pararSincronizacao();
   fecharTempoReal();
-  descartarRecibos();
+  esquecerRecibos();
   if (sessao !== null) {
     await bancoApagar(sessao.userId).catch(() => {});
     await cofreApagar(`historico.${sessao.userId}`).catch(() => {});

@@ -68,7 +68,7 @@ export function enviarRecibosPendentes(): void {
 }
 
 /** Drops every pending receipt, its timer and what was acknowledged (sign-out). */
-export function descartarRecibos(): void {
+export function esquecerRecibos(): void {
   for (const relogio of relogiosDeEntrega.values()) clearTimeout(relogio);
   relogiosDeEntrega.clear();
   entregaPendente.clear();

@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { avisos } from "../../src/core/avisos";
 import { estadoCliente } from "../../src/core/estado";
 import { AVISO_DE_REVOGACAO, registrarEventos } from "../../src/core/eventos";
-import { descartarRecibos } from "../../src/core/recibos";
+import { esquecerRecibos } from "../../src/core/recibos";
 import { agendarSincronizacao, pararSincronizacao } from "../../src/core/sincronizacao";
 import { aoCriarConexao, conectarTempoReal, fecharTempoReal, tempoRealConectado } from "../../src/core/tempoReal";
 import { host } from "./hostFalso";
@@ -72,7 +72,7 @@ beforeEach(async () => {
 afterEach(() => {
   fecharTempoReal();
   pararSincronizacao();
-  descartarRecibos();
+  esquecerRecibos();
 });
 
 describe("received events", () => {

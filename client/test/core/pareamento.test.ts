@@ -102,7 +102,7 @@ const nucleo = vi.hoisted(() => {
       pararSincronizacao: vi.fn(passo("pararSincronizacao")),
     },
     recibos: {
-      descartarRecibos: vi.fn(passo("descartarRecibos")),
+      esquecerRecibos: vi.fn(passo("esquecerRecibos")),
       enviarRecibosPendentes: vi.fn(passo("enviarRecibosPendentes")),
     },
     notificacoes: {
@@ -454,7 +454,7 @@ describe("sign-out", () => {
       "tirarAoConectar",
       "pararSincronizacao",
       "fecharTempoReal",
-      "descartarRecibos",
+      "esquecerRecibos",
       "banco_apagar u1",
       "cofre_apagar historico.u1",
       "cofre_apagar sessao",

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../src/core/http";
-import { descartarRecibos, enviarRecibosPendentes, marcarEntregue } from "../../src/core/recibos";
+import { enviarRecibosPendentes, esquecerRecibos, marcarEntregue } from "../../src/core/recibos";
 
 const tempoReal = vi.hoisted(() => ({
   pedirTempoReal: vi.fn<(evento: string, dados: unknown, espera?: number) => Promise<unknown>>(),
@@ -23,7 +23,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  descartarRecibos();
+  esquecerRecibos();
   vi.useRealTimers();
 });
 
@@ -97,7 +97,7 @@ describe("delivery receipts", () => {
     marcarEntregue("c1", 5);
     await vi.advanceTimersByTimeAsync(300);
     marcarEntregue("c2", 3);
-    descartarRecibos();
+    esquecerRecibos();
     confirmar({});
     await vi.advanceTimersByTimeAsync(1000);
     enviarRecibosPendentes();

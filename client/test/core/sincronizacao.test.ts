@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { estadoCliente } from "../../src/core/estado";
 import type { PedidoHttp } from "../../src/core/http";
-import { descartarRecibos } from "../../src/core/recibos";
+import { esquecerRecibos } from "../../src/core/recibos";
 import {
   agendarSincronizacao,
   conferirConversa,
@@ -64,7 +64,7 @@ beforeEach(async () => {
 afterEach(async () => {
   pararSincronizacao();
   await vi.runOnlyPendingTimersAsync();
-  descartarRecibos();
+  esquecerRecibos();
   vi.useRealTimers();
 });
 
