@@ -58,11 +58,11 @@ async function semear(servidor: ServidorDeReferencia, n: number): Promise<string
         type: "GROUP",
         title: `Turma ${i + 1}`,
         members: [
-          { userId: "u_bruno", role: "OWNER" },
+          { userId: semente.bruno, role: "OWNER" },
           { userId: semente.conta, role: "MEMBER" },
         ],
       });
-      await servidor.enviarComo("u_bruno", grupo.id, `Mensagem de abertura da turma ${i + 1}`);
+      await servidor.enviarComo(semente.bruno, grupo.id, `Mensagem de abertura da turma ${i + 1}`);
       ids[i] = grupo.id;
     }
   };
@@ -218,7 +218,7 @@ async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
     const texto = `Medida ao vivo ${i + 1}`;
     await pagina.executar(vigiarPrevia, [semente.direta, texto]);
     const inicio = agora();
-    await cenario.servidor.enviarComo("u_bruno", semente.direta, texto);
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
     const mostrada = await pagina.esperar<number>(`a prévia "${texto}"`, "return window.__mostrada;", 10_000);
     atrasos.push(mostrada - inicio);
     const chegada = piso.chegadas.get(texto);
@@ -260,7 +260,7 @@ async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
   const envios: Promise<unknown>[] = [];
   for (let i = 0; i < total; i++) {
     const alvo = conversas[i % conversas.length] as string;
-    envios.push(cenario.servidor.enviarComo("u_bruno", alvo, `Rajada ${i + 1}`));
+    envios.push(cenario.servidor.enviarComo(semente.bruno, alvo, `Rajada ${i + 1}`));
     await dormir(Math.max(0, inicio + ((i + 1) * 1000) / total - agora()));
   }
   await Promise.all(envios);

@@ -9,14 +9,16 @@ import { esvaziarCofre, garantirChaveiro } from "./chaveiro";
 import type { Pagina } from "./pagina";
 import { ServidorDeReferencia } from "./servidor";
 
-/** The small seed's account and its conversations. */
+/** The small seed's account, two of its friends (ids read from the server by their first names) and conversations. */
 export const semente = {
-  conta: "u_ana",
+  conta: "",
+  bruno: "",
+  carla: "",
   direta: "dm_ana_bruno",
   diretaJoao: "dm_ana_joao",
   grupo: "grp_familia",
   canal: "can_noticias",
-} as const;
+};
 
 export const conversasDaSemente: string[] = [semente.direta, semente.diretaJoao, semente.grupo, semente.canal];
 
@@ -37,6 +39,12 @@ export class Cenario {
     if (!this.servidor.rodando) await this.religar();
     await this.servidor.reiniciar();
     await esvaziarCofre();
+    const estado = await this.servidor.dev<{ contaPrincipal: string; usuarios: { id: string; name: string }[] }>(
+      "GET",
+      "estado",
+    );
+    const idDe = (nome: string) => estado.usuarios.find((u) => u.name.split(" ")[0] === nome)?.id ?? "";
+    Object.assign(semente, { conta: estado.contaPrincipal, bruno: idDe("Bruno"), carla: idDe("Carla") });
   }
 
   /** Stops the server process; its sessions are kept for `religar`. */

@@ -28,7 +28,12 @@ export class SessaoWebDriver {
   static async abrir(ambiente: NodeJS.ProcessEnv): Promise<SessaoWebDriver> {
     const porta = await portaLivre();
     // A process group of its own, so that ending it also ends the app the driver started and WebKit's helpers.
-    const driver = spawn("WebKitWebDriver", [`--port=${porta}`], { env: ambiente, stdio: "ignore", detached: true });
+    // The page's console reaches the app's stderr, which the driver passes on: shown only when asked for.
+    const driver = spawn("WebKitWebDriver", [`--port=${porta}`], {
+      env: ambiente,
+      stdio: ["ignore", "ignore", process.env.DOVURO_E2E_VERBOSO ? "inherit" : "ignore"],
+      detached: true,
+    });
     const base = `http://127.0.0.1:${porta}`;
     for (let tentativa = 0; tentativa < 100; tentativa++) {
       try {
@@ -81,8 +86,12 @@ export class SessaoWebDriver {
     await this.comando("POST", `/element/${await this.elemento(seletor)}/value`, { text: texto });
   }
 
-  async limpar(seletor: string): Promise<void> {
-    await this.comando("POST", `/element/${await this.elemento(seletor)}/clear`, {});
+  /**
+   * Empties a text field with keystrokes (Ctrl+A, Backspace). WebDriver's own clear sets the value without an input
+   * event a React field would see.
+   */
+  async apagarTexto(seletor: string): Promise<void> {
+    await this.digitar(seletor, "\uE009a\uE000\uE003");
   }
 
   /** The web view's picture as PNG bytes. */
