@@ -17,10 +17,10 @@ beforeEach(async () => {
 
 describe("pessoas", () => {
   it.each([
-    ["br", ["u_bruno"]],
-    ["@carla", ["u_carla"]],
-    ["pao", ["u_padaria"]],
-    ["21 91234-5678", ["u_bruno"]],
+    ["br", ["u-bruno"]],
+    ["@carla", ["u-carla"]],
+    ["pao", ["u-padaria"]],
+    ["21 91234-5678", ["u-bruno"]],
     ["5678", []],
     ["b", []],
   ])("busca %j pelo nome, usuário ou telefone completo", async (q, ids) => {
@@ -29,9 +29,9 @@ describe("pessoas", () => {
   });
 
   it("mostra o perfil com os dados de empresa", async () => {
-    const r = await ana.cliente.get("/v1/users/u_padaria");
+    const r = await ana.cliente.get("/v1/users/u-padaria");
     expect(r.corpo).toMatchObject({ username: "padaria", businessVerified: true, business: { category: "Padaria", city: "São Paulo", state: "SP" }, lastSeenAt: expect.any(String) });
-    expect((await ana.cliente.get("/v1/users/u_ninguem")).status).toBe(404);
+    expect((await ana.cliente.get("/v1/users/u-ninguem")).status).toBe(404);
   });
 });
 
@@ -39,11 +39,11 @@ describe("privacidade", () => {
   it("grava a regra com exceções e devolve as pessoas", async () => {
     const lida = await ana.cliente.get("/v1/me/privacy");
     expect(lida.corpo).toMatchObject({ available: true, rules: { photo: { mode: "EVERYONE", allow: [], deny: [] }, groupAdd: expect.any(Object), calls: expect.any(Object) } });
-    const r = await ana.cliente.put("/v1/me/privacy/photo", { mode: "CONTACTS", allowUserIds: ["u_davi"], denyUserIds: ["u_bruno"] });
+    const r = await ana.cliente.put("/v1/me/privacy/photo", { mode: "CONTACTS", allowUserIds: ["u-davi"], denyUserIds: ["u-bruno"] });
     expect(r.corpo).toEqual({
       mode: "CONTACTS",
-      allow: [expect.objectContaining({ id: "u_davi", name: "Davi Rocha", username: "davi" })],
-      deny: [expect.objectContaining({ id: "u_bruno" })],
+      allow: [expect.objectContaining({ id: "u-davi", name: "Davi Rocha", username: "davi" })],
+      deny: [expect.objectContaining({ id: "u-bruno" })],
     });
     expect((await ana.cliente.get("/v1/me/privacy")).corpo.rules.photo.mode).toBe("CONTACTS");
   });
@@ -51,8 +51,8 @@ describe("privacidade", () => {
   it.each([
     ["campo desconhecido", "lastSeen", { mode: "NOBODY" }, 404],
     ["modo desconhecido", "calls", { mode: "AMIGOS" }, 400],
-    ["pessoa que não existe", "calls", { mode: "NOBODY", allowUserIds: ["u_x"] }, 400],
-    ["a mesma pessoa nas duas listas", "calls", { mode: "CONTACTS", allowUserIds: ["u_davi"], denyUserIds: ["u_davi"] }, 400],
+    ["pessoa que não existe", "calls", { mode: "NOBODY", allowUserIds: ["u-x"] }, 400],
+    ["a mesma pessoa nas duas listas", "calls", { mode: "CONTACTS", allowUserIds: ["u-davi"], denyUserIds: ["u-davi"] }, 400],
   ])("recusa %s", async (_, campo, corpo, status) => {
     expect((await ana.cliente.put(`/v1/me/privacy/${campo}`, corpo)).status).toBe(status);
   });

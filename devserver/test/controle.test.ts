@@ -118,24 +118,24 @@ describe("o celular e as outras pessoas", () => {
     const sa = socket(s.origem, ana.auth.accessToken);
     await conectado(sa);
     const nova = proximo(sa, "message:new");
-    const m = await c.dev("POST", "/mensagens", { de: "u_carla", conversationId: "grp_familia", type: "POLL", content: '{"question":"Pizza?","options":[]}', poll: { voters: 0, votes: [] } });
+    const m = await c.dev("POST", "/mensagens", { de: "u-carla", conversationId: "grp_familia", type: "POLL", content: '{"question":"Pizza?","options":[]}', poll: { voters: 0, votes: [] } });
     expect(m.status).toBe(200);
     expect(await nova).toMatchObject({ id: m.corpo.id, type: "POLL", senderName: "Carla Dias", poll: { voters: 0 } });
 
     const digitando = proximo(sa, "typing:start");
-    await c.dev("POST", "/digitando", { de: "u_bruno", conversationId: "dm_ana_bruno" });
-    expect(await digitando).toMatchObject({ userId: "u_bruno", name: "Bruno Lima" });
+    await c.dev("POST", "/digitando", { de: "u-bruno", conversationId: "dm_ana_bruno" });
+    expect(await digitando).toMatchObject({ userId: "u-bruno", name: "Bruno Lima" });
 
     const livre = proximo(sa, "topics:changed");
-    await c.dev("POST", "/eventos", { userId: "u_ana", evento: "topics:changed", dados: { x: 1 } });
+    await c.dev("POST", "/eventos", { userId: "u-ana", evento: "topics:changed", dados: { x: 1 } });
     expect(await livre).toEqual({ x: 1 });
 
     const nova2 = proximo(sa, "conversation:new");
-    const grupo = await c.dev("POST", "/conversas", { type: "GROUP", title: "Churrasco", members: [{ userId: "u_bruno", role: "OWNER" }, { userId: "u_ana" }] });
+    const grupo = await c.dev("POST", "/conversas", { type: "GROUP", title: "Churrasco", members: [{ userId: "u-bruno", role: "OWNER" }, { userId: "u-ana" }] });
     expect((await nova2).id).toBe(grupo.corpo.id);
 
     const caiu = new Promise((ok) => sa.once("disconnect", ok));
-    expect((await c.dev("POST", "/sockets/derrubar", { userId: "u_ana" })).corpo.derrubados).toBe(1);
+    expect((await c.dev("POST", "/sockets/derrubar", { userId: "u-ana" })).corpo.derrubados).toBe(1);
     expect(await caiu).toBe("io server disconnect");
   });
 
@@ -146,7 +146,7 @@ describe("o celular e as outras pessoas", () => {
     const ana = await parear(s.origem);
     const sa = socket(s.origem, ana.auth.accessToken);
     await conectado(sa);
-    const m = (await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "aqui" })).corpo;
+    const m = (await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "aqui" })).corpo;
     const aviso = proximo(sa, "message:updated");
     const r = await c.dev("PATCH", `/mensagens/${m.publicId}`, mudanca);
     expect(Date.parse(r.corpo.updatedAt)).toBeGreaterThan(Date.parse(m.updatedAt));
@@ -156,7 +156,7 @@ describe("o celular e as outras pessoas", () => {
 
   it("revoga de uma vez as sessões ativas da conta do celular", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const sa = socket(s.origem, ana.auth.accessToken);
     await conectado(sa);
     const aviso = proximo(sa, "session:revoked");
@@ -172,18 +172,18 @@ describe("o celular e as outras pessoas", () => {
     const sa = socket(s.origem, ana.auth.accessToken);
     await conectado(sa);
     const limpa = proximo(sa, "conversation:cleared");
-    const r = await c.dev("POST", "/conversas/dm_ana_bruno/limpar", { userId: "u_ana" });
+    const r = await c.dev("POST", "/conversas/dm_ana_bruno/limpar", { userId: "u-ana" });
     expect(await limpa).toEqual({ conversationId: "dm_ana_bruno", upToId: r.corpo.upToId });
     expect((await ana.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=10")).corpo.messages).toEqual([]);
     const mudou = proximo(sa, "conversation:updated");
-    await c.dev("PATCH", "/conversas/dm_ana_bruno", { ajustes: { userId: "u_ana", markedUnread: true, isArchived: true } });
+    await c.dev("PATCH", "/conversas/dm_ana_bruno", { ajustes: { userId: "u-ana", markedUnread: true, isArchived: true } });
     expect(await mudou).toMatchObject({ id: "dm_ana_bruno", markedUnread: true, isArchived: true, lastMessage: null, unreadCount: 0 });
     sa.disconnect();
   });
 
   it("reinicia para a semente e esquece sessões", async () => {
     const ana = await parear(s.origem);
-    await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "x" });
+    await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "x" });
     await c.dev("POST", "/reiniciar", { semente: "vazia" });
     expect((await ana.cliente.get("/v1/me")).status).toBe(401);
     expect((await c.dev("GET", "/estado")).corpo.usuarios).toEqual([]);

@@ -28,7 +28,7 @@ describe("semente de demonstração", () => {
     }
     const tipos = new Set(sync.messages.map((m: any) => m.type));
     for (const t of ["TEXT", "IMAGE", "VIDEO", "DOCUMENT", "STICKER", "SYSTEM", "LOCATION", "CONTACT", "POLL"]) expect(tipos).toContain(t);
-    const loja = sync.conversations.find((c: any) => c.peerId === "u_livraria");
+    const loja = sync.conversations.find((c: any) => c.peerId === "u-livraria");
     expect(loja.lastMessage.meta.buttons).toHaveLength(3);
   });
 

@@ -48,7 +48,7 @@ describe("diário do que os clientes mandaram", () => {
     const apertos = (await diario("?tipo=aperto")).entradas;
     expect(apertos).toMatchObject([
       { auth: { token: "" }, resultado: "UNAUTHENTICATED" },
-      { auth: { token: expect.stringMatching(/^oculto:/) }, resultado: "aceito", sessionId: ana.auth.sessionId, userId: "u_ana" },
+      { auth: { token: expect.stringMatching(/^oculto:/) }, resultado: "aceito", sessionId: ana.auth.sessionId, userId: "u-ana" },
     ]);
     const eventos = (await diario("?tipo=socket")).entradas;
     expect(eventos).toMatchObject([

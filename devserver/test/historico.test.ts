@@ -22,8 +22,8 @@ function abrir(arquivo: Buffer, chave: string): any {
 
 describe("histórico do celular", () => {
   it("monta um arquivo que abre com a chave do QR e traz o que o servidor não tem", async () => {
-    await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "antiga, só no celular", soNoCelular: true });
-    await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "conteúdo expurgado", purged: true });
+    await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "antiga, só no celular", soNoCelular: true });
+    await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "conteúdo expurgado", purged: true });
     const ana = await parear(s.origem);
     const sa = socket(s.origem, ana.auth.accessToken);
     await conectado(sa);
@@ -37,9 +37,9 @@ describe("histórico do celular", () => {
     expect(lista.corpo.transfers).toEqual([expect.objectContaining({ id: envio.corpo.transferId, downloadUrl: expect.any(String) })]);
     const bytes = Buffer.from(await (await fetch(lista.corpo.transfers[0].downloadUrl)).arrayBuffer());
     const doc = abrir(bytes, ana.chave);
-    expect(doc).toMatchObject({ app: "dovuro-zezirezov", v: 1, userId: "u_ana" });
+    expect(doc).toMatchObject({ app: "dovuro-zezirezov", v: 1, userId: "u-ana" });
     expect(doc.conversations.map((x: any) => x.id).sort()).toEqual(["can_noticias", "dm_ana_bruno", "dm_ana_joao", "grp_familia"]);
-    expect(doc.users.map((u: any) => u.id)).toEqual(expect.arrayContaining(["u_ana", "u_bruno", "u_carla", "u_davi"]));
+    expect(doc.users.map((u: any) => u.id)).toEqual(expect.arrayContaining(["u-ana", "u-bruno", "u-carla", "u-davi"]));
     const conteudos = doc.messages.map((m: any) => m.content);
     expect(conteudos).toEqual(expect.arrayContaining(["antiga, só no celular", "conteúdo expurgado", "Oi, Ana! Tudo bem?"]));
     for (const m of doc.messages) {
@@ -59,8 +59,8 @@ describe("histórico do celular", () => {
 
   it("deixa fora do arquivo o que a pessoa limpou da conversa", async () => {
     const ana = await parear(s.origem);
-    const limpa = await c.dev("POST", "/conversas/grp_familia/limpar", { userId: "u_ana" });
-    await c.dev("POST", "/mensagens", { de: "u_carla", conversationId: "grp_familia", content: "depois da limpeza" });
+    const limpa = await c.dev("POST", "/conversas/grp_familia/limpar", { userId: "u-ana" });
+    await c.dev("POST", "/mensagens", { de: "u-carla", conversationId: "grp_familia", content: "depois da limpeza" });
     const envio = await c.dev("POST", "/celular/historico", { sessionId: ana.auth.sessionId });
     const lista = (await ana.cliente.get("/v1/history")).corpo.transfers;
     const doc = abrir(Buffer.from(await (await fetch(lista.find((t: any) => t.id === envio.corpo.transferId).downloadUrl)).arrayBuffer()), ana.chave);
@@ -85,7 +85,7 @@ describe("histórico do celular", () => {
     const lista = (await ana.cliente.get("/v1/history")).corpo.transfers;
     expect(lista).toHaveLength(1);
     const doc = abrir(Buffer.from(await (await fetch(lista[0].downloadUrl)).arrayBuffer()), ana.chave);
-    expect(doc.userId).toBe("u_ana");
+    expect(doc.userId).toBe("u-ana");
   });
 
   it("não monta arquivo para uma sessão aprovada sem chave no QR", async () => {

@@ -57,7 +57,7 @@ describe("mídia por endereços assinados", () => {
 
   it("um áudio falado pela API de controle sem bytes vem como som de verdade", async () => {
     const ana = await parear(s.origem);
-    const m = await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", type: "AUDIO", attachments: [{ type: "AUDIO" }] });
+    const m = await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", type: "AUDIO", attachments: [{ type: "AUDIO" }] });
     const [anexo] = m.corpo.attachments;
     expect(anexo).toMatchObject({ type: "AUDIO", mimeType: "audio/wav", durationMs: 2000 });
     const bytes = Buffer.from(await (await fetch(anexo.url)).arrayBuffer());
@@ -109,7 +109,7 @@ describe("mídia por endereços assinados", () => {
 
   it("não deixa usar o anexo de outra pessoa nem o mesmo anexo duas vezes", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const pre = await subir(ana, FOTO);
     const id = (await ana.cliente.post("/v1/media/complete", { uploadId: pre.uploadId })).corpo.attachmentId;
     const envio = (quem: Entrada) => quem.cliente.post("/v1/conversations/dm_ana_bruno/messages", { clientMessageId: randomUUID(), type: "IMAGE", attachmentIds: [id] });
@@ -122,14 +122,14 @@ describe("mídia por endereços assinados", () => {
 describe("visualização única", () => {
   it("abre uma vez com endereço utilizável e recusa a segunda com ALREADY_OPENED", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const m = await mandarFoto(ana, { viewOnce: true });
     expect(m).toMatchObject({ viewOnce: true, viewOnceOpenedBy: [], content: null });
     expect(m.attachments[0].url).toBe("");
 
     const aberta = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});
     expect(aberta.status).toBe(200);
-    expect(aberta.corpo.message.viewOnceOpenedBy).toEqual(["u_bruno"]);
+    expect(aberta.corpo.message.viewOnceOpenedBy).toEqual(["u-bruno"]);
     expect((await fetch(aberta.corpo.attachments[0].url)).status).toBe(200);
 
     const segunda = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});
@@ -139,7 +139,7 @@ describe("visualização única", () => {
 
   it("diz EXPIRED quando a mídia passou do prazo", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const m = await mandarFoto(ana, { viewOnce: true });
     await c.dev("POST", "/config", { visualizacaoUnicaDias: 0 });
     const r = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});

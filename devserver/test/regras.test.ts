@@ -15,7 +15,7 @@ describe("modo lento", () => {
     const ana = await parear(s.origem);
     const ligado = await ana.cliente.patch("/v1/conversations/grp_familia/options", { slowModeSeconds: 30 });
     expect(ligado.corpo.options.slowModeSeconds).toBe(30);
-    const carla = await parear(s.origem, "u_carla", "pc-carla");
+    const carla = await parear(s.origem, "u-carla", "pc-carla");
     expect((await texto(carla, "grp_familia")).status).toBe(200);
     const segunda = await texto(carla, "grp_familia");
     expect(segunda.status).toBe(429);
@@ -27,8 +27,8 @@ describe("modo lento", () => {
   });
 
   it.each([
-    ["um membro comum", "u_carla", "grp_familia", "NOT_ADMIN"],
-    ["numa conversa direta", "u_ana", "dm_ana_bruno", "VALIDATION_ERROR"],
+    ["um membro comum", "u-carla", "grp_familia", "NOT_ADMIN"],
+    ["numa conversa direta", "u-ana", "dm_ana_bruno", "VALIDATION_ERROR"],
   ])("não deixa ligar o modo lento por %s", async (_, quem, conversa, codigo) => {
     const e = await parear(s.origem, quem, `pc-${quem}`);
     expect((await e.cliente.patch(`/v1/conversations/${conversa}/options`, { slowModeSeconds: 10 })).corpo.error.code).toBe(codigo);
@@ -38,7 +38,7 @@ describe("modo lento", () => {
     const ana = await parear(s.origem);
     const r = await ana.cliente.patch("/v1/conversations/dm_ana_bruno/options", { messageTtlSeconds: 3600 });
     expect(r.corpo.options.messageTtlSeconds).toBe(3600);
-    expect(JSON.parse(r.corpo.lastMessage.content)).toMatchObject({ event: "TTL_CHANGED", actorId: "u_ana", value: "3600" });
+    expect(JSON.parse(r.corpo.lastMessage.content)).toMatchObject({ event: "TTL_CHANGED", actorId: "u-ana", value: "3600" });
     const m = (await texto(ana, "dm_ana_bruno")).corpo.message;
     expect(Date.parse(m.expiresAt) - Date.parse(m.createdAt)).toBe(3600_000);
     expect((await ana.cliente.patch("/v1/conversations/dm_ana_bruno/options", { messageTtlSeconds: null })).corpo.options.messageTtlSeconds).toBeNull();
@@ -48,7 +48,7 @@ describe("modo lento", () => {
 describe("mensagens temporárias", () => {
   it("somem para todos quando o prazo passa", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const sb = socket(s.origem, bruno.auth.accessToken);
     await conectado(sb);
     const r = await ana.cliente.post("/v1/conversations/dm_ana_bruno/messages", {
@@ -71,9 +71,9 @@ describe("reações", () => {
     expect(repetida.corpo.reactions.find((x: any) => x.reaction === "👍").count).toBe(1);
     const quarta = await ana.cliente.post(`/v1/messages/${alvo.publicId}/reactions`, { reaction: "🔥" });
     expect(quarta.corpo.error.details.reason).toBe("TOO_MANY_REACTIONS");
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const doBruno = await bruno.cliente.post(`/v1/messages/${alvo.publicId}/reactions`, { reaction: "👍" });
-    expect(doBruno.corpo.reactions.find((x: any) => x.reaction === "👍")).toEqual({ reaction: "👍", count: 2, userIds: ["u_ana", "u_bruno"] });
+    expect(doBruno.corpo.reactions.find((x: any) => x.reaction === "👍")).toEqual({ reaction: "👍", count: 2, userIds: ["u-ana", "u-bruno"] });
   });
 
   it.each([
@@ -91,9 +91,9 @@ describe("reações", () => {
 
 describe("quem pode escrever", () => {
   it.each([
-    ["no canal sem ser admin", "u_ana", "can_noticias", {}, "NOT_ADMIN"],
-    ["num grupo só de admins", "u_carla", "grp_familia", { options: { onlyAdminsPost: true } }, "NOT_ADMIN"],
-    ["sem a permissão de mandar", "u_carla", "grp_familia", { membro: { userId: "u_carla", permissions: { sendMessages: false } } }, "FORBIDDEN"],
+    ["no canal sem ser admin", "u-ana", "can_noticias", {}, "NOT_ADMIN"],
+    ["num grupo só de admins", "u-carla", "grp_familia", { options: { onlyAdminsPost: true } }, "NOT_ADMIN"],
+    ["sem a permissão de mandar", "u-carla", "grp_familia", { membro: { userId: "u-carla", permissions: { sendMessages: false } } }, "FORBIDDEN"],
   ])("recusa %s", async (_, quem, conversa, mudanca, codigo) => {
     if (Object.keys(mudanca).length) await c.dev("PATCH", `/conversas/${conversa}`, mudanca);
     const e = await parear(s.origem, quem, `pc-${quem}`);
@@ -108,8 +108,8 @@ describe("quem pode escrever", () => {
     ["vencida", "2000-01-01T00:00:00Z", true, 200],
   ])("mostra no registro a restrição %s do mesmo jeito que o envio a aplica", async (_, ate, pode, status) => {
     const restriction = { restrictions: ["sendMessages"], untilAt: ate };
-    await c.dev("PATCH", "/conversas/grp_familia", { membro: { userId: "u_carla", restriction } });
-    const carla = await parear(s.origem, "u_carla", "pc-carla");
+    await c.dev("PATCH", "/conversas/grp_familia", { membro: { userId: "u-carla", restriction } });
+    const carla = await parear(s.origem, "u-carla", "pc-carla");
     const registro = (await carla.cliente.get("/v1/conversations/grp_familia")).corpo;
     expect(registro).toMatchObject({ myPermissions: { sendMessages: pode }, myRestriction: restriction });
     expect((await texto(carla, "grp_familia")).status).toBe(status);
@@ -117,9 +117,9 @@ describe("quem pode escrever", () => {
 
   it("recusa mandar a quem bloqueou e volta a aceitar quando desbloqueia", async () => {
     const ana = await parear(s.origem);
-    await c.dev("POST", "/bloqueios", { de: "u_bruno", para: "u_ana" });
+    await c.dev("POST", "/bloqueios", { de: "u-bruno", para: "u-ana" });
     expect((await texto(ana, "dm_ana_bruno")).corpo.error.code).toBe("BLOCKED");
-    await c.dev("POST", "/bloqueios", { de: "u_bruno", para: "u_ana", bloquear: false });
+    await c.dev("POST", "/bloqueios", { de: "u-bruno", para: "u-ana", bloquear: false });
     expect((await texto(ana, "dm_ana_bruno")).status).toBe(200);
   });
 
@@ -147,11 +147,11 @@ describe("quem pode escrever", () => {
     const resposta = await ana.cliente.post("/v1/conversations/dm_ana_bruno/messages", {
       clientMessageId: randomUUID(), type: "TEXT", content: "essa!", replyToMessageId: fig.corpo.message.id,
     });
-    expect(resposta.corpo.message.replyTo).toMatchObject({ id: fig.corpo.message.id, publicId: fig.corpo.message.publicId, senderId: "u_ana", deleted: false });
+    expect(resposta.corpo.message.replyTo).toMatchObject({ id: fig.corpo.message.id, publicId: fig.corpo.message.publicId, senderId: "u-ana", deleted: false });
 
-    await c.dev("POST", "/usuarios", { id: "u_loja", name: "Loja", accountType: "BUSINESS" });
-    const loja = (await c.dev("POST", "/conversas", { type: "DIRECT", members: [{ userId: "u_ana" }, { userId: "u_loja" }] })).corpo;
-    const oferta = (await c.dev("POST", "/mensagens", { de: "u_loja", conversationId: loja.id, content: "Confirma?", meta: { buttons: [{ id: "sim", title: "Sim" }] } })).corpo;
+    await c.dev("POST", "/usuarios", { id: "u-loja", name: "Loja", accountType: "BUSINESS" });
+    const loja = (await c.dev("POST", "/conversas", { type: "DIRECT", members: [{ userId: "u-ana" }, { userId: "u-loja" }] })).corpo;
+    const oferta = (await c.dev("POST", "/mensagens", { de: "u-loja", conversationId: loja.id, content: "Confirma?", meta: { buttons: [{ id: "sim", title: "Sim" }] } })).corpo;
     const botao = await ana.cliente.post(`/v1/conversations/${loja.id}/messages`, {
       clientMessageId: randomUUID(), type: "TEXT", content: "Sim", buttonReply: { messageId: oferta.id, buttonId: "sim" },
     });
@@ -166,7 +166,7 @@ describe("ajustes da conversa", () => {
       const r = await ana.cliente.patch("/v1/conversations/grp_familia/settings", { [campo]: valor });
       expect(r.corpo[campo]).toBe(valor);
     }
-    const carla = await parear(s.origem, "u_carla", "pc-carla");
+    const carla = await parear(s.origem, "u-carla", "pc-carla");
     expect((await carla.cliente.get("/v1/conversations/grp_familia")).corpo).toMatchObject({ isMuted: false, isPinned: false, isArchived: false });
     expect((await ana.cliente.patch("/v1/conversations/grp_familia/settings", { isMuted: "sim" })).status).toBe(400);
   });
@@ -181,11 +181,11 @@ describe("ajustes da conversa", () => {
 
   it("cria conversa direta uma vez só e recusa consigo mesmo", async () => {
     const ana = await parear(s.origem);
-    const nova = await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u_carla" });
-    expect(nova.corpo).toMatchObject({ type: "DIRECT", peerId: "u_carla", title: "Carla Dias" });
-    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u_carla" })).corpo.id).toBe(nova.corpo.id);
-    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u_bruno" })).corpo.id).toBe("dm_ana_bruno");
-    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u_ana" })).status).toBe(400);
-    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u_ninguem" })).status).toBe(404);
+    const nova = await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u-carla" });
+    expect(nova.corpo).toMatchObject({ type: "DIRECT", peerId: "u-carla", title: "Carla Dias" });
+    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u-carla" })).corpo.id).toBe(nova.corpo.id);
+    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u-bruno" })).corpo.id).toBe("dm_ana_bruno");
+    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u-ana" })).status).toBe(400);
+    expect((await ana.cliente.post("/v1/conversations", { type: "DIRECT", userId: "u-ninguem" })).status).toBe(404);
   });
 });

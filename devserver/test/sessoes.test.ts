@@ -25,18 +25,18 @@ describe("pareamento por QR", () => {
 
     const chave = "A".repeat(43);
     const ap = await c.dev("POST", "/pareamentos/aprovar", { qr: `${inicio.corpo.qr}&k=${chave}` });
-    expect(ap.corpo).toMatchObject({ userId: "u_ana", chaveHistorico: true });
+    expect(ap.corpo).toMatchObject({ userId: "u-ana", chaveHistorico: true });
 
     const aprovado = await consultar(inicio.corpo);
     expect(aprovado.corpo.status).toBe("APPROVED");
     const auth = aprovado.corpo.auth;
-    expect(auth).toMatchObject({ user: { id: "u_ana", name: "Ana Souza" }, sessionId: ap.corpo.sessionId });
+    expect(auth).toMatchObject({ user: { id: "u-ana", name: "Ana Souza" }, sessionId: ap.corpo.sessionId });
     expect(typeof auth.accessToken).toBe("string");
     expect(typeof auth.refreshToken).toBe("string");
     expect(Date.parse(auth.accessTokenExpiresAt)).toBeGreaterThan(Date.now());
 
     const eu = await c.pedir("GET", "/v1/me", undefined, auth.accessToken);
-    expect(eu.corpo).toMatchObject({ id: "u_ana", username: "ana", phone: "+5511987654321" });
+    expect(eu.corpo).toMatchObject({ id: "u-ana", username: "ana", phone: "+5511987654321" });
     expect((await consultar(inicio.corpo)).status).toBe(404);
   });
 
@@ -126,7 +126,7 @@ describe("tokens e sessões", () => {
     await c.dev("POST", "/tokens/expirar", {});
     const nova = await c.post("/v1/auth/refresh", { refreshToken: auth.refreshToken, deviceId: "pc-r" });
     expect(nova.status).toBe(200);
-    expect(nova.corpo).toMatchObject({ user: { id: "u_ana" }, sessionId: auth.sessionId });
+    expect(nova.corpo).toMatchObject({ user: { id: "u-ana" }, sessionId: auth.sessionId });
     expect(nova.corpo.refreshToken).not.toBe(auth.refreshToken);
     expect((await c.pedir("GET", "/v1/me", undefined, nova.corpo.accessToken)).status).toBe(200);
 

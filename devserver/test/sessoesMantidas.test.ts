@@ -26,7 +26,7 @@ async function continuaValida(origem: string, ana: Awaited<ReturnType<typeof par
 describe("sessões que sobrevivem aos dados", () => {
   it("reiniciar com manterSessoes volta os dados à semente e deixa sessões, tokens e códigos esperando valerem", async () => {
     const ana = await parear(s.origem);
-    const antiga = (await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "depois da semente" })).corpo;
+    const antiga = (await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "depois da semente" })).corpo;
     const esperando = await c.post("/v1/auth/qr/start", { device: { deviceId: "pc-2", deviceName: "Outro", platform: "desktop" } });
 
     expect((await c.dev("POST", "/reiniciar", { semente: "basica", manterSessoes: true })).corpo).toMatchObject({ manterSessoes: true });
@@ -34,7 +34,7 @@ describe("sessões que sobrevivem aos dados", () => {
     expect((await c.dev("GET", "/sessoes")).corpo.sessoes.map((x: any) => x.id)).toEqual([ana.auth.sessionId]);
     await continuaValida(s.origem, ana);
     expect((await c.dev("POST", "/pareamentos/aprovar", { pairingId: esperando.corpo.pairingId })).status).toBe(200);
-    const nova = (await c.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "nova" })).corpo;
+    const nova = (await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "nova" })).corpo;
     expect(nova.id).toBeGreaterThan(antiga.id);
 
     await c.dev("POST", "/reiniciar", { semente: "basica" });
@@ -47,7 +47,7 @@ describe("sessões que sobrevivem aos dados", () => {
     const primeiro = await servidor({ arquivoDeSessoes: arquivo });
     const ana = await parear(primeiro.origem);
     const origem = new Cliente(primeiro.origem);
-    const antiga = (await origem.dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "antes" })).corpo;
+    const antiga = (await origem.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "antes" })).corpo;
     await primeiro.fechar();
 
     expect(statSync(arquivo).mode & 0o777).toBe(0o600);
@@ -57,9 +57,9 @@ describe("sessões que sobrevivem aos dados", () => {
     const segundo = await servidor({ arquivoDeSessoes: arquivo });
     try {
       const sessoes = (await new Cliente(segundo.origem).dev("GET", "/sessoes")).corpo.sessoes;
-      expect(sessoes).toMatchObject([{ id: ana.auth.sessionId, userId: "u_ana", temChaveHistorico: false }]);
+      expect(sessoes).toMatchObject([{ id: ana.auth.sessionId, userId: "u-ana", temChaveHistorico: false }]);
       await continuaValida(segundo.origem, ana);
-      const nova = await new Cliente(segundo.origem).dev("POST", "/mensagens", { de: "u_bruno", conversationId: "dm_ana_bruno", content: "depois" });
+      const nova = await new Cliente(segundo.origem).dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", content: "depois" });
       expect(nova.corpo.id).toBeGreaterThan(antiga.id);
     } finally {
       await segundo.fechar();

@@ -26,7 +26,7 @@ async function sincronizarTudo(cli: Cliente, cursor: string | null, limite: numb
 describe("sincronização por cursor", () => {
   it("entrega tudo em páginas do tamanho pedido e, depois, só o que mudou", async () => {
     const ana = await parear(s.origem);
-    await encher("u_bruno", "dm_ana_bruno", 12);
+    await encher("u-bruno", "dm_ana_bruno", 12);
     const { paginas, cursor } = await sincronizarTudo(ana.cliente, null, 5);
     expect(paginas.length).toBeGreaterThan(2);
     for (const p of paginas) expect(p.conversations.length + p.messages.length).toBeLessThanOrEqual(5 + p.conversations.length);
@@ -39,7 +39,7 @@ describe("sincronização por cursor", () => {
     const nada = await ana.cliente.get(`/v1/sync?limit=500&cursor=${cursor}`);
     expect(nada.corpo).toMatchObject({ conversations: [], messages: [], removedConversationIds: [], hasMore: false });
 
-    await c.dev("POST", "/mensagens", { de: "u_carla", conversationId: "grp_familia", content: "novidade" });
+    await c.dev("POST", "/mensagens", { de: "u-carla", conversationId: "grp_familia", content: "novidade" });
     const depois = await ana.cliente.get(`/v1/sync?limit=500&cursor=${nada.corpo.cursor}`);
     expect(depois.corpo.messages.map((m: any) => m.content)).toEqual(["novidade"]);
     expect(depois.corpo.conversations).toEqual([expect.objectContaining({ id: "grp_familia", unreadCount: 2 })]);
@@ -48,7 +48,7 @@ describe("sincronização por cursor", () => {
   it("informa conversas de que o usuário saiu e não as entrega mais", async () => {
     const ana = await parear(s.origem);
     const { cursor } = await sincronizarTudo(ana.cliente, null, 500);
-    await c.dev("DELETE", "/conversas/grp_familia/membros/u_ana?atorId=u_carla");
+    await c.dev("DELETE", "/conversas/grp_familia/membros/u-ana?atorId=u-carla");
     const r = await ana.cliente.get(`/v1/sync?limit=500&cursor=${cursor}`);
     expect(r.corpo.removedConversationIds).toEqual(["grp_familia"]);
     expect(r.corpo.conversations.map((x: any) => x.id)).not.toContain("grp_familia");
@@ -67,10 +67,10 @@ describe("sincronização por cursor", () => {
 
   it("conta não lidas e segue a posição de leitura", async () => {
     const ana = await parear(s.origem);
-    await encher("u_bruno", "dm_ana_bruno", 3);
+    await encher("u-bruno", "dm_ana_bruno", 3);
     let conversa = (await ana.cliente.get("/v1/conversations/dm_ana_bruno")).corpo;
     expect(conversa.unreadCount).toBe(4);
-    expect(conversa).toMatchObject({ type: "DIRECT", peerId: "u_bruno", title: "Bruno Lima", memberCount: 2 });
+    expect(conversa).toMatchObject({ type: "DIRECT", peerId: "u-bruno", title: "Bruno Lima", memberCount: 2 });
     expect((await ana.cliente.post("/v1/conversations/dm_ana_bruno/read", { lastReadMessageId: conversa.lastMessage.id })).status).toBe(204);
     conversa = (await ana.cliente.get("/v1/conversations/dm_ana_bruno")).corpo;
     expect(conversa).toMatchObject({ unreadCount: 0, lastReadMessageId: conversa.lastMessage.id });
@@ -84,7 +84,7 @@ describe("páginas de uma conversa", () => {
     ["em volta de um id", "&around=POS15", (ids: number[]) => ids.slice(10, 20), true],
   ])("devolve as %s em ordem", async (_, consulta, esperado, temMais) => {
     const ana = await parear(s.origem);
-    await encher("u_bruno", "dm_ana_bruno", 28);
+    await encher("u-bruno", "dm_ana_bruno", 28);
     const todas = (await ana.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=100")).corpo.messages.map((m: any) => m.id);
     expect(todas.length).toBe(30);
     const q = consulta.replace(/POS(\d+)/, (_x, i) => String(todas[Number(i)]));
@@ -94,7 +94,7 @@ describe("páginas de uma conversa", () => {
   });
 
   it("recusa quem não é membro", async () => {
-    const davi = await parear(s.origem, "u_davi", "pc-davi");
+    const davi = await parear(s.origem, "u-davi", "pc-davi");
     const r = await davi.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=10");
     expect(r.status).toBe(403);
     expect(r.corpo.error.code).toBe("NOT_A_MEMBER");

@@ -59,14 +59,14 @@ describe("aperto de mão", () => {
 describe("mensagens em tempo real", () => {
   it("manda com confirmação, avisa o outro lado e não duplica um reenvio com o mesmo clientMessageId", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const sa = await ligar(ana);
     const sb = await ligar(bruno);
     const nova = proximo(sb, "message:new");
     const cmid = randomUUID();
     const envio = { clientMessageId: cmid, conversationId: "dm_ana_bruno", type: "TEXT", content: "Oi, Bruno", replyToMessageId: null };
     const ack = await pedirAck(sa, "message:send", envio);
-    expect(ack.message).toMatchObject({ clientMessageId: cmid, senderId: "u_ana", content: "Oi, Bruno", conversationId: "dm_ana_bruno" });
+    expect(ack.message).toMatchObject({ clientMessageId: cmid, senderId: "u-ana", content: "Oi, Bruno", conversationId: "dm_ana_bruno" });
     expect(Number.isInteger(ack.message.id)).toBe(true);
     expect(typeof ack.message.publicId).toBe("string");
     expect((await nova).id).toBe(ack.message.id);
@@ -92,7 +92,7 @@ describe("mensagens em tempo real", () => {
 
   it("espalha edição, apagamento e reações a quem está na conversa", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const sb = await ligar(bruno);
     const enviada = (await ana.cliente.post("/v1/conversations/dm_ana_bruno/messages", {
       clientMessageId: randomUUID(), conversationId: "dm_ana_bruno", type: "TEXT", content: "primeira versão", replyToMessageId: null,
@@ -105,8 +105,8 @@ describe("mensagens em tempo real", () => {
 
     const reacao = proximo(sb, "reaction:added");
     const reagida = await ana.cliente.post(`/v1/messages/${enviada.publicId}/reactions`, { reaction: "❤️" });
-    expect(reagida.corpo.reactions).toEqual([{ reaction: "❤️", count: 1, userIds: ["u_ana"] }]);
-    expect(await reacao).toMatchObject({ messageId: enviada.id, reactions: [{ reaction: "❤️", count: 1, userIds: ["u_ana"] }] });
+    expect(reagida.corpo.reactions).toEqual([{ reaction: "❤️", count: 1, userIds: ["u-ana"] }]);
+    expect(await reacao).toMatchObject({ messageId: enviada.id, reactions: [{ reaction: "❤️", count: 1, userIds: ["u-ana"] }] });
 
     const tirada = proximo(sb, "reaction:removed");
     const semReacao = await ana.cliente.del(`/v1/messages/${enviada.publicId}/reactions/${encodeURIComponent("❤️")}`);
@@ -122,7 +122,7 @@ describe("mensagens em tempo real", () => {
 
   it("apaga só para mim sem avisar o outro lado", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const sb = await ligar(bruno);
     const pagina = await ana.cliente.get("/v1/conversations/dm_ana_bruno/messages?limit=10");
     const alvo = pagina.corpo.messages[0];
@@ -133,13 +133,13 @@ describe("mensagens em tempo real", () => {
     expect(depois.corpo.messages.map((m: any) => m.id)).not.toContain(alvo.id);
     await esperar(100);
     expect(avisos).toBe(0);
-    const daAna = pagina.corpo.messages.find((m: any) => m.senderId === "u_ana");
+    const daAna = pagina.corpo.messages.find((m: any) => m.senderId === "u-ana");
     expect((await bruno.cliente.del(`/v1/messages/${daAna.publicId}?scope=everyone`)).corpo.error.code).toBe("FORBIDDEN");
   });
 
   it("leva recibos de entrega e de leitura", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const ana2 = await parear(s.origem, undefined, "pc-ana-2");
     const sa = await ligar(ana);
     const sa2 = await ligar(ana2);
@@ -149,21 +149,21 @@ describe("mensagens em tempo real", () => {
 
     const entregue = proximo(sa, "message:delivered");
     expect(await pedirAck(sb, "message:delivered", { conversationId: "dm_ana_bruno", messageId: ultima })).toMatchObject({ ok: true });
-    expect(await entregue).toEqual({ conversationId: "dm_ana_bruno", userId: "u_bruno", deliveredUpToId: ultima });
+    expect(await entregue).toEqual({ conversationId: "dm_ana_bruno", userId: "u-bruno", deliveredUpToId: ultima });
 
     const lidaPeloOutro = proximo(sb, "message:read");
     const lidaEmOutroAparelho = proximo(sa2, "message:read");
     await pedirAck(sa, "message:read", { conversationId: "dm_ana_bruno", lastReadMessageId: ultima });
-    expect(await lidaPeloOutro).toMatchObject({ userId: "u_ana", readUpToId: ultima });
-    expect(await lidaEmOutroAparelho).toMatchObject({ userId: "u_ana", upToId: ultima });
+    expect(await lidaPeloOutro).toMatchObject({ userId: "u-ana", readUpToId: ultima });
+    expect(await lidaEmOutroAparelho).toMatchObject({ userId: "u-ana", upToId: ultima });
     const conversaDoBruno = await bruno.cliente.get("/v1/conversations/dm_ana_bruno");
     expect(conversaDoBruno.corpo).toMatchObject({ readUpToId: ultima, deliveredUpToId: ultima });
   });
 
   it("num grupo, os recibos trazem a posição que a conversa mostra: a de quem está mais atrás", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
-    const carla = await parear(s.origem, "u_carla", "pc-carla");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
+    const carla = await parear(s.origem, "u-carla", "pc-carla");
     const sa = await ligar(ana);
     const sb = await ligar(bruno);
     const sc = await ligar(carla);
@@ -179,34 +179,34 @@ describe("mensagens em tempo real", () => {
       await enviar(sb);
       const registro = (await ana.cliente.get("/v1/conversations/grp_familia")).corpo;
       expect(registro[campo]).not.toBe(minha);
-      expect(await primeiro).toMatchObject({ conversationId: "grp_familia", userId: "u_bruno", [campo]: registro[campo] });
+      expect(await primeiro).toMatchObject({ conversationId: "grp_familia", userId: "u-bruno", [campo]: registro[campo] });
 
       const segundo = proximo(sa, evento);
       await enviar(sc);
-      expect(await segundo).toMatchObject({ userId: "u_carla", [campo]: minha });
+      expect(await segundo).toMatchObject({ userId: "u-carla", [campo]: minha });
       expect((await ana.cliente.get("/v1/conversations/grp_familia")).corpo[campo]).toBe(minha);
     }
   });
 
   it("repassa digitação e presença", async () => {
     const ana = await parear(s.origem);
-    const bruno = await parear(s.origem, "u_bruno", "pc-bruno");
+    const bruno = await parear(s.origem, "u-bruno", "pc-bruno");
     const sa = await ligar(ana);
-    const ack = await pedirAck(sa, "presence:subscribe", { userIds: ["u_bruno", "u_carla"] });
+    const ack = await pedirAck(sa, "presence:subscribe", { userIds: ["u-bruno", "u-carla"] });
     expect(ack.presence).toEqual([
-      { userId: "u_bruno", online: false, lastSeenAt: expect.any(String) },
-      { userId: "u_carla", online: false, lastSeenAt: expect.any(String) },
+      { userId: "u-bruno", online: false, lastSeenAt: expect.any(String) },
+      { userId: "u-carla", online: false, lastSeenAt: expect.any(String) },
     ]);
     const online = proximo(sa, "presence:update");
     const sb = await ligar(bruno);
-    expect(await online).toMatchObject({ userId: "u_bruno", online: true });
+    expect(await online).toMatchObject({ userId: "u-bruno", online: true });
 
     const digitando = proximo(sa, "typing:start");
     sb.emit("typing:start", { conversationId: "dm_ana_bruno" });
-    expect(await digitando).toEqual({ conversationId: "dm_ana_bruno", userId: "u_bruno", name: "Bruno Lima" });
+    expect(await digitando).toEqual({ conversationId: "dm_ana_bruno", userId: "u-bruno", name: "Bruno Lima" });
 
     const offline = proximo(sa, "presence:update");
     sb.disconnect();
-    expect(await offline).toMatchObject({ userId: "u_bruno", online: false });
+    expect(await offline).toMatchObject({ userId: "u-bruno", online: false });
   });
 });

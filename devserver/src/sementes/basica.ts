@@ -6,12 +6,12 @@ import type { Nucleo } from "../nucleo.js";
 import { conversa, mensagem, pessoa } from "./ferramentas.js";
 
 export const IDS = {
-  ana: "u_ana",
-  bruno: "u_bruno",
-  carla: "u_carla",
-  davi: "u_davi",
-  padaria: "u_padaria",
-  joao: "u_joao",
+  ana: "u-ana",
+  bruno: "u-bruno",
+  carla: "u-carla",
+  davi: "u-davi",
+  padaria: "u-padaria",
+  joao: "u-joao",
   direta: "dm_ana_bruno",
   diretaJoao: "dm_ana_joao",
   grupo: "grp_familia",

@@ -8,21 +8,21 @@ import type { Conversa, Mensagem } from "../tipos.js";
 import { pacotesPadrao } from "./basica.js";
 import { conversa, mensagem, pessoa } from "./ferramentas.js";
 
-const EU = "u_marina";
+const EU = "u-marina";
 
 const PESSOAS: [string, string, string][] = [
-  ["u_rafael", "Rafael Oliveira", "+5548991234501"],
-  ["u_juliana", "Juliana Santos", "+5511981234502"],
-  ["u_pedro", "Pedro Henrique", "+5521981234503"],
-  ["u_camila", "Camila Ferreira", "+5531981234504"],
-  ["u_thiago", "Thiago Martins", "+5541981234505"],
-  ["u_beatriz", "Beatriz Ribeiro", "+5551981234506"],
-  ["u_gustavo", "Gustavo Pereira", "+5561981234507"],
-  ["u_larissa", "Larissa Carvalho", "+5571981234508"],
-  ["u_felipe", "Felipe Araújo", "+5581981234509"],
-  ["u_mae", "Helena Costa", "+5548981234510"],
-  ["u_vo", "Antônio Costa", "+5548981234511"],
-  ["u_fernanda", "Fernanda Lopes", "+5585981234512"],
+  ["u-rafael", "Rafael Oliveira", "+5548991234501"],
+  ["u-juliana", "Juliana Santos", "+5511981234502"],
+  ["u-pedro", "Pedro Henrique", "+5521981234503"],
+  ["u-camila", "Camila Ferreira", "+5531981234504"],
+  ["u-thiago", "Thiago Martins", "+5541981234505"],
+  ["u-beatriz", "Beatriz Ribeiro", "+5551981234506"],
+  ["u-gustavo", "Gustavo Pereira", "+5561981234507"],
+  ["u-larissa", "Larissa Carvalho", "+5571981234508"],
+  ["u-felipe", "Felipe Araújo", "+5581981234509"],
+  ["u-mae", "Helena Costa", "+5548981234510"],
+  ["u-vo", "Antônio Costa", "+5548981234511"],
+  ["u-fernanda", "Fernanda Lopes", "+5585981234512"],
 ];
 
 const FALAS_DELES = [
@@ -61,14 +61,14 @@ export function sementeDemo(n: Nucleo): void {
     pessoa(n, { id, name: nome, username: id.slice(2), phone: fone, bio: "Disponível", lastSeenAt: iso(Date.now() - 40 * 60_000) });
   }
   pessoa(n, {
-    id: "u_livraria", name: "Livraria Ponto Final", username: "pontofinal", accountType: "BUSINESS", businessVerified: true,
+    id: "u-livraria", name: "Livraria Ponto Final", username: "pontofinal", accountType: "BUSINESS", businessVerified: true,
     bio: "Livros novos e usados desde 1998",
     business: {
       category: "Livraria", description: "Livros novos, usados e encomendas", hours: "Seg a sáb, 9h às 19h",
       address: "Rua Felipe Schmidt, 210", city: "Florianópolis", state: "SC", phone: "+554833221100", website: "https://pontofinal.exemplo.com.br",
     },
   });
-  for (const id of ["u_rafael", "u_juliana", "u_mae"]) n.estado.presencaSimulada.set(id, true);
+  for (const id of ["u-rafael", "u-juliana", "u-mae"]) n.estado.presencaSimulada.set(id, true);
 
   const r = sorteio(7);
   const agora = Date.now();
@@ -78,7 +78,7 @@ export function sementeDemo(n: Nucleo): void {
   // Phone-only history: older lines that only the phone still has, brought by the history transfer.
   const diretas: Conversa[] = [];
   PESSOAS.forEach(([id], i) => {
-    if (id === "u_vo") return;
+    if (id === "u-vo") return;
     const c = conversa(n, "DIRECT", [[EU, "MEMBER"], [id, "MEMBER"]]);
     diretas.push(c);
     const quantas = 18 + Math.floor(r() * 16);
@@ -102,59 +102,59 @@ export function sementeDemo(n: Nucleo): void {
 
   const [rafael, juliana, pedro, camila, thiago, beatriz] = diretas;
   const ontem = agora - dia;
-  mensagem(n, "u_rafael", rafael, { content: "Fotos da praia 🏖️", createdAt: iso(ontem + 1000), attachments: [
+  mensagem(n, "u-rafael", rafael, { content: "Fotos da praia 🏖️", createdAt: iso(ontem + 1000), attachments: [
     { type: "IMAGE", fileName: "praia-1.png", width: 800, height: 600 },
     { type: "IMAGE", fileName: "praia-2.png", width: 600, height: 800 },
     { type: "IMAGE", fileName: "praia-3.png", width: 800, height: 600 },
   ] }, true);
-  mensagem(n, "u_rafael", rafael, { type: "VIDEO", content: "O pôr do sol de ontem", createdAt: iso(ontem + 2000), attachments: [
+  mensagem(n, "u-rafael", rafael, { type: "VIDEO", content: "O pôr do sol de ontem", createdAt: iso(ontem + 2000), attachments: [
     { type: "VIDEO", fileName: "por-do-sol.mp4", mimeType: "video/mp4", durationMs: 12_000 },
   ] }, true);
-  const foto = mensagem(n, "u_juliana", juliana, { createdAt: iso(ontem + 3000), attachments: [{ type: "IMAGE", fileName: "bolo.png" }] }, true);
+  const foto = mensagem(n, "u-juliana", juliana, { createdAt: iso(ontem + 3000), attachments: [{ type: "IMAGE", fileName: "bolo.png" }] }, true);
   mensagem(n, EU, juliana, { content: "Ficou lindo esse bolo! 😍", replyToMessageId: foto.id, createdAt: iso(ontem + 4000) }, true);
-  mensagem(n, "u_juliana", juliana, { type: "IMAGE", viewOnce: true, createdAt: iso(agora - 3600_000), attachments: [{ type: "IMAGE", fileName: "surpresa.png" }] }, true);
-  mensagem(n, "u_pedro", pedro, { type: "DOCUMENT", content: "Segue o contrato revisado", createdAt: iso(ontem + 5000), attachments: [
+  mensagem(n, "u-juliana", juliana, { type: "IMAGE", viewOnce: true, createdAt: iso(agora - 3600_000), attachments: [{ type: "IMAGE", fileName: "surpresa.png" }] }, true);
+  mensagem(n, "u-pedro", pedro, { type: "DOCUMENT", content: "Segue o contrato revisado", createdAt: iso(ontem + 5000), attachments: [
     { type: "DOCUMENT", fileName: "Contrato de aluguel.pdf", mimeType: "application/pdf" },
   ] }, true);
-  mensagem(n, "u_pedro", pedro, { type: "DOCUMENT", createdAt: iso(ontem + 6000), attachments: [
+  mensagem(n, "u-pedro", pedro, { type: "DOCUMENT", createdAt: iso(ontem + 6000), attachments: [
     { type: "DOCUMENT", fileName: "Planilha de gastos.pdf", mimeType: "application/pdf" },
   ] }, true);
-  mensagem(n, "u_camila", camila, { type: "LOCATION", content: JSON.stringify({ latitude: -27.5954, longitude: -48.548, name: "Mercado Público", address: "Rua Jerônimo Coelho, 60 - Centro, Florianópolis" }), createdAt: iso(agora - 7200_000) }, true);
-  mensagem(n, "u_camila", camila, { type: "LOCATION", content: JSON.stringify({ latitude: -27.6, longitude: -48.55 }), createdAt: iso(agora - 600_000), live: { latitude: -27.6, longitude: -48.55, until: iso(agora + 3600_000), stoppedAt: null } }, true);
-  mensagem(n, "u_thiago", thiago, { type: "CONTACT", content: JSON.stringify({ name: "Dra. Paula Menezes", phone: "+5548988887777" }), createdAt: iso(agora - 5 * 3600_000) }, true);
-  mensagem(n, "u_thiago", thiago, { content: "Olha essa matéria: https://www.exemplo.com.br/floripa-verao", createdAt: iso(agora - 4 * 3600_000), meta: { link: {
+  mensagem(n, "u-camila", camila, { type: "LOCATION", content: JSON.stringify({ latitude: -27.5954, longitude: -48.548, name: "Mercado Público", address: "Rua Jerônimo Coelho, 60 - Centro, Florianópolis" }), createdAt: iso(agora - 7200_000) }, true);
+  mensagem(n, "u-camila", camila, { type: "LOCATION", content: JSON.stringify({ latitude: -27.6, longitude: -48.55 }), createdAt: iso(agora - 600_000), live: { latitude: -27.6, longitude: -48.55, until: iso(agora + 3600_000), stoppedAt: null } }, true);
+  mensagem(n, "u-thiago", thiago, { type: "CONTACT", content: JSON.stringify({ name: "Dra. Paula Menezes", phone: "+5548988887777" }), createdAt: iso(agora - 5 * 3600_000) }, true);
+  mensagem(n, "u-thiago", thiago, { content: "Olha essa matéria: https://www.exemplo.com.br/floripa-verao", createdAt: iso(agora - 4 * 3600_000), meta: { link: {
     url: "https://www.exemplo.com.br/floripa-verao", siteName: "Exemplo Notícias", title: "Verão em Floripa deve bater recorde de turistas", description: "Prefeitura espera mais de 2 milhões de visitantes na temporada.",
   } } }, true);
-  const editada = mensagem(n, "u_beatriz", beatriz, { content: "Amanhã às 15h no café da esquina", createdAt: iso(agora - 3 * 3600_000) }, true);
+  const editada = mensagem(n, "u-beatriz", beatriz, { content: "Amanhã às 15h no café da esquina", createdAt: iso(agora - 3 * 3600_000) }, true);
   editada.editedAt = iso(agora - 3 * 3600_000 + 60_000);
   editada.content = "Amanhã às 16h no café da esquina";
-  const apagada = mensagem(n, "u_beatriz", beatriz, { content: "ops, mensagem errada", createdAt: iso(agora - 3 * 3600_000 + 120_000) }, true);
+  const apagada = mensagem(n, "u-beatriz", beatriz, { content: "ops, mensagem errada", createdAt: iso(agora - 3 * 3600_000 + 120_000) }, true);
   apagada.deletedAt = iso(agora - 3 * 3600_000 + 130_000);
   apagada.content = null;
-  mensagem(n, "u_beatriz", beatriz, { content: "Essa aqui o servidor já não guarda", createdAt: iso(agora - 3 * 3600_000 + 200_000), purged: true }, true);
-  mensagem(n, "u_beatriz", beatriz, { type: "STICKER", content: JSON.stringify({ packId: "pk_basico", stickerId: "festa" }), createdAt: iso(agora - 2 * 3600_000) }, true);
+  mensagem(n, "u-beatriz", beatriz, { content: "Essa aqui o servidor já não guarda", createdAt: iso(agora - 3 * 3600_000 + 200_000), purged: true }, true);
+  mensagem(n, "u-beatriz", beatriz, { type: "STICKER", content: JSON.stringify({ packId: "pk_basico", stickerId: "festa" }), createdAt: iso(agora - 2 * 3600_000) }, true);
   const chamada = (c: Conversa, ator: string, tipo: string, motivo: string, dur?: number, t = agora - 8 * 3600_000) =>
     mensagem(n, ator, c, { type: "SYSTEM", content: JSON.stringify({ event: "CALL", actorId: ator, actorName: n.estado.usuarios.get(ator)?.name, targetIds: [], targetNames: [], value: JSON.stringify({ type: tipo, reason: motivo, durationSeconds: dur }) }), createdAt: iso(t) }, true);
-  chamada(pedro, "u_pedro", "VOICE", "MISSED");
+  chamada(pedro, "u-pedro", "VOICE", "MISSED");
   chamada(rafael, EU, "VIDEO", "COMPLETED", 754, ontem + 7000);
 
   // The bookshop: template with buttons.
-  const loja = conversa(n, "DIRECT", [[EU, "MEMBER"], ["u_livraria", "MEMBER"]]);
-  mensagem(n, "u_livraria", loja, { content: "Olá, Marina! Seu pedido #4821 (\"O Tempo e o Vento\") chegou. Como prefere receber?", createdAt: iso(agora - 2 * 3600_000), meta: {
+  const loja = conversa(n, "DIRECT", [[EU, "MEMBER"], ["u-livraria", "MEMBER"]]);
+  mensagem(n, "u-livraria", loja, { content: "Olá, Marina! Seu pedido #4821 (\"O Tempo e o Vento\") chegou. Como prefere receber?", createdAt: iso(agora - 2 * 3600_000), meta: {
     template: { name: "pedido_chegou" },
     buttons: [{ id: "retirar", title: "Retirar na loja" }, { id: "entregar", title: "Entregar em casa" }, { id: "atendente", title: "Falar com atendente" }],
   } }, true);
 
   // Family group.
-  const familia = conversa(n, "GROUP", [[EU, "ADMIN"], ["u_mae", "OWNER"], ["u_vo", "MEMBER"], ["u_felipe", "MEMBER"], ["u_fernanda", "MEMBER"]], {
+  const familia = conversa(n, "GROUP", [[EU, "ADMIN"], ["u-mae", "OWNER"], ["u-vo", "MEMBER"], ["u-felipe", "MEMBER"], ["u-fernanda", "MEMBER"]], {
     title: "Família Costa 🏡", description: "Grupo da família. Sem correntes, por favor 😅", createdAt: iso(agora - 300 * dia),
     avatarUrl: null,
   });
-  mensagem(n, "u_mae", familia, { type: "SYSTEM", content: JSON.stringify({ event: "GROUP_CREATED", actorId: "u_mae", actorName: "Helena Costa", targetIds: [], targetNames: [], value: "Família Costa 🏡" }), createdAt: iso(agora - 10 * dia) }, true);
+  mensagem(n, "u-mae", familia, { type: "SYSTEM", content: JSON.stringify({ event: "GROUP_CREATED", actorId: "u-mae", actorName: "Helena Costa", targetIds: [], targetNames: [], value: "Família Costa 🏡" }), createdAt: iso(agora - 10 * dia) }, true);
   const familiaFalas: [string, string][] = [
-    ["u_mae", "Bom dia, família! ☕"], ["u_vo", "Bom dia a todos"], ["u_felipe", "Bom diaaa"], [EU, "Bom dia! 😘"],
-    ["u_fernanda", "Domingo tem almoço na casa da vó?"], ["u_mae", "Tem sim! Levem sobremesa"], [EU, "Eu levo pudim 🍮"],
-    ["u_vo", "Pudim da Marina é o melhor"], ["u_felipe", "Eu levo o refri"], ["u_fernanda", "Fechado!"],
+    ["u-mae", "Bom dia, família! ☕"], ["u-vo", "Bom dia a todos"], ["u-felipe", "Bom diaaa"], [EU, "Bom dia! 😘"],
+    ["u-fernanda", "Domingo tem almoço na casa da vó?"], ["u-mae", "Tem sim! Levem sobremesa"], [EU, "Eu levo pudim 🍮"],
+    ["u-vo", "Pudim da Marina é o melhor"], ["u-felipe", "Eu levo o refri"], ["u-fernanda", "Fechado!"],
   ];
   let tf = agora - 6 * dia;
   for (let volta = 0; volta < 4; volta++) {
@@ -164,50 +164,50 @@ export function sementeDemo(n: Nucleo): void {
     }
     tf += dia;
   }
-  mensagem(n, "u_mae", familia, { type: "POLL", content: JSON.stringify({ question: "Que horas o almoço de domingo?", options: [{ id: "o1", text: "12h" }, { id: "o2", text: "13h" }, { id: "o3", text: "14h" }] }), createdAt: iso(agora - 5 * 3600_000),
-    poll: { voters: 4, votes: [{ optionId: "o1", count: 1, userIds: ["u_vo"] }, { optionId: "o2", count: 3, userIds: ["u_mae", "u_felipe", "u_fernanda"] }] } }, true);
-  const fotoVo = mensagem(n, "u_vo", familia, { content: "Olhem a horta como está", createdAt: iso(agora - 4 * 3600_000), attachments: [{ type: "IMAGE", fileName: "horta.png" }] }, true);
-  fotoVo.reactions = [{ reaction: "❤️", count: 3, userIds: ["u_mae", "u_felipe", EU] }, { reaction: "👏", count: 1, userIds: ["u_fernanda"] }];
-  mensagem(n, "u_felipe", familia, { content: "Encaminhando o recado da tia", forwardedFromMessageId: fotoVo.id - 1, createdAt: iso(agora - 3 * 3600_000) }, true);
+  mensagem(n, "u-mae", familia, { type: "POLL", content: JSON.stringify({ question: "Que horas o almoço de domingo?", options: [{ id: "o1", text: "12h" }, { id: "o2", text: "13h" }, { id: "o3", text: "14h" }] }), createdAt: iso(agora - 5 * 3600_000),
+    poll: { voters: 4, votes: [{ optionId: "o1", count: 1, userIds: ["u-vo"] }, { optionId: "o2", count: 3, userIds: ["u-mae", "u-felipe", "u-fernanda"] }] } }, true);
+  const fotoVo = mensagem(n, "u-vo", familia, { content: "Olhem a horta como está", createdAt: iso(agora - 4 * 3600_000), attachments: [{ type: "IMAGE", fileName: "horta.png" }] }, true);
+  fotoVo.reactions = [{ reaction: "❤️", count: 3, userIds: ["u-mae", "u-felipe", EU] }, { reaction: "👏", count: 1, userIds: ["u-fernanda"] }];
+  mensagem(n, "u-felipe", familia, { content: "Encaminhando o recado da tia", forwardedFromMessageId: fotoVo.id - 1, createdAt: iso(agora - 3 * 3600_000) }, true);
   n.estado.estadoDe(familia, EU).lastReadMessageId = n.estado.mensagensDe(familia.id).at(-3)!.id;
 
   // Hiking group with slow mode.
-  const trilha = conversa(n, "GROUP", [["u_gustavo", "OWNER"], [EU, "MEMBER"], ["u_rafael", "MEMBER"], ["u_larissa", "MEMBER"], ["u_thiago", "ADMIN"], ["u_camila", "MEMBER"]], {
+  const trilha = conversa(n, "GROUP", [["u-gustavo", "OWNER"], [EU, "MEMBER"], ["u-rafael", "MEMBER"], ["u-larissa", "MEMBER"], ["u-thiago", "ADMIN"], ["u-camila", "MEMBER"]], {
     title: "Trilha de Sábado 🥾", description: "Trilhas na ilha todo sábado. Saída 7h.",
     options: { messageTtlSeconds: null, slowModeSeconds: 30, onlyAdminsPost: false, onlyAdminsEdit: true },
     reactions: { mode: "SOME", emojis: ["👍", "❤️", "😂", "🔥"] },
   });
-  mensagem(n, "u_thiago", trilha, { type: "SYSTEM", content: JSON.stringify({ event: "SETTINGS_CHANGED", actorId: "u_thiago", actorName: "Thiago Martins", targetIds: [], targetNames: [], value: "slowModeSeconds:30" }), createdAt: iso(agora - 4 * dia) }, true);
-  mensagem(n, "u_gustavo", trilha, { type: "SYSTEM", content: JSON.stringify({ event: "MEMBER_ADDED", actorId: "u_gustavo", actorName: "Gustavo Pereira", targetIds: ["u_camila"], targetNames: ["Camila Ferreira"] }), createdAt: iso(agora - 3 * dia) }, true);
+  mensagem(n, "u-thiago", trilha, { type: "SYSTEM", content: JSON.stringify({ event: "SETTINGS_CHANGED", actorId: "u-thiago", actorName: "Thiago Martins", targetIds: [], targetNames: [], value: "slowModeSeconds:30" }), createdAt: iso(agora - 4 * dia) }, true);
+  mensagem(n, "u-gustavo", trilha, { type: "SYSTEM", content: JSON.stringify({ event: "MEMBER_ADDED", actorId: "u-gustavo", actorName: "Gustavo Pereira", targetIds: ["u-camila"], targetNames: ["Camila Ferreira"] }), createdAt: iso(agora - 3 * dia) }, true);
   const trilhaFalas: [string, string][] = [
-    ["u_gustavo", "Sábado: Lagoinha do Leste! Quem vai?"], ["u_larissa", "Eu! 🙋‍♀️"], ["u_rafael", "Tô dentro"],
-    [EU, "Vou também"], ["u_thiago", "Lembrem de levar água e protetor"], ["u_camila", "Posso levar minha prima?"],
-    ["u_gustavo", "Claro!"], ["u_larissa", "Alguém tem lanterna sobrando?"], ["u_rafael", "Eu tenho duas"],
+    ["u-gustavo", "Sábado: Lagoinha do Leste! Quem vai?"], ["u-larissa", "Eu! 🙋‍♀️"], ["u-rafael", "Tô dentro"],
+    [EU, "Vou também"], ["u-thiago", "Lembrem de levar água e protetor"], ["u-camila", "Posso levar minha prima?"],
+    ["u-gustavo", "Claro!"], ["u-larissa", "Alguém tem lanterna sobrando?"], ["u-rafael", "Eu tenho duas"],
   ];
   let tt = agora - 2 * dia;
   for (const [de, texto] of trilhaFalas) {
     tt += 15 * 60_000;
     mensagem(n, de, trilha, { content: texto, createdAt: iso(tt) }, true);
   }
-  mensagem(n, "u_gustavo", trilha, { type: "LOCATION", content: JSON.stringify({ latitude: -27.7747, longitude: -48.4872, name: "Início da trilha da Lagoinha do Leste", address: "Pântano do Sul, Florianópolis" }), createdAt: iso(tt + 60_000) }, true);
+  mensagem(n, "u-gustavo", trilha, { type: "LOCATION", content: JSON.stringify({ latitude: -27.7747, longitude: -48.4872, name: "Início da trilha da Lagoinha do Leste", address: "Pântano do Sul, Florianópolis" }), createdAt: iso(tt + 60_000) }, true);
   n.estado.estadoDe(trilha, EU).lastReadMessageId = n.estado.mensagensDe(trilha.id).at(-1)!.id;
 
   // A channel.
-  const canal = conversa(n, "CHANNEL", [["u_larissa", "OWNER"], [EU, "MEMBER"], ["u_juliana", "MEMBER"], ["u_pedro", "MEMBER"], ["u_fernanda", "MEMBER"]], {
+  const canal = conversa(n, "CHANNEL", [["u-larissa", "OWNER"], [EU, "MEMBER"], ["u-juliana", "MEMBER"], ["u-pedro", "MEMBER"], ["u-fernanda", "MEMBER"]], {
     title: "Receitas da Vó Nena 🍲", description: "Uma receita por dia, do caderno da vó.",
   });
-  mensagem(n, "u_larissa", canal, { type: "SYSTEM", content: JSON.stringify({ event: "CHANNEL_CREATED", actorId: "u_larissa", actorName: "Larissa Carvalho", targetIds: [], targetNames: [], value: "Receitas da Vó Nena 🍲" }), createdAt: iso(agora - 9 * dia) }, true);
+  mensagem(n, "u-larissa", canal, { type: "SYSTEM", content: JSON.stringify({ event: "CHANNEL_CREATED", actorId: "u-larissa", actorName: "Larissa Carvalho", targetIds: [], targetNames: [], value: "Receitas da Vó Nena 🍲" }), createdAt: iso(agora - 9 * dia) }, true);
   const receitas = ["*Bolo de fubá cremoso*\n4 ovos, 1 xícara de fubá, 2 de açúcar, 1 litro de leite. Forno médio por 50 min.",
     "*Pão de queijo da vó*\n500 g de polvilho, 2 ovos, 1 xícara de leite, queijo minas à vontade.",
     "*Pirão de peixe*\nO segredo é o caldo bem temperado e a farinha aos poucos.",
     "*Pudim de leite*\nCalda no ponto de caramelo claro, banho-maria por 1h30.",
     "*Feijoada de domingo*\nDeixe o feijão de molho na véspera. Paciência é o tempero principal."];
   receitas.forEach((texto, i) => {
-    const m = mensagem(n, "u_larissa", canal, { content: texto, createdAt: iso(agora - (5 - i) * dia), authorSignature: "Larissa" }, true);
-    for (const u of ["u_juliana", "u_pedro", "u_fernanda", "u_mae", "u_vo"].slice(0, 2 + i % 4)) m.viewers.add(u);
+    const m = mensagem(n, "u-larissa", canal, { content: texto, createdAt: iso(agora - (5 - i) * dia), authorSignature: "Larissa" }, true);
+    for (const u of ["u-juliana", "u-pedro", "u-fernanda", "u-mae", "u-vo"].slice(0, 2 + i % 4)) m.viewers.add(u);
   });
   n.estado.estadoDe(canal, EU).lastReadMessageId = n.estado.mensagensDe(canal.id).at(-1)!.id;
-  mensagem(n, "u_larissa", canal, { content: "Foto do bolo de hoje!", createdAt: iso(agora - 3600_000), authorSignature: "Larissa", attachments: [{ type: "IMAGE", fileName: "bolo-de-fuba.png" }] }, true);
+  mensagem(n, "u-larissa", canal, { content: "Foto do bolo de hoje!", createdAt: iso(agora - 3600_000), authorSignature: "Larissa", attachments: [{ type: "IMAGE", fileName: "bolo-de-fuba.png" }] }, true);
 
   // Messages of the past get ids in time order; the shuffle of creation above is only for readability.
   renumerar(n);
@@ -301,7 +301,7 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
     const intervalo = n.config.celular.conversaAutomaticaMs;
     if (intervalo === null || Date.now() < proxima) return;
     proxima = Date.now() + intervalo * (0.6 + r() * 0.8);
-    const diretas = [...e.conversas.values()].filter((c) => c.type === "DIRECT" && e.membro(c, EU) && !c.members.some((m) => m.userId === "u_livraria"));
+    const diretas = [...e.conversas.values()].filter((c) => c.type === "DIRECT" && e.membro(c, EU) && !c.members.some((m) => m.userId === "u-livraria"));
     if (diretas.length === 0) return;
     const c = diretas[Math.floor(r() * diretas.length)];
     const de = c.members.find((m) => m.userId !== EU)!.userId;

@@ -11,7 +11,7 @@ import { audioWav } from "../som.js";
 
 export function pessoa(n: Nucleo, dados: Partial<Usuario> & Pick<Usuario, "id" | "name">): Usuario {
   const u: Usuario = {
-    username: dados.id.replace(/^u_/, ""),
+    username: dados.id.replace(/^u-/, ""),
     avatarUrl: `${n.origem}/estatico/avatares/${encodeURIComponent(dados.id)}.svg`,
     phone: null,
     email: null,
