@@ -130,11 +130,7 @@ async function guardarChaveHistorico(userId: string): Promise<void> {
   const chave = chaveHistorico;
   if (chave === null) return;
   chaveHistorico = null;
-  try {
-    await cofreGravar(`historico.${userId}`, chave);
-  } catch {
-    // Without the key the phone's history cannot be opened; the account itself works.
-  }
+  await cofreGravar(`historico.${userId}`, chave);
 }
 
 function comoUsuario(valor: unknown): Usuario | null {

@@ -18,7 +18,7 @@ const host = vi.hoisted(() => {
     <A extends unknown[], R>(nome: string, fazer: (...args: A) => R) =>
     async (...args: A): Promise<R> => {
       passos.push(args.length > 0 ? `${nome} ${args[0]}` : nome);
-      if (h.falhas.has(nome)) throw `falha de ${nome}`;
+      if (h.falhas.has(nome) || h.falhas.has(`${nome} ${args[0]}`)) throw `falha de ${nome}`;
       return fazer(...args);
     };
   const loja = () => {
@@ -279,8 +279,12 @@ describe("approval", () => {
     expect(host.h.cofre.has("historico.u2")).toBe(false);
   });
 
-  it("fails when the session cannot be stored, before anything is opened", async () => {
-    host.h.falhas.add("cofre_gravar");
+  it.each([
+    ["the session", "cofre_gravar"],
+    ["the history key", "cofre_gravar historico.u1"],
+  ])("fails when %s cannot be stored, before anything is opened", async (_caso, falha) => {
+    await p.textoDoQr(codigo("q"));
+    host.h.falhas.add(falha);
     await expect(p.entrarComAprovacao(autenticacao())).rejects.toBe("falha de cofre_gravar");
     expect(host.h.passos).not.toContain("banco_abrir u1");
     expect(estado.estadoCliente.get().fase).toBe("iniciando");
