@@ -59,9 +59,9 @@ export function QuadroDoCodigo({ codigo }: { codigo: CodigoQr }) {
       <svg className="qr-anel" viewBox="0 0 100 100" aria-hidden="true">
         <defs>
           <linearGradient id={gradiente} x1="0" y1="0" x2="1" y2="1">
-            <stop offset="0%" className="qr-anel-cor-1" />
-            <stop offset="55%" className="qr-anel-cor-2" />
-            <stop offset="100%" className="qr-anel-cor-3" />
+            <stop offset="0%" stopColor="#8cc8ff" />
+            <stop offset="55%" stopColor="#4a90cd" />
+            <stop offset="100%" stopColor="#ff6b6f" />
           </linearGradient>
         </defs>
         <circle className="qr-anel-trilho" cx={50} cy={50} r={RAIO} />

@@ -198,6 +198,14 @@ describe("code cycle", () => {
     expect(desvio()).toBeGreaterThan(antes);
     expect(desvio()).toBeCloseTo(COMPRIMENTO / 2, 0);
     expect(anel()?.getAttribute("stroke-dasharray")).toBe(String(COMPRIMENTO));
+    expect(anel()?.getAttribute("r")).toBe("47");
+    expect(anel()?.getAttribute("transform")).toBe("rotate(-90 50 50)");
+    const paradas = [...document.querySelectorAll(".qr-anel stop")];
+    expect(paradas.map((s) => [s.getAttribute("offset"), s.getAttribute("stop-color")])).toEqual([
+      ["0%", "#8cc8ff"],
+      ["55%", "#4a90cd"],
+      ["100%", "#ff6b6f"],
+    ]);
   });
 
   it("pauses after the sixth expired code, and pauses again at once when the next code expires", async () => {
