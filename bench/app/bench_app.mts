@@ -214,18 +214,26 @@ async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
   const piso = await clienteNu(cenario.servidor);
   const atrasos: number[] = [];
   const pisos: number[] = [];
+  let perdidas = 0;
   for (let i = 0; i < opcoes.mensagens; i++) {
     const texto = `Medida ao vivo ${i + 1}`;
     await pagina.executar(vigiarPrevia, [semente.direta, texto]);
     const inicio = agora();
     await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
-    const mostrada = await pagina.esperar<number>(`a prévia "${texto}"`, "return window.__mostrada;", 10_000);
+    const mostrada = await pagina
+      .esperar<number>(`a prévia "${texto}"`, "return window.__mostrada;", 10_000)
+      .catch(() => null);
+    if (mostrada === null) {
+      perdidas++;
+      continue;
+    }
     atrasos.push(mostrada - inicio);
     const chegada = piso.chegadas.get(texto);
     if (chegada) pisos.push(chegada - inicio);
     await dormir(100);
   }
   piso.fechar();
+  if (perdidas > 0) console.log(`  ${perdidas} mensagens não apareceram na linha em 10 s (fora das medidas)`);
   console.log(`  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`);
   console.log(`  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`);
   console.log(`  razão p50 ${(quantil(atrasos, 0.5) / quantil(pisos, 0.5)).toFixed(1)}`);
@@ -254,8 +262,7 @@ async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
   const total = 200;
   console.log(`\nrajada: ${total} mensagens em 1 s sobre ${conversas.length} conversas`);
   await pagina.executar(contarLeituras);
-  const ultima = `Rajada ${total}`;
-  await pagina.executar(vigiarPrevia, [conversas[(total - 1) % conversas.length], ultima]);
+  await pagina.executar(vigiarPrevia, [conversas[(total - 1) % conversas.length], `Rajada ${total}`]);
   const inicio = agora();
   const envios: Promise<unknown>[] = [];
   for (let i = 0; i < total; i++) {
@@ -265,11 +272,16 @@ async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
   }
   await Promise.all(envios);
   const enviadas = agora() - inicio;
-  const mostrada = await pagina.esperar<number>("a última mensagem da rajada na lista", "return window.__mostrada;", 60_000);
+  const mostrada = await pagina
+    .esperar<number>("a última mensagem da rajada na lista", "return window.__mostrada;", 60_000)
+    .catch(() => null);
   // Let whatever read the burst still started finish before counting.
-  await pagina.esperar("nenhuma leitura em voo", "return window.__leituras.emVoo === 0 ? true : null;", 30_000);
+  await pagina
+    .esperar("nenhuma leitura em voo", "return window.__leituras.emVoo === 0 ? true : null;", 30_000)
+    .catch(() => {});
   const contagem = await pagina.executar<{ total: number; maximo: number }>("return window.__leituras;");
-  console.log(`  enviadas em ${ms(enviadas)}; a última na tela ${ms(mostrada - inicio)} depois do início`);
+  const ultima = mostrada === null ? "não apareceu em 60 s" : `na tela ${ms(mostrada - inicio)} depois do início`;
+  console.log(`  enviadas em ${ms(enviadas)}; a última ${ultima}`);
   console.log(`  leituras de "conversas": ${contagem.total} (uma por mudança seriam ${total}); no máximo ${contagem.maximo} em voo`);
   console.log(`  meta (no máximo uma em voo e uma esperando): ${contagem.maximo <= 1 ? "cumprida" : "não cumprida"}`);
 }
@@ -278,14 +290,15 @@ async function principal() {
   const opcoes = lerOpcoes(process.argv.slice(2));
   const cenario = await Cenario.montar();
   try {
-    if (!opcoes.so || opcoes.so === "partida") await partida(cenario, opcoes);
-    if (!opcoes.so || opcoes.so === "ao-vivo" || opcoes.so === "rajada") {
+    const medir = (nome: string) => opcoes.so === null || opcoes.so.split(",").includes(nome);
+    if (medir("partida")) await partida(cenario, opcoes);
+    if (medir("ao-vivo") || medir("rajada")) {
       console.log(`\npreparando a conta com ${opcoes.aoVivo + 4} conversas`);
       const pagina = await prepararConta(cenario, opcoes.aoVivo);
       try {
-        if (opcoes.so !== "rajada") await aoVivo(cenario, pagina, opcoes);
+        if (medir("ao-vivo")) await aoVivo(cenario, pagina, opcoes);
         const linhas = (await pagina.linhas()).slice(0, 20).map((l) => l.id);
-        if (opcoes.so !== "ao-vivo") await rajada(cenario, pagina, linhas);
+        if (medir("rajada")) await rajada(cenario, pagina, linhas);
       } finally {
         await pagina.encerrar();
       }
