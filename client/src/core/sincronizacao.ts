@@ -126,10 +126,15 @@ async function umaPassada(): Promise<void> {
   for (let pagina = 0; pagina < PAGINAS_POR_PASSADA && !parado; pagina++) {
     const resposta = objeto(await api.sync(cursor)) ?? {};
     // The cursor moves only once everything the page carried is in the store, so a failure resumes from here.
-    await receberConversas(lista(resposta.conversations));
+    const conversas = lista(resposta.conversations).filter(ehConversa);
+    await receberConversas(conversas);
     const mensagens = lista(resposta.messages).filter(ehMensagem);
     await receberMensagens(mensagens, "sync");
     if (mensagens.length > 0) trouxeMensagens = true;
+    // A conversation's unread count in the page already counts the page's messages, which ingest has just counted
+    // a second time; writing those conversations again puts the server's count back.
+    const comMensagens = new Set(mensagens.map((m) => m.conversationId));
+    await receberConversas(conversas.filter((c) => comMensagens.has(c.id)));
     await marcarSaidas(lista(resposta.removedConversationIds).filter(textoCheio));
     if (textoCheio(resposta.cursor)) {
       cursor = resposta.cursor;

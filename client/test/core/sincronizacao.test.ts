@@ -88,7 +88,34 @@ describe("a sync pass", () => {
     // Conversations, then messages, then removals, then the cursor.
     const escritas = ["gravar_conversas", "ingerir", "marcar_saida", "estado_gravar"];
     const ordem = host.chamadas.map((c) => c.comando).filter((c) => escritas.includes(c));
-    expect(ordem).toEqual(["gravar_conversas", "ingerir", "estado_gravar", "marcar_saida", "estado_gravar"]);
+    expect(ordem).toEqual([
+      "gravar_conversas",
+      "ingerir",
+      "gravar_conversas",
+      "estado_gravar",
+      "marcar_saida",
+      "estado_gravar",
+    ]);
+  });
+
+  it("counts a message the page brings with its conversation once: the server's count already holds it", async () => {
+    // As right after sign-in: the store has neither; the page's record counts Bruno's message, the last is Ana's reply.
+    host.conversas.clear();
+    const doBruno = mensagem(1, "c2", "bruno");
+    const resposta = mensagem(2, "c2", "eu");
+    paginas({
+      conversations: [conversa("c2", { unreadCount: 1, lastReadMessageId: null, lastMessage: resposta })],
+      messages: [doBruno, resposta],
+      hasMore: false,
+    });
+    await sincronizar();
+    expect(host.conversas.get("c2")?.unreadCount).toBe(1);
+    expect(await host.chamar("total_nao_lidas", {})).toBe(1);
+
+    // The live message that follows raises it by one, and the badge's total with it.
+    await receberMensagens([mensagem(3, "c2", "bruno")], "socket");
+    expect(host.conversas.get("c2")?.unreadCount).toBe(2);
+    expect(await host.chamar("total_nao_lidas", {})).toBe(2);
   });
 
   it("continues from the stored cursor", async () => {
