@@ -19,18 +19,24 @@ async function totalAgora(): Promise<number> {
 }
 
 async function rodada(): Promise<void> {
-  do {
-    deNovo = false;
-    const minha = geracao;
-    const total = await totalAgora();
-    if (minha !== geracao || total === ultimoSelo) continue;
-    ultimoSelo = total;
-    try {
-      await selo(total);
-    } catch {
-      // The next change sends a total again.
-    }
-  } while (deNovo);
+  try {
+    do {
+      deNovo = false;
+      const minha = geracao;
+      const total = await totalAgora();
+      if (minha !== geracao || total === ultimoSelo) continue;
+      ultimoSelo = total;
+      try {
+        await selo(total);
+      } catch {
+        // The next change sends a total again.
+      }
+    } while (deNovo);
+  } finally {
+    // Cleared in the same step as the last check of deNovo: a call that came later would otherwise join a round
+    // that has already decided to end, and its total would never be read.
+    emCurso = null;
+  }
 }
 
 /**
@@ -43,11 +49,8 @@ export function atualizarSelo(): Promise<void> {
     deNovo = true;
     return emCurso;
   }
-  const rodando = rodada().finally(() => {
-    emCurso = null;
-  });
-  emCurso = rodando;
-  return rodando;
+  emCurso = rodada();
+  return emCurso;
 }
 
 /** Clears the badge at sign-out and remembers 0; a failure is ignored. */

@@ -49,6 +49,19 @@ describe("the unread badge", () => {
     expect(host.selos.at(-1)).toBe(200);
   });
 
+  it("sends the newer total whatever moment of a running update it is asked in", async () => {
+    // Each round asks at a later point of the first update, down to the instant it has just finished.
+    for (let passos = 0; passos < 40; passos++) {
+      await zerarSelo();
+      naoLidas(1);
+      const primeira = atualizarSelo();
+      for (let i = 0; i < passos; i++) await Promise.resolve();
+      naoLidas(2);
+      await Promise.all([primeira, atualizarSelo()]);
+      expect(host.selos.at(-1), `asked after ${passos} steps`).toBe(2);
+    }
+  });
+
   it("after sign-out sends the same total again for the next account", async () => {
     naoLidas(5);
     await atualizarSelo();
