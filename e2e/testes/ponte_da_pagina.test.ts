@@ -1,4 +1,4 @@
-// The page talking to the host through ipc://, driven by WebKitWebDriver on the real binary.
+// The page talking to the host through its message handler and through ipc://, driven by WebKitWebDriver on the real binary.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -113,5 +113,76 @@ describe("a ponte vista da página", () => {
     });
     expect(linhas?.split("\n").filter(Boolean).sort()).toEqual(["https://exemplo.com.br/ajuda", "mailto:oi@exemplo.com.br"]);
     expect(await sessao.executar<string>("return location.href;")).toBe("app://localhost/index.html");
+  });
+
+  it("traz uma lista de vários MB inteira pela ponte de mensagens e recusa outra origem", async () => {
+    const medida = await sessao.executarAssincrono<{
+      tamanho: number;
+      conversas: number;
+      ultima: unknown;
+      igualAoIpc: boolean;
+      ponteMs: number[];
+      ipcMs: number[];
+    }>(`
+      const feito = arguments[arguments.length - 1];
+      const ponte = window.webkit.messageHandlers.ponte;
+      const chamar = async (caminho, args) => {
+        const r = await ponte.postMessage({ caminho, corpo: JSON.stringify(args) });
+        if (r.status !== 200) throw new Error(caminho + ": " + r.texto);
+        return r.texto;
+      };
+      const membros = Array.from({ length: 8 }, (_, m) =>
+        ({ id: "u" + m, name: "Participante número " + m + " — ação", avatarUrl: "https://exemplo.com.br/a/" + m + ".png" }));
+      (async () => {
+        await chamar("banco_abrir", { usuario: "medida" });
+        for (let bloco = 0; bloco < 5; bloco++) {
+          const lista = Array.from({ length: 1000 }, (_, i) => {
+            const n = bloco * 1000 + i;
+            return { id: "c" + n, type: "group", name: "Conversa nº " + n + " — ção", members: membros,
+                     lastActivityAt: new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString() };
+          });
+          await chamar("gravar_conversas", { lista });
+        }
+        const ponteMs = [], ipcMs = [];
+        let texto = "", doIpc = "";
+        for (let i = 0; i < 5; i++) {
+          let inicio = performance.now();
+          texto = await chamar("conversas", {});
+          JSON.parse(texto);
+          ponteMs.push(performance.now() - inicio);
+          inicio = performance.now();
+          const r = await fetch("ipc://localhost/conversas", { method: "POST", body: "{}" });
+          doIpc = await r.text();
+          JSON.parse(doIpc);
+          ipcMs.push(performance.now() - inicio);
+        }
+        const lista = JSON.parse(texto);
+        const ultima = lista.find((c) => c.id === "c4999");
+        feito({ tamanho: texto.length, conversas: lista.length, ultima: { name: ultima.name, members: ultima.members },
+                igualAoIpc: texto === doIpc, ponteMs: ponteMs.sort((a, b) => a - b), ipcMs: ipcMs.sort((a, b) => a - b) });
+      })().catch((e) => feito({ erro: String(e) }));
+    `);
+    console.log(
+      `conversas (${medida.conversas}, ${(medida.tamanho / 1e6).toFixed(1)} MB): mediana ` +
+        `${medida.ponteMs[2]?.toFixed(1)} ms pela ponte de mensagens, ${medida.ipcMs[2]?.toFixed(1)} ms pelo ipc://`,
+    );
+    expect(medida).toMatchObject({
+      conversas: 5000,
+      igualAoIpc: true,
+      ultima: {
+        name: "Conversa nº 4999 — ção",
+        members: expect.arrayContaining([expect.objectContaining({ name: "Participante número 7 — ação" })]),
+      },
+    });
+    expect(medida.tamanho).toBeGreaterThan(4_000_000);
+
+    // A page that is not the app's own reaches the handler but runs nothing.
+    await sessao.navegar("about:blank");
+    const recusa = await sessao.executarAssincrono<unknown>(`
+      const feito = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.ponte.postMessage({ caminho: "preferencias", corpo: "{}" }).then(feito, (e) => feito(String(e)));
+    `);
+    expect(recusa).toEqual({ status: 403, texto: JSON.stringify("Origem não permitida") });
+    await sessao.navegar("app://localhost/index.html");
   });
 });

@@ -1,6 +1,7 @@
-// The one way the page reaches the host. Inside the app the host answers on ipc://localhost; while developing in a
-// plain browser, the same dispatcher is served by dovuro-ponte on loopback, named by VITE_PONTE_URL and
-// VITE_PONTE_TOKEN at build time.
+// The one way the page reaches the host. Inside the app a JSON call goes over the host's message handler "ponte",
+// which hands the whole answer back as one value (a large answer read through ipc:// reaches the page in small
+// chunks); byte bodies go to ipc://localhost. While developing in a plain browser, the same dispatcher is served by
+// dovuro-ponte on loopback, named by VITE_PONTE_URL and VITE_PONTE_TOKEN at build time.
 
 /** A host command refused: the host's own text, shown to the user unchanged. */
 export type ErroDoHost = string;
@@ -19,6 +20,29 @@ function destino(): Destino {
   return { base: "ipc://localhost", cabecalhos: {} };
 }
 
+/** What the host's message handler answers: the HTTP status and JSON text ipc:// would have answered. */
+interface RespostaDaPonte {
+  status: number;
+  texto: string;
+}
+
+interface PonteDeMensagens {
+  postMessage(mensagem: { caminho: string; corpo: string }): Promise<RespostaDaPonte>;
+}
+
+function ponteDeMensagens(): PonteDeMensagens | undefined {
+  const janela = globalThis as { webkit?: { messageHandlers?: { ponte?: PonteDeMensagens } } };
+  return janela.webkit?.messageHandlers?.ponte;
+}
+
+function lerResposta(status: number, texto: string): unknown {
+  const valor: unknown = texto === "" ? null : JSON.parse(texto);
+  if (status < 200 || status > 299) {
+    throw typeof valor === "string" ? valor : `Falha do host (${status})`;
+  }
+  return valor;
+}
+
 /** Sends one request to the host and resolves with its JSON answer; a refusal rejects with the host's text. */
 export async function enviarAoHost(
   caminho: string,
@@ -26,17 +50,17 @@ export async function enviarAoHost(
   cabecalhos: Record<string, string> = {},
 ): Promise<unknown> {
   const alvo = destino();
+  const ponte = alvo.base === "ipc://localhost" ? ponteDeMensagens() : undefined;
+  if (ponte && typeof corpo === "string") {
+    const { status, texto } = await ponte.postMessage({ caminho, corpo });
+    return lerResposta(status, texto);
+  }
   const resposta = await fetch(`${alvo.base}/${caminho}`, {
     method: "POST",
     headers: { ...alvo.cabecalhos, ...cabecalhos },
     body: corpo,
   });
-  const texto = await resposta.text();
-  const valor: unknown = texto === "" ? null : JSON.parse(texto);
-  if (!resposta.ok) {
-    return Promise.reject(typeof valor === "string" ? valor : `Falha do host (${resposta.status})`);
-  }
-  return valor;
+  return lerResposta(resposta.status, await resposta.text());
 }
 
 /** Calls a JSON command with its argument object. */

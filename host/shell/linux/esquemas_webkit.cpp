@@ -4,8 +4,10 @@
 
 #include "app/pasta_de_dados.hpp"
 #include "shell/ativos.hpp"
+#include "shell/chamada_da_pagina.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/laco_principal.hpp"
+#include "shell/linux/ponte_de_mensagens.hpp"
 
 namespace dz::shell {
 
@@ -102,25 +104,25 @@ void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
       cabecalhos[chave] = valor;
     }
   }
-  // WebKit sends no preflight for these requests, so CORS alone would not keep another origin from running a
-  // command: it would only hide the answer.
-  const auto origem = cabecalhos.find("origin");
-  if (origem == cabecalhos.end() || !origemDoIpcPermitida(origem->second))
-    return terminar(pedido, 403, json, Json("Origem não permitida").dump());
   const char* metodo = webkit_uri_scheme_request_get_http_method(pedido);
   if (!metodo || std::string_view(metodo) != "POST") return terminar(pedido, 405, json, Json("Use POST").dump());
+  // WebKit sends no preflight for these requests, so CORS alone would not keep another origin from running a
+  // command: it would only hide the answer. The Origin is checked before dispatching.
+  const auto achada = cabecalhos.find("origin");
+  std::string origem = achada == cabecalhos.end() ? "" : achada->second;
 
   std::string nome = webkit_uri_scheme_request_get_path(pedido);
   while (!nome.empty() && nome.front() == '/') nome.erase(0, 1);
   g_object_ref(pedido);
   GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido);
   const bool corpoBruto = servico.despachante.recebeCorpoBruto(nome);
-  auto despachar = [&servico, pedido, nome = std::move(nome), cabecalhos = std::move(cabecalhos),
-                    json](std::string corpo) mutable {
-    servico.despachante.despachar(nome, std::move(corpo), std::move(cabecalhos), [pedido, json](Resposta resposta) {
-      terminar(pedido, resposta.status, json, std::move(resposta.corpo));
-      g_object_unref(pedido);
-    });
+  auto despachar = [&servico, pedido, origem = std::move(origem), nome = std::move(nome),
+                    cabecalhos = std::move(cabecalhos), json](std::string corpo) mutable {
+    atenderChamadaDaPagina(servico.despachante, origem, nome, std::move(corpo), std::move(cabecalhos),
+                           [pedido, json](Resposta resposta) {
+                             terminar(pedido, resposta.status, json, std::move(resposta.corpo));
+                             g_object_unref(pedido);
+                           });
   };
   // A command's JSON arguments are a short text the page built in memory: read at once, it halves the round trip.
   // A raw body may be a file of many megabytes, so it is read on a worker and the call goes on from the main loop.
@@ -150,6 +152,7 @@ void registrarEsquemas(WebKitWebContext* contexto, Despachante& despachante, Poo
   webkit_web_context_register_uri_scheme(contexto, "asset", responderAsset, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(contexto, "ipc", responderIpc, new ServicoIpc{despachante, pool},
                                          [](gpointer dados) { delete static_cast<ServicoIpc*>(dados); });
+  prepararPonteDeMensagens(contexto, despachante);
 }
 
 }  // namespace dz::shell

@@ -5,6 +5,7 @@
 #include "app/configuracoes.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/linux/abridor.hpp"
+#include "shell/linux/ponte_de_mensagens.hpp"
 #include "shell/linux/rede.hpp"
 
 namespace dz::shell {
@@ -113,6 +114,7 @@ GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, bool controladaPorAutomacao
   GtkWidget* visao = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
                                              "is-controlled-by-automation", controladaPorAutomacao, nullptr));
   configurarVisao(WEBKIT_WEB_VIEW(visao));
+  ligarPonteDeMensagens(WEBKIT_WEB_VIEW(visao));
   avisarVoltaDaRede(WEBKIT_WEB_VIEW(visao));
   return visao;
 }

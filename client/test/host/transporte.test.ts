@@ -1,0 +1,60 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { chamar, enviarAoHost } from "../../src/host/transporte";
+
+// The app's message handler as the host answers it: the status and JSON text ipc:// would have sent.
+let mensagens: { caminho: string; corpo: string }[];
+let respostaDaPonte: { status: number; texto: string };
+const buscar = vi.fn((_url: string, _init: RequestInit) => Promise.resolve(new Response("7", { status: 200 })));
+
+beforeEach(() => {
+  mensagens = [];
+  buscar.mockClear();
+  vi.stubGlobal("fetch", buscar);
+  vi.stubGlobal("webkit", {
+    messageHandlers: {
+      ponte: {
+        postMessage: (mensagem: { caminho: string; corpo: string }) => {
+          mensagens.push(mensagem);
+          return Promise.resolve(respostaDaPonte);
+        },
+      },
+    },
+  });
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+describe("transporte pela ponte de mensagens", () => {
+  it.each([
+    [200, '{"lista":[1,2]}', { ok: { lista: [1, 2] } }],
+    [200, "", { ok: null }],
+    [400, '"Comando \\"selo\\": falta o argumento \\"total\\""', { erro: 'Comando "selo": falta o argumento "total"' }],
+    [403, '"Origem não permitida"', { erro: "Origem não permitida" }],
+    [500, "{}", { erro: "Falha do host (500)" }],
+  ])("status %i com %s", async (status, texto, esperado) => {
+    respostaDaPonte = { status, texto };
+    const obtido = await chamar("shell/app", { a: 1 }).then(
+      (ok) => ({ ok }),
+      (erro: unknown) => ({ erro }),
+    );
+    expect(obtido).toEqual(esperado);
+    expect(mensagens).toEqual([{ caminho: "shell/app", corpo: '{"a":1}' }]);
+    expect(buscar).not.toHaveBeenCalled();
+  });
+
+  it("manda corpos de bytes pelo ipc://", async () => {
+    const bytes = new Uint8Array([1, 2, 3]).buffer;
+    expect(await enviarAoHost("midia_receber", bytes, { "x-id": "m1" })).toBe(7);
+    expect(mensagens).toEqual([]);
+    expect(buscar.mock.calls[0]?.[0]).toBe("ipc://localhost/midia_receber");
+    expect(buscar.mock.calls[0]?.[1].body).toBe(bytes);
+  });
+
+  it("usa o ipc:// fora do app", async () => {
+    vi.stubGlobal("webkit", undefined);
+    expect(await chamar("preferencias")).toBe(7);
+    expect(buscar.mock.calls[0]?.[0]).toBe("ipc://localhost/preferencias");
+  });
+});

@@ -1,0 +1,62 @@
+#include "shell/chamada_da_pagina.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "apoio/plataforma_de_teste.hpp"
+
+namespace dz::shell {
+namespace {
+
+class ChamadaDaPaginaTest : public ::testing::Test {
+ protected:
+  std::vector<Comando> comandos() {
+    const auto eco = [this](Contexto&, const Chamada& c) -> Resultado<Json> {
+      ++execucoes;
+      return c.args;
+    };
+    return {{"eco", {}, Modo::sincrono, eco}, {"shell/eco", {}, Modo::sincrono, eco}};
+  }
+
+  int execucoes = 0;
+  Estado estado;
+  teste::PlataformaDeTeste plataforma;
+  PoolDeTarefas pool{1};
+  Despachante despachante{Contexto{estado, plataforma}, comandos(), pool, [](std::function<void()> t) { t(); }};
+};
+
+TEST_F(ChamadaDaPaginaTest, RunsTheAppsOwnCallsAndRefusesEveryOtherOriginBeforeRunning) {
+  struct Caso {
+    const char* origem;
+    const char* caminho;
+    int status;
+    Json corpo;
+  };
+  const std::vector<Caso> casos{
+      {"app://localhost", "eco", 200, Json{{"a", 1}}},
+      {"app://localhost", "/shell/eco", 200, Json{{"a", 1}}},
+      {"app://localhost", "//eco", 200, Json{{"a", 1}}},
+      {"app://localhost", "nada", 404, "Comando desconhecido: \"nada\""},
+      {"", "eco", 403, "Origem não permitida"},
+      {"https://exemplo.com.br", "eco", 403, "Origem não permitida"},
+      {"app://localhost.exemplo.com.br", "shell/eco", 403, "Origem não permitida"},
+      {"null", "eco", 403, "Origem não permitida"},
+  };
+  for (const auto& caso : casos) {
+    const int antes = execucoes;
+    int respostas = 0;
+    std::optional<Resposta> obtida;
+    atenderChamadaDaPagina(despachante, caso.origem, caso.caminho, R"({"a":1})", {}, [&](Resposta r) {
+      ++respostas;
+      obtida = std::move(r);
+    });
+    ASSERT_EQ(respostas, 1) << caso.origem << " " << caso.caminho;
+    EXPECT_EQ(obtida->status, caso.status) << caso.origem << " " << caso.caminho;
+    EXPECT_EQ(Json::parse(obtida->corpo), caso.corpo) << caso.origem << " " << caso.caminho;
+    EXPECT_EQ(execucoes - antes, caso.status == 200 ? 1 : 0) << caso.origem << " " << caso.caminho;
+  }
+}
+
+}  // namespace
+}  // namespace dz::shell
