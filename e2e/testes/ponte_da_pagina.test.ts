@@ -159,7 +159,7 @@ describe("a ponte vista da página", () => {
         const lista = JSON.parse(texto);
         const ultima = lista.find((c) => c.id === "c4999");
         feito({ tamanho: texto.length, conversas: lista.length, ultima: { name: ultima.name, members: ultima.members },
-                igualAoIpc: texto === doIpc, ponteMs: ponteMs.sort((a, b) => a - b), ipcMs: ipcMs.sort((a, b) => a - b) });
+                igualAoIpc: JSON.stringify(lista) === JSON.stringify(JSON.parse(doIpc)), ponteMs: ponteMs.sort((a, b) => a - b), ipcMs: ipcMs.sort((a, b) => a - b) });
       })().catch((e) => feito({ erro: String(e) }));
     `);
     console.log(
@@ -180,9 +180,10 @@ describe("a ponte vista da página", () => {
     await sessao.navegar("about:blank");
     const recusa = await sessao.executarAssincrono<unknown>(`
       const feito = arguments[arguments.length - 1];
-      window.webkit.messageHandlers.ponte.postMessage({ caminho: "preferencias", corpo: "{}" }).then(feito, (e) => feito(String(e)));
+      window.webkit.messageHandlers.ponte.postMessage({ caminho: "preferencias", corpo: "{}" })
+        .then((r) => feito({ status: r.status, corpo: JSON.parse(r.texto) }), (e) => feito(String(e)));
     `);
-    expect(recusa).toEqual({ status: 403, texto: JSON.stringify("Origem não permitida") });
+    expect(recusa).toEqual({ status: 403, corpo: "Origem não permitida" });
     await sessao.navegar("app://localhost/index.html");
   });
 });

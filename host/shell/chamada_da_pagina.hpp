@@ -16,4 +16,9 @@ void atenderChamadaDaPagina(Despachante& despachante, std::string_view origem, s
                             std::string corpo, std::map<std::string, std::string> cabecalhos,
                             Despachante::Responder responder);
 
+/// The same JSON text with every character beyond ASCII written as a \u escape (a malformed UTF-8 byte as U+FFFD).
+/// A pure ASCII string reaches the page through WebKit's messages in half the bytes, and much faster, than one
+/// with a single accented letter, which turns the whole string into UTF-16.
+std::string jsonEmAscii(std::string_view json);
+
 }  // namespace dz::shell

@@ -45,7 +45,7 @@ gboolean aoReceber(WebKitUserContentManager*, JSCValue* mensagem, WebKitScriptMe
   auto responder = [contexto, resposta](Resposta obtida) {
     JSCValue* valor = jsc_value_new_object(contexto, nullptr, nullptr);
     JSCValue* status = jsc_value_new_number(contexto, obtida.status);
-    JSCValue* texto = jsc_value_new_string(contexto, obtida.corpo.c_str());
+    JSCValue* texto = jsc_value_new_string(contexto, jsonEmAscii(obtida.corpo).c_str());
     jsc_value_object_set_property(valor, "status", status);
     jsc_value_object_set_property(valor, "texto", texto);
     webkit_script_message_reply_return_value(resposta, valor);

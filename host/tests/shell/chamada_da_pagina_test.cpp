@@ -58,5 +58,21 @@ TEST_F(ChamadaDaPaginaTest, RunsTheAppsOwnCallsAndRefusesEveryOtherOriginBeforeR
   }
 }
 
+TEST(JsonEmAscii, EscapesEveryCharacterBeyondAsciiAndKeepsTheValue) {
+  struct Caso {
+    std::string entrada;
+    std::string esperada;
+  };
+  const std::vector<Caso> casos{
+      {R"({"a":[1,"x"]})", R"({"a":[1,"x"]})"}, {"\"ação\"", R"("a\u00e7\u00e3o")"},
+      {"\"— €\"", R"("\u2014 \u20ac")"},        {"\"😀\"", R"("\ud83d\ude00")"},
+      {"\"a\xff\xc3\"", R"("a\ufffd\ufffd")"},  {"\"\xe2\x82\"", R"("\ufffd\ufffd")"},
+      {"\"\xc0\xaf\"", R"("\ufffd\ufffd")"},
+  };
+  for (const auto& caso : casos) EXPECT_EQ(jsonEmAscii(caso.entrada), caso.esperada) << caso.entrada;
+  const std::string texto = R"({"nome":"Conversa nº 1 — ção 😀","n":[1.5,null]})";
+  EXPECT_EQ(Json::parse(jsonEmAscii(texto)), Json::parse(texto));
+}
+
 }  // namespace
 }  // namespace dz::shell
