@@ -152,7 +152,9 @@ void Aplicativo::criarJanela() {
   g_object_unref(contexto);  // the view keeps it
   gtk_container_add(GTK_CONTAINER(janela_), visao);
   gtk_widget_show(visao);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(visao), enderecoDaPagina);
+  // Under a driver the page runs in the driver's own view; a second copy here would be a second client sharing
+  // the store, the vault and the server session with it.
+  if (!automacao_) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(visao), enderecoDaPagina);
 }
 
 gboolean Aplicativo::aoPedirFechar(GtkWidget*, GdkEvent*, gpointer dados) {
