@@ -8,9 +8,8 @@ namespace dz {
 
 namespace {
 
-std::string comoTexto(std::string_view s) { return Json(std::string(s)).dump(); }
-
-Resposta erro(int status, std::string_view texto) { return {status, comoTexto(texto)}; }
+// A name or a system's error text may hold bytes that are not UTF-8; the answer must still be JSON.
+Resposta erro(int status, std::string_view texto) { return {status, textoComoJson(texto)}; }
 
 std::string prefixo(std::string_view nome) { return "Comando \"" + std::string(nome) + "\": "; }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/json_estrito.hpp"
 #include "net/cliente_http.hpp"
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"
@@ -183,7 +184,7 @@ Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaC
   if (!claro) return falha(claro.error());
   auto inflado = inflar(*claro);
   if (!inflado) return falha(inflado.error());
-  Json documento = Json::parse(*inflado, nullptr, /*allow_exceptions=*/false);
+  Json documento = lerJsonRaso(*inflado);
   if (documento.is_discarded()) return falha(textoCorrompido);
   const auto app = documento.is_object() ? documento.find("app") : documento.end();
   const auto versao = documento.is_object() ? documento.find("v") : documento.end();

@@ -62,6 +62,15 @@ class DespachanteTest : public ::testing::Test {
          {},
          Modo::sincrono,
          [](Contexto&, const Chamada&) -> Resultado<Json> { throw std::runtime_error("quebrou"); }},
+        // A system's error text in a Latin-1 locale, passed on as it came.
+        {"latino",
+         {},
+         Modo::sincrono,
+         [](Contexto&, const Chamada&) -> Resultado<Json> { return falha("Arquivo n\xe3o encontrado"); }},
+        {"explode_latino",
+         {},
+         Modo::sincrono,
+         [](Contexto&, const Chamada&) -> Resultado<Json> { throw std::runtime_error("n\xe3o h\xe1 espa\xe7o"); }},
         {"demorado",
          {{"ms", inteiro}},
          Modo::assincrono,
@@ -117,6 +126,14 @@ TEST_F(DespachanteTest, AnswersValuesErrorsAndRefusalsAsJson) {
       {"eco", "[1]", 400, "Comando \"eco\": os argumentos devem ser um objeto JSON"},
       {"eco", "{", 400, "Comando \"eco\": argumentos ilegíveis (JSON inválido)"},
       {"eco", R"({"texto":"a","texto":"b"})", 400, "Comando \"eco\": argumentos ilegíveis (chave repetida \"texto\")"},
+      {"eco", std::string(256, '[') + std::string(256, ']'), 400,
+       "Comando \"eco\": os argumentos devem ser um objeto JSON"},
+      {"eco", "{\"texto\":" + std::string(256, '[') + std::string(256, ']') + "}", 400,
+       "Comando \"eco\": argumentos ilegíveis (JSON aninhado demais (mais de 256 níveis))"},
+      // Bytes that are not UTF-8 become U+FFFD, so the answer stays JSON with its status.
+      {"latino", "{}", 400, "Arquivo n\uFFFDo encontrado"},
+      {"explode_latino", "{}", 400, "Comando \"explode_latino\": falha interna (n\uFFFDo h\uFFFD espa\uFFFDo)"},
+      {"sum\xffido", "{}", 404, "Comando desconhecido: \"sum\uFFFDido\""},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string(caso.nome) + " " + caso.corpo);

@@ -55,6 +55,20 @@ TEST_F(PonteTest, AnswersCommandsLikeTheApp) {
   EXPECT_TRUE(Json::parse(bruto.corpo).is_string());
 }
 
+TEST_F(PonteTest, AnswersJsonForNestingAndNamesItCannotTake) {
+  // Parsed or copied recursively, a body this deep would overflow the stack and end the process.
+  const auto fundo = chamar("/selo", std::string(100000, '[') + std::string(100000, ']'));
+  EXPECT_EQ(fundo.status, 400);
+  EXPECT_EQ(Json::parse(fundo.corpo),
+            "Comando \"selo\": argumentos ilegíveis (JSON aninhado demais (mais de 256 níveis))");
+
+  const auto nomeRuim = chamar("/sel\xe9", "{}");
+  EXPECT_EQ(nomeRuim.status, 404);
+  EXPECT_EQ(Json::parse(nomeRuim.corpo), "Comando desconhecido: \"sel\uFFFD\"");
+
+  EXPECT_EQ(chamar("/preferencias", "{}").status, 200) << "the bridge still answers";
+}
+
 TEST_F(PonteTest, RefusesCallsWithoutTheRightToken) {
   for (const std::map<std::string, std::string>& cabecalhos :
        {std::map<std::string, std::string>{},
