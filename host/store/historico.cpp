@@ -196,7 +196,7 @@ Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaC
 }
 
 Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::string& eu) {
-  return estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+  return estado.comBancoDaConta(eu, [&](Conexao& conexao) -> Resultado<Json> {
     if (campoTexto(documento, "userId") != eu) return falha(textoOutraConta);
     return emTransacao(conexao, [&] { return mesclar(conexao, documento); });
   });
