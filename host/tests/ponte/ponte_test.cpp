@@ -9,7 +9,7 @@
 namespace dz {
 namespace {
 
-const std::string programa = std::string(DZ_BINARIOS) + "/ponte/dovuro-ponte";
+const std::string programa = std::string(DZ_BINARIOS) + "/dovuro-ponte";
 constexpr const char* segredo = "s3gredo-de-teste";
 
 class PonteTest : public ::testing::Test {
