@@ -19,7 +19,7 @@ Resultado<Json> informacoesDoApp(Contexto&, const Chamada&) {
 std::vector<Comando> tabelaDeServicos() {
   return {
       {"shell/app", {}, Modo::sincrono, informacoesDoApp},
-      {"shell/http", net::argumentosDoHttp(), Modo::assincrono, net::servicoHttp},
+      net::comandoHttp(),
       {"shell/http_abortar", net::argumentosDoAbortar(), Modo::sincrono, net::servicoHttpAbortar},
   };
 }

@@ -74,7 +74,8 @@ class DespachanteTest : public ::testing::Test {
         {"demorado",
          {{"ms", inteiro}},
          Modo::assincrono,
-         [](Contexto&, const Chamada& c) -> Resultado<Json> {
+         [this](Contexto&, const Chamada& c) -> Resultado<Json> {
+           ++iniciadas;
            std::this_thread::sleep_for(std::chrono::milliseconds(c.args["ms"].get<int>()));
            return c.args["ms"];
          }},
@@ -96,6 +97,7 @@ class DespachanteTest : public ::testing::Test {
   }
 
   int execucoes = 0;
+  std::atomic<int> iniciadas = 0;
   Estado estado;
   PlataformaDeTeste plataforma;
   PoolDeTarefas pool{4};
@@ -170,6 +172,21 @@ TEST_F(DespachanteTest, AsyncAnswersArriveOnTheLoopEachMatchingItsCall) {
     EXPECT_EQ(resposta.status, 200);
     EXPECT_EQ(resposta.corpo, std::to_string(ms));
   }
+}
+
+TEST_F(DespachanteTest, OnceClosedItHandsNoAnswerBackAndTheQueueIsDropped) {
+  std::vector<Resposta> respostas;
+  for (int i = 0; i < 8; ++i)
+    despachante.despachar("demorado", R"({"ms":300})", {}, [&](Resposta r) { respostas.push_back(r); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  despachante.encerrar();
+  pool.encerrar();
+  EXPECT_LE(iniciadas.load(), 4) << "queued tasks must not start once the pool is closing";
+  laco.agendar([] {});
+  laco.rodarAte(1);
+  EXPECT_TRUE(respostas.empty()) << "the tasks that ran must not answer into a main loop that is gone";
+  despachante.despachar("eco", R"({"texto":"a"})", {}, [&](Resposta r) { respostas.push_back(r); });
+  EXPECT_TRUE(respostas.empty());
 }
 
 TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
