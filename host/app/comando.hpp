@@ -42,6 +42,10 @@ enum class Modo { sincrono, assincrono };
 using Manipulador = std::function<Resultado<Json>(Contexto&, const Chamada&)>;
 /// A handler that writes the JSON text of its answer itself, for answers too large to build as a tree first.
 using ManipuladorEmTexto = std::function<Resultado<std::string>(Contexto&, const Chamada&)>;
+/// A handler that only starts its work, on the main loop, and answers later through `concluir`, once, from any
+/// thread: for network requests, which wait without holding a thread.
+using Concluir = std::function<void(Resultado<Json>)>;
+using ManipuladorComRetorno = std::function<void(Contexto&, const Chamada&, Concluir concluir)>;
 
 struct Comando {
   std::string_view nome;
@@ -50,6 +54,7 @@ struct Comando {
   Manipulador executar;
   bool corpoBruto = false;
   ManipuladorEmTexto executarEmTexto;  // used instead of `executar` when set
+  ManipuladorComRetorno iniciar;       // used instead of `executar` when set; the mode is then ignored
 };
 
 namespace tipos {

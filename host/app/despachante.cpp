@@ -8,11 +8,15 @@ namespace dz {
 
 namespace {
 
-std::string comoTexto(std::string_view s) { return Json(std::string(s)).dump(); }
-
-Resposta erro(int status, std::string_view texto) { return {status, comoTexto(texto)}; }
+// A name or a system's error text may hold bytes that are not UTF-8; the answer must still be JSON.
+Resposta erro(int status, std::string_view texto) { return {status, textoComoJson(texto)}; }
 
 std::string prefixo(std::string_view nome) { return "Comando \"" + std::string(nome) + "\": "; }
+
+Resposta comoResposta(const Resultado<Json>& resultado) {
+  if (!resultado) return erro(400, resultado.error());
+  return {200, resultado->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
 
 }  // namespace
 
@@ -61,9 +65,7 @@ Resposta Despachante::executar(const Comando& comando, const Chamada& chamada) {
       if (!texto) return erro(400, texto.error());
       return {200, std::move(*texto)};
     }
-    auto resultado = comando.executar(contexto_, chamada);
-    if (!resultado) return erro(400, resultado.error());
-    return {200, resultado->dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return comoResposta(comando.executar(contexto_, chamada));
   } catch (const std::exception& e) {
     return erro(400, prefixo(comando.nome) + "falha interna (" + e.what() + ")");
   } catch (...) {
@@ -76,19 +78,38 @@ bool Despachante::recebeCorpoBruto(std::string_view nome) const {
   return achado != comandos_.end() && achado->second.corpoBruto;
 }
 
+void Despachante::devolver(const std::shared_ptr<std::atomic<bool>>& aberto, const AgendarNoLaco& agendarNoLaco,
+                           Responder responder, Resposta resposta) {
+  if (!aberto->load()) return;
+  agendarNoLaco([aberto, responder = std::move(responder), resposta = std::move(resposta)]() mutable {
+    if (aberto->load()) responder(std::move(resposta));
+  });
+}
+
 void Despachante::despachar(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos,
                             Responder responder) {
+  if (!aberto_->load()) return;
   const auto achado = comandos_.find(nome);
   if (achado == comandos_.end()) return responder(erro(404, "Comando desconhecido: \"" + std::string(nome) + "\""));
   const Comando& comando = achado->second;
   auto chamada = decodificar(comando, std::move(corpo), std::move(cabecalhos));
   if (!chamada) return responder(erro(400, chamada.error()));
+  if (comando.iniciar) {
+    // Holds no pointer to the dispatcher: the work may end on another thread at any time.
+    auto concluir = [aberto = aberto_, agendar = agendarNoLaco_,
+                     responder = std::move(responder)](Resultado<Json> resultado) mutable {
+      devolver(aberto, agendar, std::move(responder), comoResposta(resultado));
+    };
+    try {
+      comando.iniciar(contexto_, *chamada, std::move(concluir));
+    } catch (const std::exception& e) {
+      responder(erro(400, prefixo(comando.nome) + "falha interna (" + e.what() + ")"));
+    }
+    return;
+  }
   if (comando.modo == Modo::sincrono) return responder(executar(comando, *chamada));
   pool_.enviar([this, &comando, chamada = std::move(*chamada), responder = std::move(responder)]() mutable {
-    auto resposta = executar(comando, chamada);
-    agendarNoLaco_([responder = std::move(responder), resposta = std::move(resposta)]() mutable {
-      responder(std::move(resposta));
-    });
+    devolver(aberto_, agendarNoLaco_, std::move(responder), executar(comando, chamada));
   });
 }
 

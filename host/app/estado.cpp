@@ -9,10 +9,11 @@ Resultado<std::string> Estado::conta() {
   return *conta_;
 }
 
-Resultado<void> Estado::trocarBanco(std::unique_ptr<store::Conexao> banco) {
+Resultado<void> Estado::trocarBanco(std::unique_ptr<store::Conexao> banco, std::optional<std::string> conta) {
   std::lock_guard trava(mutexBanco_);
   if (bancoQuebrado_) return falha(textoBancoOcupado);
   banco_ = std::move(banco);
+  contaDoBanco_ = std::move(conta);
   return {};
 }
 
@@ -24,12 +25,12 @@ Resultado<void> Estado::trocarConta(std::optional<std::string> conta) {
 }
 
 Resultado<void> Estado::abrir(std::string conta, std::unique_ptr<store::Conexao> banco) {
-  if (auto feito = trocarBanco(std::move(banco)); !feito) return feito;
+  if (auto feito = trocarBanco(std::move(banco), conta); !feito) return feito;
   return trocarConta(std::move(conta));
 }
 
 Resultado<void> Estado::limpar() {
-  if (auto feito = trocarBanco(nullptr); !feito) return feito;
+  if (auto feito = trocarBanco(nullptr, std::nullopt); !feito) return feito;
   return trocarConta(std::nullopt);
 }
 

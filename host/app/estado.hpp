@@ -30,6 +30,40 @@ class Estado {
   template <class F>
   auto comBanco(F&& uso) -> std::invoke_result_t<F, store::Conexao&> {
     std::lock_guard trava(mutexBanco_);
+    return usarBanco(std::forward<F>(uso));
+  }
+
+  /// As `comBanco`, but only while the open store is account `conta`'s: work that ran without a lock (a download)
+  /// must not land in the store of an account opened meanwhile. "Nenhuma conta aberta" otherwise.
+  template <class F>
+  auto comBancoDaConta(const std::string& conta, F&& uso) -> std::invoke_result_t<F, store::Conexao&> {
+    std::lock_guard trava(mutexBanco_);
+    if (!bancoQuebrado_ && banco_ && contaDoBanco_ != conta) return falha(textoNenhumaConta);
+    return usarBanco(std::forward<F>(uso));
+  }
+
+  /// Makes `banco` the open store of account `conta`: the connection first, then the id, so that a previous
+  /// account's store is closed before the new id is visible.
+  Resultado<void> abrir(std::string conta, std::unique_ptr<store::Conexao> banco);
+
+  /// Closes the store and forgets the account, as the store's deletion needs.
+  Resultado<void> limpar();
+
+  /// Replaces only the connection (none closes it), of account `conta`. Used by the store's own opening and
+  /// deletion, which hold no other lock at the time.
+  Resultado<void> trocarBanco(std::unique_ptr<store::Conexao> banco, std::optional<std::string> conta);
+  /// Replaces only the account id.
+  Resultado<void> trocarConta(std::optional<std::string> conta);
+
+ private:
+  // Protected by mutexConta_.
+  std::mutex mutexConta_;
+  std::optional<std::string> conta_;
+  bool contaQuebrada_ = false;
+
+  // Called with mutexBanco_ held.
+  template <class F>
+  auto usarBanco(F&& uso) -> std::invoke_result_t<F, store::Conexao&> {
     if (bancoQuebrado_) return falha(textoBancoOcupado);
     if (!banco_) return falha(textoBancoFechado);
     try {
@@ -40,28 +74,11 @@ class Estado {
     }
   }
 
-  /// Makes `banco` the open store of account `conta`: the connection first, then the id, so that a previous
-  /// account's store is closed before the new id is visible.
-  Resultado<void> abrir(std::string conta, std::unique_ptr<store::Conexao> banco);
-
-  /// Closes the store and forgets the account, as the store's deletion needs.
-  Resultado<void> limpar();
-
-  /// Replaces only the connection (none closes it). Used by the store's own opening and deletion, which hold no
-  /// other lock at the time.
-  Resultado<void> trocarBanco(std::unique_ptr<store::Conexao> banco);
-  /// Replaces only the account id.
-  Resultado<void> trocarConta(std::optional<std::string> conta);
-
- private:
-  // Protected by mutexConta_.
-  std::mutex mutexConta_;
-  std::optional<std::string> conta_;
-  bool contaQuebrada_ = false;
-
-  // Protected by mutexBanco_.
+  // Protected by mutexBanco_. `contaDoBanco_` is the account whose file `banco_` is; the id in `conta_` may differ
+  // between the two steps of `abrir` and `limpar`.
   std::mutex mutexBanco_;
   std::unique_ptr<store::Conexao> banco_;
+  std::optional<std::string> contaDoBanco_;
   bool bancoQuebrado_ = false;
 };
 

@@ -5,11 +5,26 @@
 
 namespace dz {
 
+namespace {
+
+bool abre(Json::parse_event_t evento) {
+  return evento == Json::parse_event_t::object_start || evento == Json::parse_event_t::array_start;
+}
+
+}  // namespace
+
 Resultado<Json> lerJsonEstrito(std::string_view texto) {
   std::vector<std::set<std::string>> chavesPorObjeto;
   std::string repetida;
   bool temRepetida = false;
-  auto observar = [&](int, Json::parse_event_t evento, Json& valor) {
+  bool fundoDemais = false;
+  // The parser itself keeps its nesting on the heap; dropping each value below the limit keeps the result shallow.
+  auto observar = [&](int profundidade, Json::parse_event_t evento, Json& valor) {
+    if (fundoDemais) return false;
+    if (abre(evento) && profundidade >= profundidadeMaximaJson) {
+      fundoDemais = true;
+      return false;
+    }
     switch (evento) {
       case Json::parse_event_t::object_start:
         chavesPorObjeto.emplace_back();
@@ -29,9 +44,24 @@ Resultado<Json> lerJsonEstrito(std::string_view texto) {
     return true;
   };
   Json lido = Json::parse(texto, observar, /*allow_exceptions=*/false);
+  if (fundoDemais) return falha("JSON aninhado demais (mais de " + std::to_string(profundidadeMaximaJson) + " níveis)");
   if (lido.is_discarded()) return falha("JSON inválido");
   if (temRepetida) return falha("chave repetida \"" + repetida + "\"");
   return lido;
+}
+
+Json lerJsonRaso(std::string_view texto) {
+  bool fundoDemais = false;
+  auto observar = [&](int profundidade, Json::parse_event_t evento, Json&) {
+    if (abre(evento) && profundidade >= profundidadeMaximaJson) fundoDemais = true;
+    return !fundoDemais;
+  };
+  Json lido = Json::parse(texto, observar, /*allow_exceptions=*/false);
+  return fundoDemais ? Json(Json::value_t::discarded) : lido;
+}
+
+std::string textoComoJson(std::string_view texto) {
+  return Json(std::string(texto)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace dz

@@ -5,8 +5,19 @@
 
 namespace dz {
 
-/// Parses JSON text, refusing a key given twice in one object (a plain parser would silently keep the last one).
-/// Failure: a short Portuguese description of what is wrong.
+/// Deepest nesting of arrays and objects a JSON text may have here. Values are copied and written recursively, so a
+/// deeper one would overflow the main thread's stack instead of being refused.
+inline constexpr int profundidadeMaximaJson = 256;
+
+/// Parses JSON text, refusing a key given twice in one object (a plain parser would silently keep the last one) and
+/// nesting deeper than `profundidadeMaximaJson`. Failure: a short Portuguese description of what is wrong.
 Resultado<Json> lerJsonEstrito(std::string_view texto);
+
+/// Parses JSON text as a plain parser does, but answers a discarded value when its nesting is deeper than
+/// `profundidadeMaximaJson`, as for any unreadable text.
+Json lerJsonRaso(std::string_view texto);
+
+/// `texto` as a JSON string; bytes that are not UTF-8 become U+FFFD, so the answer is always valid JSON.
+std::string textoComoJson(std::string_view texto);
 
 }  // namespace dz

@@ -7,7 +7,13 @@ PoolDeTarefas::PoolDeTarefas(unsigned trabalhadores) {
     trabalhadores_.emplace_back([this](std::stop_token parar) { trabalhar(parar); });
 }
 
-PoolDeTarefas::~PoolDeTarefas() {
+void PoolDeTarefas::encerrar() {
+  std::deque<std::function<void()>> descartadas;
+  {
+    std::lock_guard trava(mutex_);
+    encerrado_ = true;
+    descartadas.swap(fila_);
+  }
   for (auto& t : trabalhadores_) t.request_stop();
   temTarefa_.notify_all();
   trabalhadores_.clear();
@@ -16,6 +22,7 @@ PoolDeTarefas::~PoolDeTarefas() {
 void PoolDeTarefas::enviar(std::function<void()> tarefa) {
   {
     std::lock_guard trava(mutex_);
+    if (encerrado_) return;
     fila_.push_back(std::move(tarefa));
   }
   temTarefa_.notify_one();

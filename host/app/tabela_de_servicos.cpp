@@ -45,7 +45,7 @@ Resultado<Json> arrastarJanela(Contexto& contexto, const Chamada& chamada) {
 std::vector<Comando> tabelaDeServicos() {
   return {
       {"shell/app", {}, Modo::sincrono, informacoesDoApp},
-      {"shell/http", net::argumentosDoHttp(), Modo::assincrono, net::servicoHttp},
+      net::comandoHttp(),
       {"shell/http_abortar", net::argumentosDoAbortar(), Modo::sincrono, net::servicoHttpAbortar},
       {"shell/abrir", {{"endereco", tipos::texto}}, Modo::sincrono, abrirEndereco},
       {"shell/arrastar_janela",

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,8 @@ namespace {
 constexpr const char* textoNaoEstaAqui = "O arquivo não está neste computador";
 constexpr const char* prefixoNaoGravou = "Não deu para gravar o arquivo: ";
 constexpr int ultimaVariante = 9999;
+
+std::atomic<unsigned> chamadasDeAbrir{0};
 
 std::optional<std::string> textoOuNulo(const Chamada& chamada, const char* nome) {
   const auto achado = chamada.args.find(nome);
@@ -145,9 +148,11 @@ Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, cons
       if (!url) return falha(textoNaoEstaAqui);
       const auto bytes = baixarBytes(*url);
       if (!bytes) return falha(bytes.error());
-      // Written beside and renamed, so a write that fails halfway is not taken for the whole file next time.
+      // Written beside and renamed, so a write that fails halfway is not taken for the whole file next time. Each
+      // call has its own partial file: two calls for one attachment would otherwise truncate and rename each
+      // other's, and the later rename find nothing to move.
       fs::path parcial = alvo;
-      parcial += ".parcial";
+      parcial += ".parcial-" + std::to_string(++chamadasDeAbrir);
       if (auto gravado = midia::gravarBytes(parcial, *bytes); !gravado) return falha(gravado.error());
       fs::rename(parcial, alvo, erro);
       if (erro) return falha(erro.message());

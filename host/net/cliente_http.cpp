@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace dz::net {
 
@@ -107,13 +111,24 @@ bool metodoValido(std::string_view metodo) {
   return !metodo.empty() && std::ranges::all_of(metodo, [](char c) { return caractereDeToken(c); });
 }
 
-ResultadoHttp<Resposta> enviar(const Pedido& pedido) {
-  iniciarCurl();
+namespace {
+
+// One request's libcurl handle and everything its options and callbacks point into; it stays put while libcurl works.
+struct Transferencia {
+  std::unique_ptr<CURL, LiberarEasy> curl;
+  std::unique_ptr<curl_slist, LiberarLista> lista;
+  std::string corpo;
+  char textoDoErro[CURL_ERROR_SIZE] = {};
+  Coleta coleta;
+  AoConcluir aoConcluir;
+};
+
+ResultadoHttp<std::unique_ptr<Transferencia>> preparar(Pedido pedido) {
   if (!metodoValido(pedido.metodo))
     return std::unexpected(Falha{TipoDeFalha::envio, "método HTTP inválido: " + pedido.metodo});
-  std::unique_ptr<curl_slist, LiberarLista> lista;
-  auto acrescentar = [&lista](const std::string& linha) {
-    lista.reset(curl_slist_append(lista.release(), linha.c_str()));
+  auto t = std::make_unique<Transferencia>();
+  auto acrescentar = [&t](const std::string& linha) {
+    t->lista.reset(curl_slist_append(t->lista.release(), linha.c_str()));
   };
   for (const auto& [nome, valor] : pedido.cabecalhos) {
     if (!nomeDeCabecalhoValido(nome) || !valorDeCabecalhoValido(valor))
@@ -127,28 +142,26 @@ ResultadoHttp<Resposta> enviar(const Pedido& pedido) {
   if (!temCabecalho(pedido.cabecalhos, "expect")) acrescentar("Expect:");
   if (pedido.corpo && !temCabecalho(pedido.cabecalhos, "content-type")) acrescentar("Content-Type:");
 
-  std::unique_ptr<CURL, LiberarEasy> curl(curl_easy_init());
-  if (!curl) return std::unexpected(Falha{TipoDeFalha::envio, "não deu para iniciar o cliente HTTP"});
-  CURL* c = curl.get();
-  char textoDoErro[CURL_ERROR_SIZE] = {};
-  Coleta coleta;
-  coleta.cancelar = pedido.cancelar;
+  t->curl.reset(curl_easy_init());
+  if (!t->curl) return std::unexpected(Falha{TipoDeFalha::envio, "não deu para iniciar o cliente HTTP"});
+  CURL* c = t->curl.get();
+  t->coleta.cancelar = pedido.cancelar;
 
-  curl_easy_setopt(c, CURLOPT_URL, pedido.url.c_str());
+  curl_easy_setopt(c, CURLOPT_URL, pedido.url.c_str());  // libcurl keeps its own copy of every text option
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, textoDoErro);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t->textoDoErro);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, t->lista.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &coleta);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t->coleta);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, aoReceberCorpo);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &coleta);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t->coleta);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &coleta);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t->coleta);
   if (pedido.tempoLimite) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(pedido.tempoLimite->count()));
 
   if (pedido.metodo == "GET" && !pedido.corpo) {
@@ -158,31 +171,156 @@ ResultadoHttp<Resposta> enviar(const Pedido& pedido) {
   } else {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, pedido.metodo.c_str());
     if (pedido.corpo || pedido.metodo == "POST") {
-      static const std::string vazio;
-      const std::string& corpo = pedido.corpo ? *pedido.corpo : vazio;
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpo.data());
+      t->corpo = pedido.corpo ? std::move(*pedido.corpo) : std::string();
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->corpo.size()));
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, t->corpo.data());
     }
   }
+  return t;
+}
 
-  const CURLcode codigo = curl_easy_perform(c);
+ResultadoHttp<Resposta> resultado(Transferencia& t, CURLcode codigo) {
   if (codigo != CURLE_OK) {
-    Falha falha{TipoDeFalha::envio, textoDoErro[0] ? textoDoErro : curl_easy_strerror(codigo)};
+    Falha falha{TipoDeFalha::envio, t.textoDoErro[0] ? t.textoDoErro : curl_easy_strerror(codigo)};
     if (codigo == CURLE_OPERATION_TIMEDOUT) {
       falha.tipo = TipoDeFalha::tempoEsgotado;
     } else if (codigo == CURLE_ABORTED_BY_CALLBACK) {
       falha.tipo = TipoDeFalha::cancelado;
-    } else if (coleta.cabecalhosCompletos) {
+    } else if (t.coleta.cabecalhosCompletos) {
       falha.tipo = TipoDeFalha::corpo;
-      falha.status = coleta.statusAtual;
+      falha.status = t.coleta.statusAtual;
     }
     return std::unexpected(std::move(falha));
   }
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  coleta.resposta.status = status;
-  return std::move(coleta.resposta);
+  curl_easy_getinfo(t.curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  t.coleta.resposta.status = status;
+  return std::move(t.coleta.resposta);
 }
+
+Falha falhaCancelado() { return Falha{TipoDeFalha::cancelado, "transferência cancelada"}; }
+
+// Every transfer of the process runs on one thread through libcurl's multi interface, so a stalled one holds no
+// thread and delays no other. The thread starts with the first transfer and stops at `encerrar`.
+class Motor {
+ public:
+  ~Motor() { encerrar(); }
+
+  void iniciar(std::unique_ptr<Transferencia> t) {
+    {
+      std::lock_guard trava(mutex_);
+      if (!encerrado_) {
+        if (!fio_.joinable()) {
+          multi_ = curl_multi_init();
+          fio_ = std::thread([this] { trabalhar(); });
+        }
+        novas_.push_back(std::move(t));
+        curl_multi_wakeup(multi_);
+        return;
+      }
+    }
+    t->aoConcluir(std::unexpected(falhaCancelado()));
+  }
+
+  void acordar() {
+    std::lock_guard trava(mutex_);
+    if (multi_) curl_multi_wakeup(multi_);
+  }
+
+  void encerrar() {
+    {
+      std::lock_guard trava(mutex_);
+      if (encerrado_) return;
+      encerrado_ = true;
+      if (multi_) curl_multi_wakeup(multi_);
+    }
+    if (fio_.joinable()) fio_.join();
+    if (multi_) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+  }
+
+ private:
+  void concluir(std::unique_ptr<Transferencia> t, ResultadoHttp<Resposta> r) {
+    curl_multi_remove_handle(multi_, t->curl.get());
+    t->aoConcluir(std::move(r));
+  }
+
+  void trabalhar() {
+    std::map<CURL*, std::unique_ptr<Transferencia>> ativas;
+    for (;;) {
+      std::vector<std::unique_ptr<Transferencia>> novas;
+      bool fim;
+      {
+        std::lock_guard trava(mutex_);
+        novas.swap(novas_);
+        fim = encerrado_;
+      }
+      for (auto& t : novas) {
+        CURL* c = t->curl.get();
+        curl_multi_add_handle(multi_, c);
+        ativas.emplace(c, std::move(t));
+      }
+      // A cancel takes effect here rather than at libcurl's next progress call, which may be a second away.
+      for (auto it = ativas.begin(); it != ativas.end();) {
+        const auto* cancelar = it->second->coleta.cancelar;
+        if (fim || (cancelar && cancelar->load())) {
+          concluir(std::move(it->second), std::unexpected(falhaCancelado()));
+          it = ativas.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (fim) return;
+      int rodando = 0;
+      curl_multi_perform(multi_, &rodando);
+      int restantes = 0;
+      while (CURLMsg* mensagem = curl_multi_info_read(multi_, &restantes)) {
+        if (mensagem->msg != CURLMSG_DONE) continue;
+        const auto achada = ativas.find(mensagem->easy_handle);
+        if (achada == ativas.end()) continue;
+        auto t = std::move(achada->second);
+        ativas.erase(achada);
+        auto r = resultado(*t, mensagem->data.result);
+        concluir(std::move(t), std::move(r));
+      }
+      curl_multi_poll(multi_, nullptr, 0, 200, nullptr);
+    }
+  }
+
+  // Protected by mutex_, but for multi_, which only the I/O thread uses between its start and `encerrar`'s join
+  // (curl_multi_wakeup may be called from any thread).
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Transferencia>> novas_;
+  bool encerrado_ = false;
+  CURLM* multi_ = nullptr;
+  std::thread fio_;
+};
+
+Motor& motor() {
+  iniciarCurl();
+  static Motor unico;
+  return unico;
+}
+
+}  // namespace
+
+void enviarSemEsperar(Pedido pedido, AoConcluir aoConcluir) {
+  auto preparada = preparar(std::move(pedido));
+  if (!preparada) return aoConcluir(std::unexpected(std::move(preparada.error())));
+  (*preparada)->aoConcluir = std::move(aoConcluir);
+  motor().iniciar(std::move(*preparada));
+}
+
+ResultadoHttp<Resposta> enviar(Pedido pedido) {
+  std::promise<ResultadoHttp<Resposta>> promessa;
+  auto futuro = promessa.get_future();
+  enviarSemEsperar(std::move(pedido), [&promessa](ResultadoHttp<Resposta> r) { promessa.set_value(std::move(r)); });
+  return futuro.get();
+}
+
+void acordarTransferencias() { motor().acordar(); }
+
+void encerrarTransferencias() { motor().encerrar(); }
 
 ResultadoHttp<Resposta> baixar(const std::string& url) {
   Pedido pedido;

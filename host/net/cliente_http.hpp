@@ -1,7 +1,7 @@
 #pragma once
 // The host's one HTTP client (libcurl), used by file and media transfers, the history download and the page's REST
-// service. Every call blocks its thread until the answer is read whole, so it runs on the task pool, never on the
-// main loop. Any thread may call; calls share nothing.
+// service. Every transfer of the process runs on one I/O thread (libcurl's multi interface), so a stalled transfer
+// holds no thread of its own and delays no other. Any thread may call.
 //
 // Defaults follow what the callers were promised: no time-out unless one is given, no headers of the client's own
 // (no Accept, no Content-Type, no Expect), redirects followed (up to 10, http and https only), the system's CA store.
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ struct Pedido {
   std::optional<std::string> corpo;
   /// None: wait as long as the server takes.
   std::optional<std::chrono::milliseconds> tempoLimite;
-  /// Set from any thread to abandon the request; it then fails as `cancelado` within about a second.
+  /// Set from any thread to abandon the request; it then fails as `cancelado` within a fifth of a second (sooner
+  /// after `acordarTransferencias`). Must outlive the request.
   const std::atomic<bool>* cancelar = nullptr;
 };
 
@@ -57,8 +59,22 @@ struct Falha {
 template <class T>
 using ResultadoHttp = std::expected<T, Falha>;
 
-/// Sends one request and reads the whole answer into memory. Any HTTP status is an answer, not a failure.
-ResultadoHttp<Resposta> enviar(const Pedido& pedido);
+using AoConcluir = std::function<void(ResultadoHttp<Resposta>)>;
+
+/// Starts one request and returns at once. `aoConcluir` runs once with the whole answer (any HTTP status is an
+/// answer, not a failure), on the I/O thread or, for a request refused before it started, on the calling thread.
+/// It must not block.
+void enviarSemEsperar(Pedido pedido, AoConcluir aoConcluir);
+
+/// `enviarSemEsperar`, waiting for the answer: for the task pool, never for the main loop.
+ResultadoHttp<Resposta> enviar(Pedido pedido);
+
+/// Makes the I/O thread look at the requests' cancel flags now.
+void acordarTransferencias();
+
+/// For the process's exit: every transfer in flight ends as `cancelado` and so does every later one, at once; the
+/// I/O thread is joined. Any thread but the I/O thread may call.
+void encerrarTransferencias();
 
 /// A plain GET of `url` into memory.
 ResultadoHttp<Resposta> baixar(const std::string& url);

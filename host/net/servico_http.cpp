@@ -82,7 +82,7 @@ std::vector<Argumento> argumentosDoHttp() {
 
 std::vector<Argumento> argumentosDoAbortar() { return {{"id", tipos::texto}}; }
 
-Resultado<Json> servicoHttp(Contexto&, const Chamada& chamada) {
+void servicoHttp(Contexto&, const Chamada& chamada, Concluir concluir) {
   const Json& args = chamada.args;
   Pedido pedido;
   pedido.metodo = args.at("method").get<std::string>();
@@ -100,25 +100,31 @@ Resultado<Json> servicoHttp(Contexto&, const Chamada& chamada) {
     sinal = registro().registrar(id);
     pedido.cancelar = sinal.get();
   }
-  auto resposta = enviar(pedido);
-  if (sinal) registro().concluir(id, sinal);
-  if (!resposta) {
-    switch (resposta.error().tipo) {
-      case TipoDeFalha::tempoEsgotado:
-        return falha(textoTempoEsgotado);
-      case TipoDeFalha::cancelado:
-        return falha(textoCancelado);
-      default:
-        return falha(prefixoSemConexao + resposta.error().texto);
-    }
-  }
-  return Json{{"status", resposta->status},
-              {"headers", comoObjeto(resposta->cabecalhos)},
-              {"body", std::move(resposta->corpo)}};
+  // The flag lives in the completion, which the transfer keeps until its very end.
+  enviarSemEsperar(std::move(pedido),
+                   [id = std::move(id), sinal, concluir = std::move(concluir)](ResultadoHttp<Resposta> resposta) {
+                     if (sinal) registro().concluir(id, sinal);
+                     if (!resposta) {
+                       switch (resposta.error().tipo) {
+                         case TipoDeFalha::tempoEsgotado:
+                           return concluir(falha(textoTempoEsgotado));
+                         case TipoDeFalha::cancelado:
+                           return concluir(falha(textoCancelado));
+                         default:
+                           return concluir(falha(prefixoSemConexao + resposta.error().texto));
+                       }
+                     }
+                     concluir(Json{{"status", resposta->status},
+                                   {"headers", comoObjeto(resposta->cabecalhos)},
+                                   {"body", std::move(resposta->corpo)}});
+                   });
 }
+
+Comando comandoHttp() { return {.nome = "shell/http", .argumentos = argumentosDoHttp(), .iniciar = servicoHttp}; }
 
 Resultado<Json> servicoHttpAbortar(Contexto&, const Chamada& chamada) {
   registro().abortar(chamada.args.at("id").get<std::string>());
+  acordarTransferencias();
   return nullptr;
 }
 

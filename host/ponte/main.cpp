@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/encerramento.hpp"
 #include "app/estado.hpp"
 #include "app/plataforma.hpp"
 #include "app/tabela_de_servicos.hpp"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   std::printf("http://127.0.0.1:%u/\n", *ouvindo);
   std::fflush(stdout);
   g_main_loop_run(laco);
+  dz::encerrarTrabalho(despachante, pool);
   g_main_loop_unref(laco);
   return plataforma.codigo();
 }

@@ -9,6 +9,7 @@
 #include "store/argumentos.hpp"
 #include "store/registros.hpp"
 #include "store/sobreposicao.hpp"
+#include "store/sql_das_consultas.hpp"
 
 namespace dz::store {
 
@@ -158,26 +159,12 @@ Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada) {
   return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
     Json lista = Json::array();
     if (antesDe) {
-      auto feito = juntarMensagens(
-          conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
-                           " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL AND id < ?2 "
-                           "ORDER BY id DESC LIMIT ?3",
-                           {conversa, *antesDe, limite}),
-          lista);
+      auto feito = juntarMensagens(conexao.preparar(sql::paginaAntesDe, {conversa, *antesDe, limite}), lista);
       if (!feito) return falha(feito.error());
     } else {
-      auto feito = juntarMensagens(
-          conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
-                           " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL "
-                           "ORDER BY id DESC LIMIT ?2",
-                           {conversa, limite}),
-          lista);
+      auto feito = juntarMensagens(conexao.preparar(sql::paginaMaisNova, {conversa, limite}), lista);
       if (!feito) return falha(feito.error());
-      feito =
-          juntarMensagens(conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
-                                           " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL",
-                                           {conversa}),
-                          lista);
+      feito = juntarMensagens(conexao.preparar(sql::semId, {conversa}), lista);
       if (!feito) return falha(feito.error());
     }
     std::stable_sort(lista.begin(), lista.end(),
@@ -210,32 +197,14 @@ Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada) {
     }
     if (!limiar) {
       // Fewer ids than the newest part holds: the index walk is short whatever the term.
-      return listaDeMensagens(conexao.preparar(
-          "SELECT " DZ_COLUNAS_DA_MENSAGEM
-          " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
-          "AND deleted_at IS NULL AND hidden = 0 AND id IS NOT NULL ORDER BY id DESC LIMIT ?2",
-          {padrao, resultadosDaBusca}));
+      return listaDeMensagens(conexao.preparar(sql::buscaCurta, {padrao, resultadosDaBusca}));
     }
     Json lista = Json::array();
-    auto feito = juntarMensagens(
-        conexao.preparar(
-            "SELECT " DZ_COLUNAS_DA_MENSAGEM
-            " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
-            "AND deleted_at IS NULL AND hidden = 0 AND id >= ?2 ORDER BY id DESC LIMIT ?3",
-            {padrao, *limiar, resultadosDaBusca}),
-        lista);
+    auto feito = juntarMensagens(conexao.preparar(sql::buscaRecente, {padrao, *limiar, resultadosDaBusca}), lista);
     if (!feito) return falha(feito.error());
     const auto faltam = resultadosDaBusca - static_cast<std::int64_t>(lista.size());
     if (faltam == 0) return lista;
-    // The unary plus keeps SQLite off the id index: the rows are read in table order and only the best few are
-    // kept for sorting.
-    feito = juntarMensagens(
-        conexao.preparar(
-            "SELECT " DZ_COLUNAS_DA_MENSAGEM
-            " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') "
-            "AND deleted_at IS NULL AND hidden = 0 AND +id < ?2 ORDER BY +id DESC LIMIT ?3",
-            {padrao, *limiar, faltam}),
-        lista);
+    feito = juntarMensagens(conexao.preparar(sql::buscaAntiga, {padrao, *limiar, faltam}), lista);
     if (!feito) return falha(feito.error());
     return lista;
   });

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/json_estrito.hpp"
 #include "net/cliente_http.hpp"
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"
@@ -183,7 +184,7 @@ Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaC
   if (!claro) return falha(claro.error());
   auto inflado = inflar(*claro);
   if (!inflado) return falha(inflado.error());
-  Json documento = Json::parse(*inflado, nullptr, /*allow_exceptions=*/false);
+  Json documento = lerJsonRaso(*inflado);
   if (documento.is_discarded()) return falha(textoCorrompido);
   const auto app = documento.is_object() ? documento.find("app") : documento.end();
   const auto versao = documento.is_object() ? documento.find("v") : documento.end();
@@ -195,7 +196,7 @@ Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaC
 }
 
 Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::string& eu) {
-  return estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
+  return estado.comBancoDaConta(eu, [&](Conexao& conexao) -> Resultado<Json> {
     if (campoTexto(documento, "userId") != eu) return falha(textoOutraConta);
     return emTransacao(conexao, [&] { return mesclar(conexao, documento); });
   });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/configuracoes.hpp"
+#include "app/encerramento.hpp"
 #include "app/pasta_de_dados.hpp"
 #include "app/tabela_de_servicos.hpp"
 #include "desktop/preferencias.hpp"
@@ -88,6 +89,7 @@ int Aplicativo::executar(int argc, char** argv) {
   gtk_ = gtk_application_new(id.c_str(), bandeiras);
   g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
   const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
+  if (despachante_) encerrarTrabalho(*despachante_, *pool_);
   g_object_unref(gtk_);
   if (saindo_) return codigoDeSaida_;
   if (status != 0 && !iniciado_) std::fprintf(stderr, "%s\n", textoErroAoIniciar);

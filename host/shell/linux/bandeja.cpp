@@ -135,6 +135,17 @@ const GDBusInterfaceVTable tabelaDeChamadas{chamarMetodo, lerPropriedade, nullpt
 
 }  // namespace
 
+GVariant* respostaDePropriedadeDoMenu(gint32 id, const char* nome) {
+  GVariant* propriedades = g_variant_ref_sink(propriedadesDoItemDoMenu(id));
+  // The looked-up value is a full reference; "(v)" takes one of its own, so this one is dropped here.
+  GVariant* valor = g_variant_lookup_value(propriedades, nome, nullptr);
+  g_variant_unref(propriedades);
+  if (!valor) return g_variant_new("(v)", g_variant_new_string(""));
+  GVariant* resposta = g_variant_new("(v)", valor);
+  g_variant_unref(valor);
+  return resposta;
+}
+
 Bandeja::Bandeja(AcoesDaBandeja acoes, std::vector<std::tuple<int, int, std::string>> icone)
     : acoes_(std::move(acoes)), icone_(std::move(icone)), dica_(configuracoes::nomeDoProduto) {
   nomeNoBarramento_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
@@ -254,11 +265,7 @@ void Bandeja::chamarMetodo(const gchar*, const gchar* interface, const gchar* me
     gint32 id = 0;
     const gchar* chave = nullptr;
     g_variant_get(parametros, "(i&s)", &id, &chave);
-    GVariant* propriedades = propriedadesDoItemDoMenu(id);
-    GVariant* valor = g_variant_lookup_value(propriedades, chave, nullptr);
-    g_variant_unref(g_variant_ref_sink(propriedades));
-    if (!valor) valor = g_variant_new_string("");
-    return g_dbus_method_invocation_return_value(invocacao, g_variant_new("(v)", valor));
+    return g_dbus_method_invocation_return_value(invocacao, respostaDePropriedadeDoMenu(id, chave));
   }
   if (nome == "Event" || nome == "EventGroup") {
     std::vector<std::pair<gint32, std::string>> eventos;

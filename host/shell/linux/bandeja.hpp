@@ -15,6 +15,10 @@ struct AcoesDaBandeja {
   std::function<void()> sair;   // "Sair"
 };
 
+/// The menu's answer to GetProperty(`id`, `nome`), as a floating "(v)": the property, or an empty text for one the
+/// item does not have.
+GVariant* respostaDePropriedadeDoMenu(gint32 id, const char* nome);
+
 class Bandeja {
  public:
   /// Publishes the item on the session bus and registers it with the desktop's watcher whenever one appears.

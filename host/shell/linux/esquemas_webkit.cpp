@@ -2,10 +2,12 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
+
 #include "app/pasta_de_dados.hpp"
 #include "shell/ativos.hpp"
-#include "shell/chamada_da_pagina.hpp"
 #include "shell/esquemas.hpp"
+#include "shell/ipc.hpp"
 #include "shell/laco_principal.hpp"
 #include "shell/linux/ponte_de_mensagens.hpp"
 
@@ -91,9 +93,7 @@ std::string lerTudo(GInputStream* fluxo) {
 
 void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
   auto& servico = *static_cast<ServicoIpc*>(dados);
-  const Cabecalhos json{{"Content-Type", "application/json"},
-                        {"Access-Control-Allow-Origin", std::string(origemDoApp)}};
-  std::map<std::string, std::string> cabecalhos;
+  PedidoIpc ipc;
   if (SoupMessageHeaders* recebidos = webkit_uri_scheme_request_get_http_headers(pedido)) {
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, recebidos);
@@ -101,41 +101,24 @@ void responderIpc(WebKitURISchemeRequest* pedido, gpointer dados) {
     while (soup_message_headers_iter_next(&it, &nome, &valor)) {
       std::string chave = nome;
       for (auto& c : chave) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      cabecalhos[chave] = valor;
+      ipc.cabecalhos[chave] = valor;
     }
   }
   const char* metodo = webkit_uri_scheme_request_get_http_method(pedido);
-  if (!metodo || std::string_view(metodo) != "POST") return terminar(pedido, 405, json, Json("Use POST").dump());
-  // WebKit sends no preflight for these requests, so CORS alone would not keep another origin from running a
-  // command: it would only hide the answer. The Origin is checked before dispatching.
-  const auto achada = cabecalhos.find("origin");
-  std::string origem = achada == cabecalhos.end() ? "" : achada->second;
-
-  std::string nome = webkit_uri_scheme_request_get_path(pedido);
-  while (!nome.empty() && nome.front() == '/') nome.erase(0, 1);
-  g_object_ref(pedido);
+  ipc.metodo = metodo ? metodo : "";
+  ipc.caminho = webkit_uri_scheme_request_get_path(pedido);
   GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido);
-  const bool corpoBruto = servico.despachante.recebeCorpoBruto(nome);
-  auto despachar = [&servico, pedido, origem = std::move(origem), nome = std::move(nome),
-                    cabecalhos = std::move(cabecalhos), json](std::string corpo) mutable {
-    atenderChamadaDaPagina(servico.despachante, origem, nome, std::move(corpo), std::move(cabecalhos),
-                           [pedido, json](Resposta resposta) {
-                             terminar(pedido, resposta.status, json, std::move(resposta.corpo));
-                             g_object_unref(pedido);
-                           });
-  };
-  // A command's JSON arguments are a short text the page built in memory: read at once, it halves the round trip.
-  // A raw body may be a file of many megabytes, so it is read on a worker and the call goes on from the main loop.
-  if (!fluxo || !corpoBruto) {
-    std::string corpo = lerTudo(fluxo);
-    if (fluxo) g_object_unref(fluxo);
-    return despachar(std::move(corpo));
-  }
-  servico.pool.enviar([fluxo, despachar = std::move(despachar)]() mutable {
-    std::string corpo = lerTudo(fluxo);
-    g_object_unref(fluxo);
-    noLacoPrincipal(
-        [corpo = std::move(corpo), despachar = std::move(despachar)]() mutable { despachar(std::move(corpo)); });
+  // The reader may run on a worker; whichever copy of it goes last lets go of the stream.
+  std::shared_ptr<GInputStream> corpo(fluxo, [](GInputStream* f) {
+    if (f) g_object_unref(f);
+  });
+  ipc.lerCorpo = [corpo] { return lerTudo(corpo.get()); };
+  g_object_ref(pedido);
+  atenderIpc(servico.despachante, servico.pool, std::move(ipc), [pedido](Resposta resposta) {
+    const Cabecalhos json{{"Content-Type", "application/json"},
+                          {"Access-Control-Allow-Origin", std::string(origemDoApp)}};
+    terminar(pedido, resposta.status, json, std::move(resposta.corpo));
+    g_object_unref(pedido);
   });
 }
 

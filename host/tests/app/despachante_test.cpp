@@ -62,10 +62,20 @@ class DespachanteTest : public ::testing::Test {
          {},
          Modo::sincrono,
          [](Contexto&, const Chamada&) -> Resultado<Json> { throw std::runtime_error("quebrou"); }},
+        // A system's error text in a Latin-1 locale, passed on as it came.
+        {"latino",
+         {},
+         Modo::sincrono,
+         [](Contexto&, const Chamada&) -> Resultado<Json> { return falha("Arquivo n\xe3o encontrado"); }},
+        {"explode_latino",
+         {},
+         Modo::sincrono,
+         [](Contexto&, const Chamada&) -> Resultado<Json> { throw std::runtime_error("n\xe3o h\xe1 espa\xe7o"); }},
         {"demorado",
          {{"ms", inteiro}},
          Modo::assincrono,
-         [](Contexto&, const Chamada& c) -> Resultado<Json> {
+         [this](Contexto&, const Chamada& c) -> Resultado<Json> {
+           ++iniciadas;
            std::this_thread::sleep_for(std::chrono::milliseconds(c.args["ms"].get<int>()));
            return c.args["ms"];
          }},
@@ -87,6 +97,7 @@ class DespachanteTest : public ::testing::Test {
   }
 
   int execucoes = 0;
+  std::atomic<int> iniciadas = 0;
   Estado estado;
   PlataformaDeTeste plataforma;
   PoolDeTarefas pool{4};
@@ -117,6 +128,14 @@ TEST_F(DespachanteTest, AnswersValuesErrorsAndRefusalsAsJson) {
       {"eco", "[1]", 400, "Comando \"eco\": os argumentos devem ser um objeto JSON"},
       {"eco", "{", 400, "Comando \"eco\": argumentos ilegíveis (JSON inválido)"},
       {"eco", R"({"texto":"a","texto":"b"})", 400, "Comando \"eco\": argumentos ilegíveis (chave repetida \"texto\")"},
+      {"eco", std::string(256, '[') + std::string(256, ']'), 400,
+       "Comando \"eco\": os argumentos devem ser um objeto JSON"},
+      {"eco", "{\"texto\":" + std::string(256, '[') + std::string(256, ']') + "}", 400,
+       "Comando \"eco\": argumentos ilegíveis (JSON aninhado demais (mais de 256 níveis))"},
+      // Bytes that are not UTF-8 become U+FFFD, so the answer stays JSON with its status.
+      {"latino", "{}", 400, "Arquivo n\uFFFDo encontrado"},
+      {"explode_latino", "{}", 400, "Comando \"explode_latino\": falha interna (n\uFFFDo h\uFFFD espa\uFFFDo)"},
+      {"sum\xffido", "{}", 404, "Comando desconhecido: \"sum\uFFFDido\""},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string(caso.nome) + " " + caso.corpo);
@@ -153,6 +172,21 @@ TEST_F(DespachanteTest, AsyncAnswersArriveOnTheLoopEachMatchingItsCall) {
     EXPECT_EQ(resposta.status, 200);
     EXPECT_EQ(resposta.corpo, std::to_string(ms));
   }
+}
+
+TEST_F(DespachanteTest, OnceClosedItHandsNoAnswerBackAndTheQueueIsDropped) {
+  std::vector<Resposta> respostas;
+  for (int i = 0; i < 8; ++i)
+    despachante.despachar("demorado", R"({"ms":300})", {}, [&](Resposta r) { respostas.push_back(r); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  despachante.encerrar();
+  pool.encerrar();
+  EXPECT_LE(iniciadas.load(), 4) << "queued tasks must not start once the pool is closing";
+  laco.agendar([] {});
+  laco.rodarAte(1);
+  EXPECT_TRUE(respostas.empty()) << "the tasks that ran must not answer into a main loop that is gone";
+  despachante.despachar("eco", R"({"texto":"a"})", {}, [&](Resposta r) { respostas.push_back(r); });
+  EXPECT_TRUE(respostas.empty());
 }
 
 TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {

@@ -1,7 +1,10 @@
 // The file commands on real folders, with downloads from a real server on loopback.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 
 #include "apoio/comandos_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
@@ -180,6 +183,35 @@ TEST_F(ArquivosTest, OpeningKeepsOneCopyPerAttachmentAndOpensItEachTime) {
   EXPECT_FALSE(fs::exists(arquivos() / "dd" / "g.jpg"));
   falhaDoAbridor = "Nenhum aplicativo para este tipo de arquivo";
   EXPECT_EQ(abrir(args), erro("Nenhum aplicativo para este tipo de arquivo"));
+}
+
+TEST_F(ArquivosTest, CallsOpeningOneAttachmentAtOnceAllSucceed) {
+  // The server answers every call together, with a body large enough for the writes to overlap.
+  constexpr int chamadas = 6;
+  const std::string grande(4 << 20, 'x');
+  std::mutex mutex;
+  std::condition_variable todos;
+  int chegados = 0;
+  teste::ServidorDeTeste lento([&](const PedidoRecebido&) -> RespostaDeTeste {
+    std::unique_lock trava(mutex);
+    ++chegados;
+    todos.notify_all();
+    todos.wait_for(trava, std::chrono::seconds(10), [&] { return chegados == chamadas; });
+    return {200, {}, grande};
+  });
+  const Json args{{"url", lento.endereco("/doc")}, {"local", nullptr}, {"nome", "doc.bin"}, {"id", "mesmo"}};
+  std::vector<std::future<Resultado<Json>>> respostas;
+  for (int i = 0; i < chamadas; ++i)
+    respostas.push_back(std::async(std::launch::async, [&] {
+      Chamada chamada;
+      chamada.args = args;
+      auto ctx = contexto();
+      return arquivos::abrirArquivoCom(ctx, chamada, [](const fs::path&) -> Resultado<void> { return {}; });
+    }));
+  for (auto& resposta : respostas) EXPECT_EQ(resposta.get(), Resultado<Json>(nullptr));
+  EXPECT_EQ(lerArquivo(arquivos() / "mesmo" / "doc.bin"), grande);
+  EXPECT_EQ(std::distance(fs::directory_iterator(arquivos() / "mesmo"), fs::directory_iterator()), 1)
+      << "no partial file is left behind";
 }
 
 TEST_F(ArquivosTest, ShowingAMissingFileAnswersTheSystemText) {

@@ -256,5 +256,18 @@ TEST_F(HistoricoTest, ImportDownloadsTheArchiveFirstAndNamesHttpFailures) {
   EXPECT_EQ(servidor.pedidos().size(), antes + 1) << "the key is checked only after the download";
 }
 
+TEST_F(HistoricoTest, AnAccountOpenedDuringTheDownloadKeepsTheArchiveOut) {
+  const std::string bytes = arquivo(documento({mensagem(7, "c1")}, {{"conversations", {{{"id", "c1"}}}}}));
+  // The user signs out and opens another account while the archive is on its way.
+  teste::ServidorDeTeste servidor([&](const PedidoRecebido&) -> RespostaDeTeste {
+    abrirConta("outra");
+    return {200, {}, bytes};
+  });
+  EXPECT_EQ(
+      chamar("importar_historico", {{"chave", textoDaChave()}, {"url", servidor.endereco("/arquivo")}, {"eu", "eu"}}),
+      erro("Nenhuma conta aberta"));
+  EXPECT_EQ(fotografia(), "0/ | 0/ | 0");
+}
+
 }  // namespace
 }  // namespace dz

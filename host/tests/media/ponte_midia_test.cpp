@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string programa = std::string(DZ_BINARIOS) + "/ponte/dovuro-ponte";
+const std::string programa = std::string(DZ_BINARIOS) + "/dovuro-ponte";
 constexpr const char* segredo = "s3gredo-da-midia";
 
 class PonteMidiaTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The HTTP client and the page's HTTP service against a real server on loopback.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "apoio/plataforma_de_teste.hpp"
@@ -123,7 +124,9 @@ class ServicoHttpTest : public ClienteHttpTest {
   Resultado<Json> chamar(Json args) {
     Chamada chamada;
     chamada.args = std::move(args);
-    return net::servicoHttp(contexto, chamada);
+    std::promise<Resultado<Json>> resposta;
+    net::servicoHttp(contexto, chamada, [&](Resultado<Json> r) { resposta.set_value(std::move(r)); });
+    return resposta.get_future().get();
   }
   teste::PlataformaDeTeste plataforma;
   Estado estado;

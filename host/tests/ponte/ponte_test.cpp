@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <future>
+
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
+#include "apoio/servidor_http.hpp"
 #include "app/resultado.hpp"
 
 namespace dz {
 namespace {
 
-const std::string programa = std::string(DZ_BINARIOS) + "/ponte/dovuro-ponte";
+const std::string programa = std::string(DZ_BINARIOS) + "/dovuro-ponte";
 constexpr const char* segredo = "s3gredo-de-teste";
 
 class PonteTest : public ::testing::Test {
@@ -55,6 +58,20 @@ TEST_F(PonteTest, AnswersCommandsLikeTheApp) {
   EXPECT_TRUE(Json::parse(bruto.corpo).is_string());
 }
 
+TEST_F(PonteTest, AnswersJsonForNestingAndNamesItCannotTake) {
+  // Parsed or copied recursively, a body this deep would overflow the stack and end the process.
+  const auto fundo = chamar("/selo", std::string(100000, '[') + std::string(100000, ']'));
+  EXPECT_EQ(fundo.status, 400);
+  EXPECT_EQ(Json::parse(fundo.corpo),
+            "Comando \"selo\": argumentos ilegíveis (JSON aninhado demais (mais de 256 níveis))");
+
+  const auto nomeRuim = chamar("/sel\xe9", "{}");
+  EXPECT_EQ(nomeRuim.status, 404);
+  EXPECT_EQ(Json::parse(nomeRuim.corpo), "Comando desconhecido: \"sel\uFFFD\"");
+
+  EXPECT_EQ(chamar("/preferencias", "{}").status, 200) << "the bridge still answers";
+}
+
 TEST_F(PonteTest, RefusesCallsWithoutTheRightToken) {
   for (const std::map<std::string, std::string>& cabecalhos :
        {std::map<std::string, std::string>{},
@@ -66,6 +83,71 @@ TEST_F(PonteTest, RefusesCallsWithoutTheRightToken) {
 }
 
 TEST_F(PonteTest, StopsCleanlyOnSigterm) { EXPECT_EQ(ponte.terminar(SIGTERM), 0); }
+
+// Transfers from a server that accepts and never answers, as the page starts them, each call on a thread of its own.
+class PonteComTransferenciasParadas : public PonteTest {
+ protected:
+  void SetUp() override {
+    PonteTest::SetUp();
+    ASSERT_EQ(chamar("/banco_abrir", R"({"usuario":"eu"})").status, 200);
+  }
+  // The calls still waiting end when the process does.
+  void TearDown() override { ponte.terminar(SIGKILL); }
+  void iniciar(const std::string& comando, const Json& args) {
+    emCurso.push_back(std::async(std::launch::async,
+                                 [this, comando, corpo = args.dump()] { return chamar("/" + comando, corpo).status; }));
+  }
+  void iniciarDownloads(int quantos) {
+    for (int i = 0; i < quantos; ++i) {
+      const std::string id = "ab" + std::to_string(i);
+      switch (i % 4) {
+        case 0:
+          iniciar("abrir_arquivo", {{"url", parado.endereco("/" + id)}, {"local", nullptr}, {"nome", "a"}, {"id", id}});
+          break;
+        case 1:
+          iniciar("midia_baixar",
+                  {{"pedidos", {{{"id", id}, {"mimeType", "image/png"}, {"url", parado.endereco("/m")}}}}});
+          break;
+        case 2:
+          iniciar("importar_historico", {{"chave", "k"}, {"url", parado.endereco("/h")}, {"eu", "eu"}});
+          break;
+        default:
+          iniciar("salvar_arquivo",
+                  {{"url", parado.endereco("/s")}, {"local", nullptr}, {"caminho", (pasta.caminho() / id).string()}});
+      }
+    }
+    // Every one of them has reached the server.
+    for (int i = 0; i < 200 && static_cast<int>(parado.pedidos().size()) < quantos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  teste::ServidorDeTeste parado{[](const teste::PedidoRecebido&) -> teste::RespostaDeTeste {
+    return {200, {}, "", std::chrono::hours(1)};
+  }};
+  std::vector<std::future<int>> emCurso;
+};
+
+TEST_F(PonteComTransferenciasParadas, ThePagesRequestsDoNotWaitBehindThem) {
+  iniciarDownloads(8);
+  teste::ServidorDeTeste vivo([](const teste::PedidoRecebido&) -> teste::RespostaDeTeste { return {200, {}, "ok"}; });
+  auto resposta = std::async(std::launch::async, [&] {
+    return chamar("/shell/http",
+                  Json{{"method", "GET"}, {"url", vivo.endereco("/v1/me")}, {"headers", Json::object()}}.dump());
+  });
+  ASSERT_EQ(resposta.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the request waited behind the stalled downloads";
+  EXPECT_EQ(Json::parse(resposta.get().corpo)["body"], "ok");
+  for (auto& transferencia : emCurso)
+    EXPECT_EQ(transferencia.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "still stalled";
+}
+
+TEST_F(PonteComTransferenciasParadas, QuittingEndsTheProcessAtOnceWithCodeZero) {
+  iniciarDownloads(8);
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(chamar("/sair_do_app", "{}").status, 200);
+  EXPECT_EQ(ponte.esperar(2), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+}
 
 TEST(PonteServicos, AppInformationCarriesTheServerOriginTrimmed) {
   teste::PastaTemporaria pasta;

@@ -2,6 +2,7 @@
 // sync-state texts.
 #include "store/consultas.hpp"
 #include "store/registros.hpp"
+#include "store/sql_das_consultas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,16 +80,18 @@ TEST_F(Consultas, TheFirstPageAddsEveryUnsentRowAfterTheServerMessages) {
   EXPECT_EQ(pagina(nullptr, nullptr, "nenhuma"), Json::array());
 }
 
-TEST_F(Consultas, PagingRunsOnTheConversationAndIdIndex) {
-  for (const char* consulta :
-       {"SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = 'c' AND hidden = 0 AND id IS "
-        "NOT NULL ORDER BY id DESC LIMIT 60",
-        "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = 'c' AND hidden = 0 AND id IS "
-        "NOT NULL AND id < 5 ORDER BY id DESC LIMIT 60",
-        "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = 'c' AND hidden = 0 AND id IS "
-        "NULL"}) {
+TEST_F(Consultas, PagingAndTheRecentSearchRunOnTheirIndexes) {
+  // The index names only: the rest of a plan's text changes between SQLite versions.
+  const std::vector<std::pair<const char*, const char*>> casos{
+      {store::sql::paginaMaisNova, "idx_msg_conv_id"},
+      {store::sql::paginaAntesDe, "idx_msg_conv_id"},
+      {store::sql::semId, "idx_msg_conv_id"},
+      {store::sql::buscaCurta, "sqlite_autoindex_messages"},
+      {store::sql::buscaRecente, "sqlite_autoindex_messages"},
+  };
+  for (const auto& [consulta, indice] : casos) {
     const std::string detalhe = planoDe(consulta);
-    EXPECT_NE(detalhe.find("USING INDEX idx_msg_conv_id"), std::string::npos) << detalhe;
+    EXPECT_NE(detalhe.find(indice), std::string::npos) << consulta << "\n" << detalhe;
     EXPECT_EQ(detalhe.find("TEMP B-TREE"), std::string::npos) << "no sort step: " << detalhe;
   }
 }
@@ -183,10 +186,8 @@ TEST_F(Consultas, SearchGivesTheSingleQuerysAnswerWhereverTheMatchesLie) {
 }
 
 TEST_F(Consultas, SearchScansTheOlderRowsInTableOrder) {
-  EXPECT_EQ(planoDe("SELECT data FROM messages WHERE LOWER(content) LIKE ?1 AND type IN "
-                    "('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND deleted_at IS NULL AND hidden = 0 AND +id < ?2 "
-                    "ORDER BY +id DESC LIMIT ?3"),
-            "SCAN messages; USE TEMP B-TREE FOR ORDER BY; ");
+  const std::string detalhe = planoDe(store::sql::buscaAntiga);
+  EXPECT_EQ(detalhe.find("INDEX"), std::string::npos) << "no index look-up per row: " << detalhe;
 }
 
 TEST_F(Consultas, MediaListIncludesHiddenButNotDeletedOrUnsentMessages) {

@@ -17,7 +17,7 @@
 namespace dz::teste {
 namespace {
 
-const std::string programa = std::string(DZ_BINARIOS) + "/ponte/dovuro-ponte";
+const std::string programa = std::string(DZ_BINARIOS) + "/dovuro-ponte";
 constexpr const char* segredo = "segredo-do-banco";
 
 class PonteDoBanco : public ::testing::Test {

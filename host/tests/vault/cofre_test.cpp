@@ -11,7 +11,7 @@
 namespace dz {
 namespace {
 
-const std::string ponte = std::string(DZ_BINARIOS) + "/ponte/dovuro-ponte";
+const std::string ponte = std::string(DZ_BINARIOS) + "/dovuro-ponte";
 constexpr const char* segredo = "token-do-cofre";
 
 constexpr const char* barramentoSemServicos = R"(<busconfig>

@@ -1,0 +1,35 @@
+#pragma once
+// The read commands' statements whose query plans the figures depend on, shared with the tests that check those
+// plans, so the tests see what runs.
+#include "store/registros.hpp"
+
+namespace dz::store::sql {
+
+/// ?1 conversation, ?2 the id to page before, ?3 the limit.
+inline constexpr const char* paginaAntesDe =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM
+    " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL AND id < ?2 ORDER BY id DESC LIMIT ?3";
+/// ?1 conversation, ?2 the limit.
+inline constexpr const char* paginaMaisNova =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM
+    " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL ORDER BY id DESC LIMIT ?2";
+/// ?1 conversation: its unsent rows.
+inline constexpr const char* semId =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL";
+
+#define DZ_FILTRO_DA_BUSCA                                                                                   \
+  " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND " \
+  "deleted_at IS NULL AND hidden = 0 "
+/// ?1 pattern, ?2 limit: a small store, walked along the id index.
+inline constexpr const char* buscaCurta =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM DZ_FILTRO_DA_BUSCA "AND id IS NOT NULL ORDER BY id DESC LIMIT ?2";
+/// ?1 pattern, ?2 the lowest id of the newest part, ?3 limit: the newest part, walked along the id index.
+inline constexpr const char* buscaRecente =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM DZ_FILTRO_DA_BUSCA "AND id >= ?2 ORDER BY id DESC LIMIT ?3";
+/// ?1 pattern, ?2 the lowest id of the newest part, ?3 limit: the older rows. The unary plus keeps SQLite off the
+/// id index: the rows are read in table order and only the best few are kept for sorting.
+inline constexpr const char* buscaAntiga =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM DZ_FILTRO_DA_BUSCA "AND +id < ?2 ORDER BY +id DESC LIMIT ?3";
+#undef DZ_FILTRO_DA_BUSCA
+
+}  // namespace dz::store::sql
