@@ -45,16 +45,12 @@ const chamarDaPagina = `
 `;
 
 describe("a ponte vista da página", () => {
-  it("mostra o splash com o logo", async () => {
-    // React paints after the load event, so wait for the first frame of the splash.
-    const logo = await esperarAte(() =>
-      sessao.executar<{ alt: string; largura: number; animacao: string } | undefined>(`
-      const img = document.querySelector(".splash img");
-      return img ? { alt: img.alt, largura: img.offsetWidth,
-                     animacao: getComputedStyle(img).animationDuration } : undefined;
-    `),
+  it("sem sessão guardada, passa do splash à tela de entrada", async () => {
+    // The splash lasts only while the start looks for a session; with none, the sign-in screen follows at once.
+    const tela = await esperarAte(() =>
+      sessao.executar<string | undefined>(`return document.querySelector('[data-teste="entrada"]') ? "entrada" : undefined;`),
     );
-    expect(logo).toEqual({ alt: "Dovuro Zezirezov", largura: 72, animacao: "1.6s" });
+    expect(tela).toBe("entrada");
   });
 
   it.each([
@@ -102,7 +98,7 @@ describe("a ponte vista da página", () => {
       for (const [id, href] of links) {
         const a = document.createElement("a");
         Object.assign(a, { id, href, target: "_blank", textContent: id });
-        a.style.cssText = "position:fixed;top:" + (10 + 30 * document.querySelectorAll("a").length) + "px;left:10px";
+        a.style.cssText = "position:fixed;z-index:2147483647;top:" + (10 + 30 * document.querySelectorAll("a").length) + "px;left:10px";
         document.body.append(a);
       }
     `);
