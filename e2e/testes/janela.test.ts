@@ -46,7 +46,7 @@ function segundaExecucao(app: AppEmExecucao): Promise<number | null> {
 }
 
 describe("a janela principal", () => {
-  it("abre centrada em 1280×820 com o splash sobre o fundo escuro", async () => {
+  it("abre centrada em 1280×820 com a página sobre o fundo escuro", async () => {
     abrir();
     const id = await umaJanela();
     expect(id, "a visible window titled Dovuro Zezirezov").toBeDefined();
@@ -57,14 +57,18 @@ describe("a janela principal", () => {
     expect(Math.abs(janela.y - (tela.altura - 820) / 2)).toBeLessThanOrEqual(2);
 
     // The page paints after the window maps; wait for the theme's background to appear in a corner.
-    const centroX = janela.x + 640;
-    const centroY = janela.y + 410;
     const arquivo = await esperarAte(async () => {
       const foto = await capturarTela("splash");
       return (await corDoPixel(foto, janela.x + 20, janela.y + 20)) === "070b12" ? foto : undefined;
     });
     expect(arquivo, "the dark background #070b12").toBeDefined();
-    expect(await corDoPixel(arquivo as string, centroX, centroY)).not.toBe("070b12");
+    // Whatever screen the start reaches (the splash, then the sign-in screen here), its middle row is not bare.
+    const linhaDoMeio = await Promise.all(
+      [640, ...Array.from({ length: 12 }, (_, i) => 100 * (i + 1))].map((x) =>
+        corDoPixel(arquivo as string, janela.x + x, janela.y + 410),
+      ),
+    );
+    expect(linhaDoMeio.some((cor) => cor !== "070b12")).toBe(true);
   });
 
   it("fechar sem preferências esconde a janela, e uma segunda execução a traz de volta e termina com 0", async () => {
