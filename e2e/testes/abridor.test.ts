@@ -1,33 +1,16 @@
 // The page's opener service on the real binary: foreign schemes are refused, http goes to the system's handler.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import path from "node:path";
+import { existsSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { registrarAbridorDeTeste } from "../apoio/abridor";
 import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte } from "../apoio/app";
 import { SessaoWebDriver } from "../apoio/webdriver";
 
 let sessao: SessaoWebDriver;
 const casa = criarCasa();
-const abertos = path.join(casa, "abertos.txt");
-
-// The system's default handler for http is a stand-in that writes down what it was given.
-function registrarAbridorDeTeste() {
-  const aplicativos = path.join(casa, "dados", "applications");
-  mkdirSync(aplicativos, { recursive: true });
-  writeFileSync(
-    path.join(aplicativos, "abridor-de-teste.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Abridor de teste\nExec=sh -c 'echo "$1" >> ${abertos}' abridor %u\n` +
-      "MimeType=x-scheme-handler/http;x-scheme-handler/file;\n",
-  );
-  mkdirSync(path.join(casa, "config"), { recursive: true });
-  writeFileSync(
-    path.join(casa, "config", "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/http=abridor-de-teste.desktop\nx-scheme-handler/file=abridor-de-teste.desktop\n",
-  );
-}
+const abertos = registrarAbridorDeTeste(casa, ["http", "file"]);
 
 beforeAll(async () => {
-  registrarAbridorDeTeste();
   sessao = await SessaoWebDriver.abrir(ambienteDaCasa(casa));
   await sessao.navegar("app://localhost/index.html");
 });

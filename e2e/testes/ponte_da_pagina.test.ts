@@ -1,33 +1,16 @@
 // The page talking to the host through its message handler and through ipc://, driven by WebKitWebDriver on the real binary.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import path from "node:path";
+import { existsSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { registrarAbridorDeTeste } from "../apoio/abridor";
 import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte } from "../apoio/app";
 import { SessaoWebDriver } from "../apoio/webdriver";
 
 let sessao: SessaoWebDriver;
 const casa = criarCasa();
-const abertos = path.join(casa, "abertos.txt");
-
-// The system opener for https links is a handler of the test's own that writes down what it was given.
-function registrarAbridorDeTeste() {
-  const aplicativos = path.join(casa, "dados", "applications");
-  mkdirSync(aplicativos, { recursive: true });
-  writeFileSync(
-    path.join(aplicativos, "abridor-de-teste.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Abridor de teste\nExec=sh -c 'echo "$1" >> ${abertos}' abridor %u\n` +
-      "MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n",
-  );
-  mkdirSync(path.join(casa, "config"), { recursive: true });
-  writeFileSync(
-    path.join(casa, "config", "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=abridor-de-teste.desktop\nx-scheme-handler/mailto=abridor-de-teste.desktop\n",
-  );
-}
+const abertos = registrarAbridorDeTeste(casa, ["https", "mailto"]);
 
 beforeAll(async () => {
-  registrarAbridorDeTeste();
   sessao = await SessaoWebDriver.abrir(ambienteDaCasa(casa));
   await sessao.navegar("app://localhost/index.html");
 });
