@@ -141,6 +141,13 @@ describe("a lista ao vivo", () => {
   it("uma mensagem recebida muda a prévia, a hora e o contador da linha, o selo e o launcher", async () => {
     launcher = await ObservadorDoLauncher.iniciar();
     const pagina = await entrar();
+    // The counts are read once the first sync has ended (the pill has no label while connected and idle), not while
+    // one of its pages is half written.
+    await pagina.esperar(
+      "conectado e sem sincronizar",
+      `const p = document.querySelector('[data-teste="conexao"]');
+       return p?.classList.contains("conexao-conectado") && p.textContent.trim() === "" ? true : null;`,
+    );
     const antes = await pagina.esperarLinhas("a conversa direta", (l) => l.some((c) => c.id === semente.direta));
     const contadorAntes = Number(antes.find((l) => l.id === semente.direta)?.naoLidas || 0);
     const seloAntes = Number((await selo(pagina)) || 0);
