@@ -91,6 +91,7 @@ std::vector<Comando> tabelaDeComandos() {
       {"marcar_saida", {{"ids", listaDeTextos}, {"quando", texto}}, sync, store::marcarSaida},
       {"limpar_ate", {{"conversa", texto}, {"ate", inteiro}}, sync, store::limparAte},
       {.nome = "conversas", .executarEmTexto = store::conversas},
+      {.nome = "conversas_por_id", .argumentos = {{"ids", listaDeTextos}}, .executarEmTexto = store::conversasPorId},
       {"conversa", {{"id", texto}}, sync, store::conversa},
       {"mensagens",
        {{"conversa", texto}, {"antesDe", inteiroOuNulo}, {"limite", inteiroOuNulo}},

@@ -116,16 +116,13 @@ std::string padraoDeBusca(std::string_view termo) {
   return "%" + std::string(minusculo.get()) + "%";
 }
 
-Resultado<std::string> conversas(Contexto& contexto, const Chamada&) {
+namespace {
+
+// The list entries the join picks, in the list's order, as one JSON text.
+Resultado<std::string> listaDeConversas(Contexto& contexto, const char* comando,
+                                        std::initializer_list<Valor> parametros) {
   return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
-    // One join instead of a look-up per conversation; the message's key is selected to tell a missing row (null)
-    // from a present one.
-    auto consulta = conexao.preparar(
-        "SELECT c.data, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "
-        "c.delivered_up_to_id, c.read_up_to_id, c.left_at, c.last_message_key, c.last_activity_at, "
-        "m.data, m.local_status, m.hidden, m.is_favorite, m.key "
-        "FROM conversations c LEFT JOIN messages m ON m.key = c.last_message_key "
-        "ORDER BY c.is_pinned DESC, c.last_activity_at DESC");
+    auto consulta = conexao.preparar(comando, parametros);
     if (!consulta) return falha(consulta.error());
     std::string lista = "[";
     for (;;) {
@@ -138,6 +135,16 @@ Resultado<std::string> conversas(Contexto& contexto, const Chamada&) {
     lista.push_back(']');
     return lista;
   });
+}
+
+}  // namespace
+
+Resultado<std::string> conversas(Contexto& contexto, const Chamada&) {
+  return listaDeConversas(contexto, sql::conversas, {});
+}
+
+Resultado<std::string> conversasPorId(Contexto& contexto, const Chamada& chamada) {
+  return listaDeConversas(contexto, sql::conversasPorId, {compacto(chamada.args.at("ids"))});
 }
 
 Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada) {

@@ -13,6 +13,8 @@ std::string padraoDeBusca(std::string_view termo);
 
 /// The JSON text of the list, written row by row: the answer is the largest the screens ask for.
 Resultado<std::string> conversas(Contexto& contexto, const Chamada& chamada);
+/// The entries of `conversas` for the named conversations only, so one changed row does not cost the whole list.
+Resultado<std::string> conversasPorId(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada);

@@ -17,6 +17,22 @@ inline constexpr const char* paginaMaisNova =
 inline constexpr const char* semId =
     "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL";
 
+// One join instead of a look-up per conversation; the message's key is selected to tell a missing row (null) from
+// a present one.
+#define DZ_LISTA_DE_CONVERSAS                                                                                    \
+  "SELECT c.data, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "              \
+  "c.delivered_up_to_id, c.read_up_to_id, c.left_at, c.last_message_key, c.last_activity_at, "                   \
+  "m.data, m.local_status, m.hidden, m.is_favorite, m.key "                                                      \
+  "FROM conversations c LEFT JOIN messages m ON m.key = c.last_message_key "
+#define DZ_ORDEM_DA_LISTA "ORDER BY c.is_pinned DESC, c.last_activity_at DESC"
+/// The whole conversation list.
+inline constexpr const char* conversas = DZ_LISTA_DE_CONVERSAS DZ_ORDEM_DA_LISTA;
+/// ?1 a JSON list of conversation ids: the list entries of those conversations only, in the list's order.
+inline constexpr const char* conversasPorId =
+    DZ_LISTA_DE_CONVERSAS "WHERE c.id IN (SELECT value FROM json_each(?1)) " DZ_ORDEM_DA_LISTA;
+#undef DZ_ORDEM_DA_LISTA
+#undef DZ_LISTA_DE_CONVERSAS
+
 #define DZ_FILTRO_DA_BUSCA                                                                                   \
   " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND " \
   "deleted_at IS NULL AND hidden = 0 "

@@ -229,6 +229,15 @@ TEST_F(Consultas, TheConversationListPutsPinnedFirstThenLatestActivity) {
   EXPECT_EQ(lista[3]["lastLocal"], nullptr) << "a key that names no row";
   EXPECT_EQ(lista[0]["lastLocal"], nullptr);
   EXPECT_FALSE(ok("conversa", {{"id", "d"}}).contains("lastLocal"));
+
+  // Named entries only: the same texts as in the whole list, in its order; unknown ids are no entries.
+  const Json algumas = ok("conversas_por_id", {{"ids", {"c", "nenhuma", "velha", "d", "c"}}});
+  ASSERT_EQ(algumas.size(), 3u);
+  EXPECT_EQ(algumas[0], lista[0]);
+  EXPECT_EQ(algumas[1], lista[2]);
+  EXPECT_EQ(algumas[2], lista[3]);
+  EXPECT_EQ(ok("conversas_por_id", {{"ids", Json::array()}}), Json::array());
+  EXPECT_EQ(ok("conversas_por_id", {{"ids", {"x' OR 1=1 --"}}}), Json::array()) << "ids are values, not SQL";
 }
 
 TEST_F(Consultas, TheConversationListReadsOddRowsAsTheRecordReaderDoes) {
