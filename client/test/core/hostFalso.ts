@@ -46,6 +46,21 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   reacoes: { id: inteiro, reacoes: (v) => v !== undefined },
   minha_leitura: { conversa: texto, ate: inteiro, eu: texto },
   limpar_ate: { conversa: texto, ate: inteiro },
+  inserir_local: { mensagem: objetoJson },
+  status_local: { chave: texto, status: textoOuNulo },
+  remover_local: { chave: texto },
+  pendentes: {},
+  conversas: {},
+  midia_apagar: { ids: listaDeTextos },
+  midia_adotar: { de: texto, para: texto, mime: texto },
+  midia_subir: {
+    id: texto,
+    mime: texto,
+    miniatura: (v) => typeof v === "boolean",
+    url: texto,
+    metodo: texto,
+    cabecalhos: (v) => objetoJson(v) && Object.values(v as Registro).every(texto),
+  },
 };
 
 function argumentoRecusado(comando: string, args: Registro): string | null {
@@ -149,6 +164,32 @@ export class HostFalso {
           if (m.conversationId === a.conversa && inteiro(m.id) && m.id <= (a.ate as number))
             this.mensagens.delete(chave);
         }
+        return null;
+      case "inserir_local": {
+        const m = copia(a.mensagem as Registro);
+        this.mensagens.set(String(m.key), m);
+        return null;
+      }
+      case "status_local": {
+        const m = this.mensagens.get(a.chave as string);
+        if (m !== undefined && (m.id === undefined || m.id === null)) m.localStatus = a.status ?? null;
+        return null;
+      }
+      case "remover_local": {
+        const m = this.mensagens.get(a.chave as string);
+        if (m !== undefined && (m.id === undefined || m.id === null)) this.mensagens.delete(a.chave as string);
+        return null;
+      }
+      case "pendentes":
+        return [...this.mensagens.values()]
+          .filter((m) => m.localStatus != null && m.id == null)
+          .sort((x, y) => String(x.createdAt).localeCompare(String(y.createdAt)))
+          .map(copia);
+      case "conversas":
+        return [...this.conversas.values()].map(copia);
+      case "midia_apagar":
+      case "midia_adotar":
+      case "midia_subir":
         return null;
       default:
         throw `Comando desconhecido: ${comando}`;

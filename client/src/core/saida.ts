@@ -1,0 +1,395 @@
+// Outgoing messages. Each is a row in the host's store first, so it shows at once and survives a restart; one loop
+// then sends the waiting rows oldest first, over the realtime connection when it is up and over REST otherwise, and
+// the server's copy replaces the row through ingest. A transient failure stops the whole loop, so no message
+// overtakes an earlier one still waiting; a refusal for good marks only its own row.
+import { inserirLocal, pendentes, removerLocal, statusLocal } from "../host/comandos";
+import {
+  type ArquivoPreparado,
+  adotarAnexos,
+  apagarPreparados,
+  type Envio,
+  entradasDosArquivos,
+  envioDe,
+  subirAnexos,
+} from "./anexos";
+import { ApiError, api } from "./api";
+import { pareiDeDigitar } from "./digitando";
+import { estadoCliente, marcarMudanca, meuId } from "./estado";
+import { receberMensagens } from "./sincronizacao";
+import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
+
+type Registro = Record<string, unknown>;
+
+export interface OpcoesDeEnvio {
+  /** The message disappears for everyone this many seconds after sending. */
+  expiresInSeconds?: number;
+  silent?: boolean;
+  viewOnce?: boolean;
+  spoiler?: boolean;
+}
+
+export interface Figurinha {
+  packId: string;
+  stickerId: string;
+  url?: string | null;
+  emoji?: string | null;
+  animated?: boolean;
+  [campo: string]: unknown;
+}
+
+export interface Botao {
+  id: string;
+  title: string;
+}
+
+const NOVA_TENTATIVA_MS = 5000;
+// The gate opens a little after the server's wait, and the loop starts a little after the gate.
+const FOLGA_DO_PORTAO_MS = 250;
+const FOLGA_DA_RETOMADA_MS = 300;
+const PREVIA_DA_RESPOSTA = 120;
+const CODIGOS_PASSAGEIROS = new Set(["RATE_LIMITED", "INTERNAL", "UNAUTHENTICATED", "TOKEN_EXPIRED"]);
+
+let rodando = false;
+let repetir = false;
+/** No send starts before this time (slow mode); it holds back the whole outbox. */
+let portao = 0;
+let retomada: ReturnType<typeof setTimeout> | null = null;
+// Moves at sign-out, so a loop of the previous account stops at its next step.
+let geracao = 0;
+let ultimoCriado = 0;
+
+const objeto = (v: unknown): v is Registro => typeof v === "object" && v !== null && !Array.isArray(v);
+const textoCheio = (v: unknown): v is string => typeof v === "string" && v !== "";
+
+// --- New rows ---
+
+// Rows leave oldest first by creation time; two sends within one millisecond still get distinct, ordered times.
+function agoraCrescente(): number {
+  ultimoCriado = Math.max(Date.now(), ultimoCriado + 1);
+  return ultimoCriado;
+}
+
+/** The reply fields: only a message the server has stored (an id and a public id) can be replied to. */
+function resposta(alvo: Registro | null | undefined): { replyToMessageId: number | null; replyTo: Registro | null } {
+  if (!objeto(alvo) || typeof alvo.id !== "number" || !textoCheio(alvo.publicId)) {
+    return { replyToMessageId: null, replyTo: null };
+  }
+  return {
+    replyToMessageId: alvo.id,
+    replyTo: {
+      id: alvo.id,
+      publicId: alvo.publicId,
+      senderId: alvo.senderId ?? null,
+      senderName: typeof alvo.senderName === "string" ? alvo.senderName : "",
+      type: alvo.type ?? null,
+      preview: typeof alvo.content === "string" ? alvo.content.slice(0, PREVIA_DA_RESPOSTA) : "",
+      deleted: alvo.deletedAt != null,
+    },
+  };
+}
+
+/** The options that are set; none gives null, and the row then carries no `sendOptions`. */
+function opcoesMarcadas(opcoes: OpcoesDeEnvio): OpcoesDeEnvio | null {
+  const marcadas: OpcoesDeEnvio = {};
+  const prazo = opcoes.expiresInSeconds;
+  if (typeof prazo === "number" && Number.isFinite(prazo) && prazo > 0) marcadas.expiresInSeconds = prazo;
+  if (opcoes.silent === true) marcadas.silent = true;
+  if (opcoes.viewOnce === true) marcadas.viewOnce = true;
+  if (opcoes.spoiler === true) marcadas.spoiler = true;
+  return Object.keys(marcadas).length > 0 ? marcadas : null;
+}
+
+function novaLinha(conversa: string, campos: Registro, alvo: Registro | null, opcoes: OpcoesDeEnvio): Registro {
+  const eu = estadoCliente.get().eu;
+  const remetente = meuId();
+  if (remetente === "") throw new Error("Ninguém entrou neste computador.");
+  const clientMessageId = crypto.randomUUID();
+  const criado = agoraCrescente();
+  const quando = new Date(criado).toISOString();
+  const linha: Registro = {
+    key: `${remetente}:${clientMessageId}`,
+    id: null,
+    publicId: null,
+    clientMessageId,
+    conversationId: conversa,
+    senderId: remetente,
+    senderName: eu?.name ?? null,
+    senderAvatarUrl: eu?.avatarUrl ?? null,
+    type: "TEXT",
+    content: null,
+    ...resposta(alvo),
+    forwardedFromMessageId: null,
+    attachments: [],
+    reactions: [],
+    createdAt: quando,
+    updatedAt: quando,
+    editedAt: null,
+    deletedAt: null,
+    isFavorite: false,
+    localStatus: "PENDING",
+    hidden: false,
+    ...campos,
+  };
+  const marcadas = opcoesMarcadas(opcoes);
+  if (marcadas?.expiresInSeconds !== undefined) {
+    linha.expiresAt = new Date(criado + marcadas.expiresInSeconds * 1000).toISOString();
+  }
+  if (marcadas?.silent) linha.silent = true;
+  if (marcadas?.spoiler) linha.spoiler = true;
+  if (marcadas?.viewOnce) {
+    linha.viewOnce = true;
+    linha.viewOnceOpenedBy = [];
+  }
+  if (marcadas !== null) linha.sendOptions = marcadas;
+  return linha;
+}
+
+// Writes the row, shows it, and starts the loop without waiting for it. Answers the row's key.
+async function escrever(linha: Registro): Promise<string> {
+  const conversa = linha.conversationId as string;
+  pareiDeDigitar(conversa);
+  await inserirLocal(linha);
+  marcarMudanca({ mensagens: [conversa] });
+  void esvaziarSaida();
+  return linha.key as string;
+}
+
+/**
+ * Sends a text, trimmed; a text that is blank once trimmed sends nothing (answers null). Answers the new row's key
+ * once the row is stored; a store failure rejects with the host's text.
+ */
+export async function enviarTexto(
+  conversa: string,
+  texto: string,
+  alvo: Registro | null = null,
+  opcoes: OpcoesDeEnvio = {},
+): Promise<string | null> {
+  const limpo = texto.trim();
+  if (limpo === "") return null;
+  return escrever(novaLinha(conversa, { type: "TEXT", content: limpo }, alvo, opcoes));
+}
+
+/** Sends a sticker; the chosen record stays in the row for display, the server gets only its pack and id. */
+export async function enviarFigurinha(conversa: string, figurinha: Figurinha, alvo: Registro | null = null) {
+  const content = JSON.stringify({ packId: figurinha.packId, stickerId: figurinha.stickerId });
+  return escrever(novaLinha(conversa, { type: "STICKER", content, sticker: { ...figurinha } }, alvo, {}));
+}
+
+/** Answers a business message with one of its buttons; a message the server has not stored sends nothing. */
+export async function responderBotao(conversa: string, mensagem: Registro, botao: Botao): Promise<string | null> {
+  if (typeof mensagem.id !== "number") return null;
+  const buttonReply = { messageId: mensagem.id, buttonId: botao.id };
+  const campos = {
+    type: "TEXT",
+    content: botao.title,
+    buttonReply,
+    meta: { buttonReply: { ...buttonReply, title: botao.title } },
+  };
+  return escrever(novaLinha(conversa, campos, null, {}));
+}
+
+/**
+ * Sends prepared files as one message of the given type, with the caption (none for view-once media). Without files
+ * nothing is sent. The files are uploaded when the loop reaches the row.
+ */
+export async function enviarArquivos(
+  conversa: string,
+  tipo: "IMAGE" | "VIDEO" | "DOCUMENT",
+  arquivos: readonly ArquivoPreparado[],
+  legenda: string,
+  alvo: Registro | null = null,
+  opcoes: OpcoesDeEnvio = {},
+): Promise<string | null> {
+  if (arquivos.length === 0) return null;
+  const limpa = legenda.trim();
+  const envio: Envio = { arquivos: [...arquivos], attachmentIds: arquivos.map(() => null) };
+  const campos = {
+    type: tipo,
+    content: opcoes.viewOnce === true || limpa === "" ? null : limpa,
+    attachments: entradasDosArquivos(arquivos),
+    envio,
+  };
+  return escrever(novaLinha(conversa, campos, alvo, opcoes));
+}
+
+// --- Failed rows ---
+
+async function linhaPendente(chave: string): Promise<Registro | null> {
+  const linhas = await pendentes();
+  return (Array.isArray(linhas) ? linhas : []).find((l): l is Registro => objeto(l) && l.key === chave) ?? null;
+}
+
+/** Puts a failed message back in the queue and starts the loop. */
+export async function tentarDeNovo(chave: string): Promise<void> {
+  const linha = await linhaPendente(chave);
+  if (linha === null) return;
+  await statusLocal(chave, "PENDING");
+  marcarMudanca({ mensagens: [String(linha.conversationId)] });
+  void esvaziarSaida();
+}
+
+/** Removes an unsent message, and the prepared files it carries. */
+export async function descartar(chave: string): Promise<void> {
+  const linha = await linhaPendente(chave);
+  if (linha === null) return;
+  await removerLocal(chave);
+  await apagarPreparados(envioDe(linha));
+  marcarMudanca({ mensagens: [String(linha.conversationId)] });
+}
+
+// --- The loop ---
+
+/** The seconds of a slow-mode refusal, or null when the failure is not one. */
+function esperaDoModoLento(erro: unknown): number | null {
+  if (!(erro instanceof ApiError) || erro.details.reason !== "SLOW_MODE") return null;
+  const segundos = Number(erro.details.retryIn);
+  return Number.isFinite(segundos) && segundos > 0 ? segundos : null;
+}
+
+/** A refusal the server will repeat however often the row is sent. */
+function permanente(erro: unknown): boolean {
+  return (
+    erro instanceof ApiError &&
+    !erro.rede &&
+    !CODIGOS_PASSAGEIROS.has(erro.code) &&
+    (erro.status === 0 || (erro.status >= 400 && erro.status <= 499))
+  );
+}
+
+function agendarRetomada(atrasoMs: number): void {
+  if (retomada !== null) clearTimeout(retomada);
+  retomada = setTimeout(() => {
+    retomada = null;
+    void esvaziarSaida();
+  }, atrasoMs);
+}
+
+function cargaDe(linha: Registro): Registro {
+  const carga: Registro = {
+    clientMessageId: linha.clientMessageId,
+    conversationId: linha.conversationId,
+    type: linha.type,
+    content: linha.content ?? null,
+    replyToMessageId: linha.replyToMessageId ?? null,
+  };
+  const opcoes = objeto(linha.sendOptions) ? linha.sendOptions : {};
+  if (typeof opcoes.expiresInSeconds === "number" && opcoes.expiresInSeconds !== 0) {
+    carga.expiresInSeconds = opcoes.expiresInSeconds;
+  }
+  for (const marca of ["silent", "viewOnce", "spoiler"]) if (opcoes[marca] === true) carga[marca] = true;
+  if (objeto(linha.buttonReply)) {
+    carga.buttonReply = { messageId: linha.buttonReply.messageId, buttonId: linha.buttonReply.buttonId };
+  }
+  return carga;
+}
+
+// Uploads first, then the transport that is up at that moment. Answers the server's copy and the upload state.
+async function enviarLinha(linha: Registro): Promise<{ mensagem: Registro; envio: Envio | null }> {
+  let envio = envioDe(linha);
+  const carga = cargaDe(linha);
+  if (envio !== null) {
+    const ids = await subirAnexos(linha, envio);
+    envio = { arquivos: envio.arquivos, attachmentIds: ids };
+    carga.attachmentIds = ids;
+  }
+  const conversa = linha.conversationId as string;
+  const resposta = tempoRealConectado()
+    ? await pedirTempoReal<unknown>("message:send", carga)
+    : await api.conversas.enviar(conversa, carga);
+  const mensagem = objeto(resposta) ? resposta.message : null;
+  // Sent again later with the same client message id: the server keeps it once.
+  if (!objeto(mensagem) || !textoCheio(mensagem.conversationId)) {
+    throw new ApiError("INTERNAL", "Resposta sem a mensagem", 0);
+  }
+  return { mensagem, envio };
+}
+
+async function voltarAPendente(chave: string, conversa: string): Promise<void> {
+  await statusLocal(chave, "PENDING").catch(() => {});
+  marcarMudanca({ conversas: false, mensagens: [conversa] });
+}
+
+/** Sends one row and answers whether the loop must stop here. */
+async function enviarUma(linha: Registro): Promise<boolean> {
+  const chave = linha.key as string;
+  const conversa = String(linha.conversationId);
+  try {
+    await statusLocal(chave, "SENDING");
+    marcarMudanca({ conversas: false, mensagens: [conversa] });
+    const { mensagem, envio } = await enviarLinha(linha);
+    await adotarAnexos(linha, envio, mensagem);
+    await receberMensagens([mensagem], "ack");
+    return false;
+  } catch (erro) {
+    const segundos = esperaDoModoLento(erro);
+    if (segundos !== null) {
+      await voltarAPendente(chave, conversa);
+      portao = Date.now() + segundos * 1000 + FOLGA_DO_PORTAO_MS;
+      agendarRetomada(segundos * 1000 + FOLGA_DA_RETOMADA_MS);
+      return true;
+    }
+    if (permanente(erro)) {
+      await statusLocal(chave, "FAILED").catch(() => {});
+      marcarMudanca({ mensagens: [conversa] });
+      return false;
+    }
+    await voltarAPendente(chave, conversa);
+    agendarRetomada(NOVA_TENTATIVA_MS);
+    return true;
+  }
+}
+
+async function aEnviar(): Promise<Registro[]> {
+  const linhas = await pendentes();
+  // A row left "SENDING" by an app that closed mid-send goes again, with the same client message id.
+  return (Array.isArray(linhas) ? linhas : []).filter(
+    (l): l is Registro => objeto(l) && textoCheio(l.key) && textoCheio(l.conversationId) && l.localStatus !== "FAILED",
+  );
+}
+
+async function rodar(minha: number): Promise<void> {
+  do {
+    repetir = false;
+    if (Date.now() < portao) return;
+    let linhas: Registro[];
+    try {
+      linhas = await aEnviar();
+    } catch {
+      // The store did not answer: like any host failure, tried again shortly.
+      agendarRetomada(NOVA_TENTATIVA_MS);
+      return;
+    }
+    for (const linha of linhas) {
+      if (minha !== geracao) return;
+      if (await enviarUma(linha)) return;
+    }
+  } while (repetir && minha === geracao);
+}
+
+/**
+ * The outbox loop: sends every waiting row, oldest first. Started after each new message, after each connection's
+ * sync, by its own retry timer and by tentarDeNovo; a start while it runs becomes one more pass.
+ */
+export async function esvaziarSaida(): Promise<void> {
+  if (rodando) {
+    repetir = true;
+    return;
+  }
+  rodando = true;
+  const minha = geracao;
+  try {
+    await rodar(minha);
+  } finally {
+    if (minha === geracao) rodando = false;
+  }
+}
+
+/** Stops the outbox at sign-out: no retry, no gate; the rows are deleted with the account's store. */
+export function pararSaida(): void {
+  geracao += 1;
+  rodando = false;
+  repetir = false;
+  portao = 0;
+  if (retomada !== null) clearTimeout(retomada);
+  retomada = null;
+}
