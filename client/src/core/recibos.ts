@@ -1,7 +1,9 @@
-// Delivery receipts: gathered per conversation for a moment, sent once over the realtime connection for the
-// highest message id, and remembered once acknowledged so that nothing is reported twice in this page's life.
-// Also the user's own read position, which the realtime connection reports when another device read.
+// Delivery and read receipts: gathered per conversation for a moment, sent once for the highest message id, and
+// remembered once acknowledged so that nothing is reported twice in this page's life. Delivery receipts travel only
+// over the realtime connection; read receipts fall back to REST while it is down. Also the user's own read
+// position, which the conversation view records and the realtime connection reports when another device read.
 import { minhaLeitura } from "../host/comandos";
+import { api } from "./api";
 import { constantes, marcarMudanca, meuId } from "./estado";
 import { atualizarSelo } from "./notificacoes";
 import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
@@ -10,10 +12,32 @@ const ESPERA_DO_RECIBO_MS = 8000;
 
 type Relogio = ReturnType<typeof setTimeout>;
 
-// Conversation id → message id. Maps, not objects: the ids come from the server.
-const entregaPendente = new Map<string, number>();
-const entregaConfirmada = new Map<string, number>();
-const relogiosDeEntrega = new Map<string, Relogio>();
+interface Fila {
+  atrasoMs: number;
+  /** Sends the receipt; null when it has to wait for the connection. */
+  enviar: (conversa: string, id: number) => Promise<unknown> | null;
+  // Conversation id → message id. Maps, not objects: the ids come from the server.
+  pendente: Map<string, number>;
+  confirmado: Map<string, number>;
+  relogios: Map<string, Relogio>;
+}
+
+function fila(atrasoMs: number, enviar: Fila["enviar"]): Fila {
+  return { atrasoMs, enviar, pendente: new Map(), confirmado: new Map(), relogios: new Map() };
+}
+
+const entregas = fila(constantes.entregueMs, (conversa, id) =>
+  tempoRealConectado()
+    ? pedirTempoReal("message:delivered", { conversationId: conversa, messageId: id }, ESPERA_DO_RECIBO_MS)
+    : null,
+);
+
+const leituras = fila(constantes.lidaMs, (conversa, id) =>
+  tempoRealConectado()
+    ? pedirTempoReal("message:read", { conversationId: conversa, lastReadMessageId: id }, ESPERA_DO_RECIBO_MS)
+    : api.conversas.lida(conversa, id),
+);
+
 // Moves when the receipts are dropped, so an acknowledgement of the previous account changes nothing.
 let geracao = 0;
 
@@ -21,58 +45,76 @@ function idValido(id: unknown): id is number {
   return typeof id === "number" && Number.isSafeInteger(id) && id > 0;
 }
 
-/** Queues a delivery receipt up to the message; calls within the gathering delay push the send further out. */
-export function marcarEntregue(conversa: string, id: number): void {
-  if (typeof conversa !== "string" || conversa === "" || !idValido(id)) return;
-  if ((entregaConfirmada.get(conversa) ?? 0) >= id) return;
-  entregaPendente.set(conversa, Math.max(id, entregaPendente.get(conversa) ?? 0));
-  clearTimeout(relogiosDeEntrega.get(conversa));
-  relogiosDeEntrega.set(
+// Queues a receipt; calls within the gathering delay push the send further out. Answers whether it was queued.
+function enfileirar(f: Fila, conversa: string, id: number): boolean {
+  if (typeof conversa !== "string" || conversa === "" || !idValido(id)) return false;
+  if ((f.confirmado.get(conversa) ?? 0) >= id) return false;
+  f.pendente.set(conversa, Math.max(id, f.pendente.get(conversa) ?? 0));
+  clearTimeout(f.relogios.get(conversa));
+  f.relogios.set(
     conversa,
     setTimeout(() => {
-      relogiosDeEntrega.delete(conversa);
-      void enviarEntrega(conversa);
-    }, constantes.entregueMs),
+      f.relogios.delete(conversa);
+      void enviar(f, conversa);
+    }, f.atrasoMs),
   );
+  return true;
 }
 
-async function enviarEntrega(conversa: string): Promise<void> {
-  const pendente = entregaPendente.get(conversa);
+async function enviar(f: Fila, conversa: string): Promise<void> {
+  const pendente = f.pendente.get(conversa);
   if (pendente === undefined) return;
-  if ((entregaConfirmada.get(conversa) ?? 0) >= pendente) {
-    entregaPendente.delete(conversa);
+  if ((f.confirmado.get(conversa) ?? 0) >= pendente) {
+    f.pendente.delete(conversa);
     return;
   }
-  // Delivery receipts travel only over the realtime connection: this one waits for the next connection.
-  if (!tempoRealConectado()) return;
+  const pedido = f.enviar(conversa, pendente);
+  if (pedido === null) return;
   const minha = geracao;
   try {
-    await pedirTempoReal("message:delivered", { conversationId: conversa, messageId: pendente }, ESPERA_DO_RECIBO_MS);
+    await pedido;
   } catch {
     // Still pending: it goes out with the next connection or the next receipt of this conversation.
     return;
   }
   if (minha !== geracao) return;
-  entregaConfirmada.set(conversa, Math.max(pendente, entregaConfirmada.get(conversa) ?? 0));
+  f.confirmado.set(conversa, Math.max(pendente, f.confirmado.get(conversa) ?? 0));
   // A higher id queued while this one was on its way stays pending.
-  if (entregaPendente.get(conversa) === pendente) entregaPendente.delete(conversa);
+  if (f.pendente.get(conversa) === pendente) f.pendente.delete(conversa);
+}
+
+/** Queues a delivery receipt up to the message. */
+export function marcarEntregue(conversa: string, id: number): void {
+  enfileirar(entregas, conversa, id);
+}
+
+/** Queues a read receipt up to the message, and a delivery receipt with it. */
+export function marcarLida(conversa: string, id: number): void {
+  if (enfileirar(leituras, conversa, id)) enfileirar(entregas, conversa, id);
+}
+
+function enviarAgora(f: Fila): void {
+  for (const conversa of [...f.pendente.keys()]) {
+    clearTimeout(f.relogios.get(conversa));
+    f.relogios.delete(conversa);
+    void enviar(f, conversa);
+  }
 }
 
 /** Sends every pending receipt now; called on each successful realtime connection. */
 export function enviarRecibosPendentes(): void {
-  for (const conversa of [...entregaPendente.keys()]) {
-    clearTimeout(relogiosDeEntrega.get(conversa));
-    relogiosDeEntrega.delete(conversa);
-    void enviarEntrega(conversa);
-  }
+  enviarAgora(entregas);
+  enviarAgora(leituras);
 }
 
 /** Drops every pending receipt, its timer and what was acknowledged (sign-out). */
 export function esquecerRecibos(): void {
-  for (const relogio of relogiosDeEntrega.values()) clearTimeout(relogio);
-  relogiosDeEntrega.clear();
-  entregaPendente.clear();
-  entregaConfirmada.clear();
+  for (const f of [entregas, leituras]) {
+    for (const relogio of f.relogios.values()) clearTimeout(relogio);
+    f.relogios.clear();
+    f.pendente.clear();
+    f.confirmado.clear();
+  }
   geracao += 1;
 }
 

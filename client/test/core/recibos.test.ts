@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../src/core/http";
-import { enviarRecibosPendentes, esquecerRecibos, marcarEntregue } from "../../src/core/recibos";
+import { enviarRecibosPendentes, esquecerRecibos, marcarEntregue, marcarLida } from "../../src/core/recibos";
+import { entrar, instalarRest, pedidosPara, rest } from "./restFalso";
 
 const tempoReal = vi.hoisted(() => ({
   pedirTempoReal: vi.fn<(evento: string, dados: unknown, espera?: number) => Promise<unknown>>(),
@@ -16,8 +17,11 @@ const recibo = (conversationId: string, messageId: number) => [
   8000,
 ];
 
-beforeEach(() => {
+beforeEach(async () => {
   vi.useFakeTimers();
+  instalarRest();
+  await entrar("t1");
+  rest.responder = () => ({ status: 204 });
   tempoReal.pedirTempoReal.mockReset().mockResolvedValue({});
   tempoReal.tempoRealConectado.mockReset().mockReturnValue(true);
 });
@@ -116,5 +120,66 @@ describe("delivery receipts", () => {
     marcarEntregue(conversa as string, id as number);
     await vi.advanceTimersByTimeAsync(1000);
     expect(enviados()).toEqual([]);
+  });
+});
+
+describe("read receipts", () => {
+  const leitura = (conversationId: string, lastReadMessageId: number) => [
+    "message:read",
+    { conversationId, lastReadMessageId },
+    8000,
+  ];
+
+  it("gather for 500 ms into one receipt for the highest id, with a delivery receipt up to it", async () => {
+    marcarLida("c1", 4);
+    await vi.advanceTimersByTimeAsync(200);
+    marcarLida("c1", 6);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(enviados()).toEqual([recibo("c1", 6)]);
+    await vi.advanceTimersByTimeAsync(199);
+    expect(enviados()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(enviados()).toEqual([recibo("c1", 6), leitura("c1", 6)]);
+  });
+
+  it("send nothing, not even a delivery receipt, at or below the read the server acknowledged", async () => {
+    marcarLida("c1", 50);
+    await vi.advanceTimersByTimeAsync(500);
+    marcarLida("c1", 40);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(enviados()).toEqual([recibo("c1", 50), leitura("c1", 50)]);
+  });
+
+  it("go by REST while disconnected, while the delivery receipt waits for the connection", async () => {
+    tempoReal.tempoRealConectado.mockReturnValue(false);
+    marcarLida("c1", 9);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(enviados()).toEqual([]);
+    const lidas = pedidosPara("/v1/conversations/c1/read");
+    expect(lidas.map((p) => [p.method, JSON.parse(p.body ?? "")])).toEqual([["POST", { lastReadMessageId: 9 }]]);
+    tempoReal.tempoRealConectado.mockReturnValue(true);
+    enviarRecibosPendentes();
+    await vi.advanceTimersByTimeAsync(0);
+    // The read went through REST and is not reported again.
+    expect(enviados()).toEqual([recibo("c1", 9)]);
+  });
+
+  it("stay pending when the REST read fails, and go out with the next flush", async () => {
+    tempoReal.tempoRealConectado.mockReturnValue(false);
+    rest.responder = () => ({ status: 503 });
+    marcarLida("c1", 9);
+    await vi.advanceTimersByTimeAsync(500);
+    tempoReal.tempoRealConectado.mockReturnValue(true);
+    enviarRecibosPendentes();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(enviados()).toEqual([recibo("c1", 9), leitura("c1", 9)]);
+  });
+
+  it("keep each conversation's timer apart", async () => {
+    marcarLida("c1", 3);
+    await vi.advanceTimersByTimeAsync(400);
+    marcarLida("c2", 8);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(enviados().filter(([evento]) => evento === "message:read")).toEqual([leitura("c1", 3)]);
   });
 });
