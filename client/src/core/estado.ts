@@ -183,6 +183,14 @@ export function meuId(): string {
 }
 
 /**
+ * What each move of `versaoConversas` touched: the conversations a change named (it wrote only their list
+ * entries), or null when it named none and any entry may have changed. Kept short: a reader further behind than
+ * this reads the whole list.
+ */
+const mudancasDaLista: { versao: number; conversas: readonly string[] | null }[] = [];
+const MUDANCAS_GUARDADAS = 512;
+
+/**
  * Tells screens that the host's store changed: the conversation list (unless `conversas` is exactly false) and
  * the messages of each listed conversation. Call it after the write has completed.
  */
@@ -195,7 +203,13 @@ export function marcarMudanca({
 } = {}) {
   estadoCliente.set((e) => {
     const campos: Partial<EstadoCliente> = {};
-    if (conversas !== false) campos.versaoConversas = e.versaoConversas + 1;
+    if (conversas !== false) {
+      campos.versaoConversas = e.versaoConversas + 1;
+      // A counter set from outside (a fresh state) starts the journal over.
+      if (mudancasDaLista.at(-1)?.versao !== e.versaoConversas) mudancasDaLista.length = 0;
+      mudancasDaLista.push({ versao: campos.versaoConversas, conversas: mensagens.length > 0 ? [...mensagens] : null });
+      if (mudancasDaLista.length > MUDANCAS_GUARDADAS) mudancasDaLista.shift();
+    }
     if (mensagens.length > 0) {
       const versoes: Record<string, number> = { ...e.versaoMensagens };
       // A conversation named twice (one per message of a batch, say) still moves by one.
@@ -204,6 +218,25 @@ export function marcarMudanca({
     }
     return campos;
   });
+}
+
+/**
+ * The conversations whose list entries changed after `versao` of `versaoConversas`, or null when that is not
+ * known (a change named none, or it is too far back) and the whole list must be read.
+ */
+export function conversasMudadasDesde(versao: number): ReadonlySet<string> | null {
+  const atual = estadoCliente.get().versaoConversas;
+  if (versao === atual) return new Set();
+  const [primeira, ultima] = [mudancasDaLista[0], mudancasDaLista.at(-1)];
+  // The journal must reach from just after `versao` up to now, or something moved the counter without it.
+  if (primeira === undefined || primeira.versao > versao + 1 || ultima?.versao !== atual) return null;
+  const mudadas = new Set<string>();
+  for (const mudanca of mudancasDaLista) {
+    if (mudanca.versao <= versao) continue;
+    if (mudanca.conversas === null) return null;
+    for (const id of mudanca.conversas) mudadas.add(id);
+  }
+  return mudadas;
 }
 
 export function comecouADigitar(conversa: string, usuario: string, nome: string): void {

@@ -91,6 +91,7 @@ export const minhaLeitura = (conversa: string, ate: number, eu: string) =>
 export const marcarSaida = (ids: string[], quando: string) => chamar<unknown>("marcar_saida", { ids, quando });
 export const limparAte = (conversa: string, ate: number) => chamar<unknown>("limpar_ate", { conversa, ate });
 export const conversas = () => chamar<unknown>("conversas");
+export const conversasPorId = (ids: string[]) => chamar<unknown>("conversas_por_id", { ids });
 export const conversa = (id: string) => chamar<unknown>("conversa", { id });
 export const mensagens = (conversaId: string, antesDe: number | null, limite: number | null) =>
   chamar<unknown>("mensagens", { conversa: conversaId, antesDe, limite });

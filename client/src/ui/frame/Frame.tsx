@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useEstado } from "../../core/estado";
-import { conversas as lerConversas } from "../../host/comandos";
+import { conversasMudadasDesde, estadoCliente, useEstado } from "../../core/estado";
+import { conversasPorId, conversas as lerConversas } from "../../host/comandos";
 import type { Conversa } from "../lista/conversa";
 import { contarNaoLidas } from "../lista/filtros";
 import { Lista } from "../lista/Lista";
@@ -20,7 +20,13 @@ function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } 
   const versao = useEstado((e) => e.versaoConversas);
   const leitor = useRef<ReturnType<typeof criarLeitorDeConversas> | null>(null);
   useEffect(() => {
-    const novo = criarLeitorDeConversas(lerConversas, (conversas) => setEstado({ conversas, carregada: true }));
+    const fonte = {
+      todas: lerConversas,
+      algumas: conversasPorId,
+      versao: () => estadoCliente.get().versaoConversas,
+      mudadasDesde: conversasMudadasDesde,
+    };
+    const novo = criarLeitorDeConversas(fonte, (conversas) => setEstado({ conversas, carregada: true }));
     leitor.current = novo;
     return () => novo.parar();
   }, []);

@@ -6,6 +6,7 @@ import type { Conversa } from "../../../src/ui/lista/conversa";
 
 const host = vi.hoisted(() => ({
   conversas: vi.fn(async (): Promise<unknown> => []),
+  conversasPorId: vi.fn(async (_ids: string[]): Promise<unknown> => []),
   usuarios: vi.fn(async (): Promise<unknown> => []),
 }));
 vi.mock("../../../src/host/comandos", () => host);
@@ -88,6 +89,20 @@ describe("the conversation list reads", () => {
     expect(maximo).toBe(1);
     // The waiting read saw the last change.
     expect(document.querySelector('[data-teste="previa"]')?.textContent).toBe("leitura 2");
+  });
+
+  it("read only the entries of the conversations a change named", async () => {
+    await mostrar([c("a", { lastActivityAt: "2026-02" }), c("b", { lastActivityAt: "2026-01" })]);
+    host.conversasPorId.mockImplementation(async () => [
+      c("b", { lastActivityAt: "2026-03", lastLocal: { type: "TEXT", content: "chegou agora" } }),
+    ]);
+    act(() => marcarMudanca({ mensagens: ["b"] }));
+    await assentar();
+    expect(host.conversas).toHaveBeenCalledTimes(1);
+    expect(host.conversasPorId).toHaveBeenCalledWith(["b"]);
+    const linhas = [...document.querySelectorAll("[data-conversa]")].map((l) => l.getAttribute("data-conversa"));
+    expect(linhas).toEqual(["b", "a"]);
+    expect(document.querySelector('[data-conversa="b"] [data-teste="previa"]')?.textContent).toBe("chegou agora");
   });
 
   it("keep the list when a read fails", async () => {

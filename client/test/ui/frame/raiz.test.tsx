@@ -13,7 +13,11 @@ vi.mock("../../../src/core/pareamento", () => ({ iniciarCliente: nucleo.iniciarC
 vi.mock("../../../src/core/tempoReal", () => ({ religarTempoReal: nucleo.religarTempoReal }));
 vi.mock("../../../src/core/sincronizacao", () => ({ sincronizar: nucleo.sincronizar }));
 vi.mock("../../../src/ui/entrada/Entrada", () => ({ Entrada: () => <div data-teste="entrada" /> }));
-vi.mock("../../../src/host/comandos", () => ({ conversas: async () => [], usuarios: async () => [] }));
+vi.mock("../../../src/host/comandos", () => ({
+  conversas: async () => [],
+  conversasPorId: async () => [],
+  usuarios: async () => [],
+}));
 vi.mock("../../../src/host/servicos", () => ({ arrastarJanela: vi.fn(async () => null) }));
 vi.mock("../../../src/core/api", () => ({ api: { pastas: async () => ({ enabled: false, folders: [] }) } }));
 
