@@ -124,3 +124,9 @@ export async function aplicarMinhaLeitura(conversa: string, id: number): Promise
   marcarMudanca();
   void atualizarSelo();
 }
+
+/** The user saw the conversation up to the message: the read receipt, and the read position in the store. */
+export function marcarLidas(conversa: string, id: number): void {
+  marcarLida(conversa, id);
+  aplicarMinhaLeitura(conversa, id).catch(() => {});
+}

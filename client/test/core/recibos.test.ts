@@ -1,6 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { estadoCliente } from "../../src/core/estado";
 import { ApiError } from "../../src/core/http";
-import { enviarRecibosPendentes, esquecerRecibos, marcarEntregue, marcarLida } from "../../src/core/recibos";
+import {
+  enviarRecibosPendentes,
+  esquecerRecibos,
+  marcarEntregue,
+  marcarLida,
+  marcarLidas,
+} from "../../src/core/recibos";
+import { host } from "./hostFalso";
 import { entrar, instalarRest, pedidosPara, rest } from "./restFalso";
 
 const tempoReal = vi.hoisted(() => ({
@@ -173,6 +181,17 @@ describe("read receipts", () => {
     enviarRecibosPendentes();
     await vi.advanceTimersByTimeAsync(0);
     expect(enviados()).toEqual([recibo("c1", 9), leitura("c1", 9)]);
+  });
+
+  it("marcarLidas also moves the user's own read position in the store", async () => {
+    host.zerar();
+    host.conversas.set("c1", { id: "c1", unreadCount: 3 });
+    estadoCliente.set({ eu: { id: "eu" } });
+    marcarLidas("c1", 12);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(host.chamadasDe("minha_leitura")).toEqual([{ conversa: "c1", ate: 12, eu: "eu" }]);
+    expect(host.conversas.get("c1")).toMatchObject({ lastReadMessageId: 12, unreadCount: 0 });
+    expect(enviados()).toEqual([recibo("c1", 12), leitura("c1", 12)]);
   });
 
   it("keep each conversation's timer apart", async () => {
