@@ -17,8 +17,11 @@ import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, texto
 import { avisar } from "./avisos";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
+import { esquecerDigitacao } from "./digitando";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
+import { assinarPresenca } from "./presenca";
 import { enviarRecibosPendentes, esquecerRecibos } from "./recibos";
+import { esvaziarSaida, pararSaida } from "./saida";
 import {
   aoTerminarSessao,
   apagarSessao,
@@ -214,11 +217,16 @@ export async function abrirConta(usuario: Usuario): Promise<void> {
     });
   });
   pararAoConectar?.();
-  // Still to come on every connection: the outbox flush and the presence subscription once this sync has
-  // finished. Still to come below: the media sweep after the first sync and the import of waiting history
-  // transfers; after an approval, the wait for the phone's history; at sign-out, forgetting the received-media maps.
+  // Still to come below: the media sweep after the first sync and the import of waiting history transfers; after
+  // an approval, the wait for the phone's history; at sign-out, forgetting the received-media maps.
   pararAoConectar = aoConectar(() => {
-    sincronizar().catch(() => {});
+    // Messages written while offline go out once the store has caught up with what the server sent meanwhile.
+    sincronizar()
+      .then(() => {
+        void esvaziarSaida();
+        void assinarPresenca();
+      })
+      .catch(() => {});
     enviarRecibosPendentes();
     const aberta = estadoCliente.get().aberta;
     if (aberta !== null) pedirTempoReal("conversation:open", { conversationId: aberta }).catch(() => {});
@@ -243,6 +251,8 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
   pararSincronizacao();
   fecharTempoReal();
   esquecerRecibos();
+  pararSaida();
+  esquecerDigitacao();
   if (sessao !== null) {
     await bancoApagar(sessao.userId).catch(() => {});
     await cofreApagar(`historico.${sessao.userId}`).catch(() => {});

@@ -109,6 +109,12 @@ const nucleo = vi.hoisted(() => {
       atualizarSelo: vi.fn(passo("atualizarSelo", async () => {})),
       zerarSelo: vi.fn(passo("zerarSelo", async () => {})),
     },
+    saida: {
+      esvaziarSaida: vi.fn(passo("esvaziarSaida", async () => {})),
+      pararSaida: vi.fn(passo("pararSaida")),
+    },
+    presenca: { assinarPresenca: vi.fn(passo("assinarPresenca", async () => {})) },
+    digitando: { esquecerDigitacao: vi.fn(passo("esquecerDigitacao")) },
   };
 });
 vi.mock("../../src/core/tempoReal", () => nucleo.tempoReal);
@@ -116,6 +122,9 @@ vi.mock("../../src/core/eventos", () => nucleo.eventos);
 vi.mock("../../src/core/sincronizacao", () => nucleo.sincronizacao);
 vi.mock("../../src/core/recibos", () => nucleo.recibos);
 vi.mock("../../src/core/notificacoes", () => nucleo.notificacoes);
+vi.mock("../../src/core/saida", () => nucleo.saida);
+vi.mock("../../src/core/presenca", () => nucleo.presenca);
+vi.mock("../../src/core/digitando", () => nucleo.digitando);
 
 type Pareamento = typeof import("../../src/core/pareamento");
 type Estado = typeof import("../../src/core/estado");
@@ -401,8 +410,18 @@ describe("opening an account", () => {
     await p.abrirConta(ANA);
     expect(nucleo.ouvintes.size).toBe(1);
     host.h.passos.length = 0;
+    let sincronizado = () => {};
+    nucleo.sincronizacao.sincronizar.mockImplementationOnce(() => {
+      host.h.passos.push("sincronizar");
+      return new Promise<void>((r) => (sincronizado = r));
+    });
     for (const ouvinte of nucleo.ouvintes) ouvinte();
+    await esvaziar();
     expect(host.h.passos).toEqual(["sincronizar", "enviarRecibosPendentes"]);
+    // The outbox and the presence subscription wait for the store to catch up.
+    sincronizado();
+    await esvaziar();
+    expect(host.h.passos).toEqual(["sincronizar", "enviarRecibosPendentes", "esvaziarSaida", "assinarPresenca"]);
 
     estado.estadoCliente.set({ aberta: "c1" });
     for (const ouvinte of nucleo.ouvintes) ouvinte();
@@ -459,6 +478,8 @@ describe("sign-out", () => {
       "pararSincronizacao",
       "fecharTempoReal",
       "esquecerRecibos",
+      "pararSaida",
+      "esquecerDigitacao",
       "banco_apagar u1",
       "cofre_apagar historico.u1",
       "cofre_apagar sessao",
