@@ -62,14 +62,7 @@ export async function apagarPreparados(envio: Envio | null): Promise<void> {
 
 async function subir(arquivo: ArquivoPreparado, miniatura: boolean, pedido: PedidoDePresign): Promise<string> {
   const destino = await api.midia.presign(pedido);
-  await midiaSubir(
-    arquivo.localId,
-    miniatura ? "image/jpeg" : arquivo.mime,
-    miniatura,
-    destino.uploadUrl,
-    destino.method,
-    destino.headers,
-  );
+  await midiaSubir(arquivo.localId, arquivo.mime, miniatura, destino.uploadUrl, destino.method, destino.headers);
   return destino.uploadId;
 }
 

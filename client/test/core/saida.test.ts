@@ -582,6 +582,52 @@ describe("files", () => {
     );
   });
 
+  it("a video's thumbnail goes with it, and a thumbnail that fails to go leaves the video without one", async () => {
+    const concluidos: Registro[] = [];
+    let presigns = 0;
+    rest.responder = (p) => {
+      if (caminho(p) === "/v1/media/presign") {
+        presigns += 1;
+        // The second video's thumbnail cannot be presigned.
+        if (presigns === 4) return { status: 503 };
+        return {
+          status: 200,
+          body: { uploadUrl: `http://s/${presigns}`, method: "PUT", headers: {}, uploadId: `up${presigns}` },
+        };
+      }
+      if (caminho(p) === "/v1/media/complete") {
+        concluidos.push(JSON.parse(p.body ?? "{}"));
+        return { status: 200, body: { attachmentId: `at${concluidos.length}` } };
+      }
+      return responderRest(p);
+    };
+    const video = { ...arquivo(1), type: "VIDEO" as const, mime: "video/mp4", durationMs: 2000, miniatura: 500 };
+    await enviarArquivos("c1", "VIDEO", [video, { ...video, localId: "loc2" }], "", null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.chamadasDe("midia_subir").map((c) => [c.id, c.miniatura, c.url])).toEqual([
+      ["loc1", false, "http://s/1"],
+      ["loc1", true, "http://s/2"],
+      ["loc2", false, "http://s/3"],
+    ]);
+    expect(concluidos).toEqual([
+      { uploadId: "up1", width: 10, height: 10, durationMs: 2000, thumbnailUploadId: "up2" },
+      { uploadId: "up3", width: 10, height: 10, durationMs: 2000 },
+    ]);
+    expect(servidor.recebidas[0]?.carga).toMatchObject({ type: "VIDEO", content: null, attachmentIds: ["at1", "at2"] });
+  });
+
+  it("an upload the host cannot send keeps the message waiting, as a network failure", async () => {
+    rest.responder = (p) =>
+      caminho(p) === "/v1/media/presign"
+        ? { status: 200, body: { uploadUrl: "http://s/u", method: "PUT", headers: {}, uploadId: "up1" } }
+        : responderRest(p);
+    host.recusas.set("midia_subir", "Sem conexão para enviar o arquivo.");
+    const chave = (await enviarArquivos("c1", "IMAGE", [arquivo(1)], "", null)) as string;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(linha(chave).localStatus).toBe("PENDING");
+    expect(servidor.recebidas).toEqual([]);
+  });
+
   it("send a view-once photo without caption and delete its prepared file once accepted", async () => {
     rest.responder = (p) => {
       if (caminho(p) === "/v1/media/presign")
