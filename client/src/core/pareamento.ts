@@ -15,9 +15,9 @@ import {
 import { abrirEndereco } from "../host/servicos";
 import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
 import { avisar } from "./avisos";
+import { esquecerDigitacao } from "./digitando";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
-import { esquecerDigitacao } from "./digitando";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
 import { assinarPresenca } from "./presenca";
 import { enviarRecibosPendentes, esquecerRecibos } from "./recibos";
