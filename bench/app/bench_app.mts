@@ -209,9 +209,24 @@ async function clienteNu(servidor: ServidorDeReferencia) {
   return { chegadas, fechar: () => conexao.close() };
 }
 
+// In the page: the time each host command takes, from the page's call to its answer, by command.
+const cronometrarComandos = `
+  const prototipo = Object.getPrototypeOf(window.webkit.messageHandlers.ponte);
+  const original = prototipo.postMessage;
+  const tempos = (window.__tempos = {});
+  prototipo.postMessage = function (mensagem) {
+    const inicio = performance.now();
+    const resposta = original.call(this, mensagem);
+    const anotar = () => (tempos[mensagem.caminho] ??= []).push(performance.now() - inicio);
+    resposta.then(anotar, anotar);
+    return resposta;
+  };
+`;
+
 async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
   console.log(`\nao vivo: ${opcoes.aoVivo + 4} conversas no banco, ${opcoes.mensagens} mensagens, uma por vez`);
   const piso = await clienteNu(cenario.servidor);
+  await pagina.executar(cronometrarComandos);
   const atrasos: number[] = [];
   const pisos: number[] = [];
   let perdidas = 0;
@@ -237,25 +252,34 @@ async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
   console.log(`  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`);
   console.log(`  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`);
   console.log(`  razão p50 ${(quantil(atrasos, 0.5) / quantil(pisos, 0.5)).toFixed(1)}`);
+  const tempos = await pagina.executar<Record<string, number[]>>("return window.__tempos;");
+  const porComando = Object.entries(tempos)
+    .sort(([, a], [, b]) => b.length - a.length)
+    .map(([comando, t]) => `${comando} ${t.length}× p50 ${ms(quantil(t, 0.5))}`);
+  console.log(`  comandos do host no caminho (da chamada à resposta): ${porComando.join("; ")}`);
 }
 
-// In the page: count the conversation-list reads going to the host, and how many are in flight at once.
+// In the page: count the conversation-list reads going to the host (whole or by id), and how many are in flight at
+// once. Commands travel over the host's message handler, so its postMessage is wrapped on the prototype (the
+// handler's own wrapper object can be collected and come back without what was set on it).
 const contarLeituras = `
   if (!window.__leituras) {
-    const original = window.fetch;
-    const contagem = (window.__leituras = { total: 0, emVoo: 0, maximo: 0 });
-    window.fetch = function (entrada, ...resto) {
-      const endereco = String(entrada && entrada.url ? entrada.url : entrada);
-      if (!endereco.endsWith("/conversas")) return original.call(this, entrada, ...resto);
+    const prototipo = Object.getPrototypeOf(window.webkit.messageHandlers.ponte);
+    const original = prototipo.postMessage;
+    const contagem = (window.__leituras = { total: 0, porId: 0, emVoo: 0, maximo: 0 });
+    prototipo.postMessage = function (mensagem) {
+      const caminho = mensagem && mensagem.caminho;
+      if (caminho !== "conversas" && caminho !== "conversas_por_id") return original.call(this, mensagem);
       contagem.total++;
+      if (caminho === "conversas_por_id") contagem.porId++;
       contagem.emVoo++;
       contagem.maximo = Math.max(contagem.maximo, contagem.emVoo);
-      const resposta = original.call(this, entrada, ...resto);
+      const resposta = original.call(this, mensagem);
       resposta.then(() => contagem.emVoo--, () => contagem.emVoo--);
       return resposta;
     };
   }
-  Object.assign(window.__leituras, { total: 0, maximo: window.__leituras.emVoo });
+  Object.assign(window.__leituras, { total: 0, porId: 0, maximo: window.__leituras.emVoo });
 `;
 
 async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
@@ -279,10 +303,14 @@ async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
   await pagina
     .esperar("nenhuma leitura em voo", "return window.__leituras.emVoo === 0 ? true : null;", 30_000)
     .catch(() => {});
-  const contagem = await pagina.executar<{ total: number; maximo: number }>("return window.__leituras;");
+  const contagem = await pagina.executar<{ total: number; porId: number; maximo: number }>(
+    "return window.__leituras;",
+  );
   const ultima = mostrada === null ? "não apareceu em 60 s" : `na tela ${ms(mostrada - inicio)} depois do início`;
   console.log(`  enviadas em ${ms(enviadas)}; a última ${ultima}`);
-  console.log(`  leituras de "conversas": ${contagem.total} (uma por mudança seriam ${total}); no máximo ${contagem.maximo} em voo`);
+  console.log(
+    `  leituras da lista: ${contagem.total}, ${contagem.porId} delas só das conversas mudadas (uma por mudança seriam ${total}); no máximo ${contagem.maximo} em voo`,
+  );
   console.log(`  meta (no máximo uma em voo e uma esperando): ${contagem.maximo <= 1 ? "cumprida" : "não cumprida"}`);
 }
 

@@ -66,7 +66,9 @@ gboolean mostrarDialogo(WebKitWebView* visao, WebKitScriptDialog* dialogo, gpoin
 
 void configurarVisao(WebKitWebView* visao) {
   WebKitSettings* ajustes = webkit_web_view_get_settings(visao);
-  webkit_settings_set_enable_developer_extras(ajustes, g_getenv("DOVURO_DEPURAR") != nullptr);
+  const bool depurar = g_getenv("DOVURO_DEPURAR") != nullptr;
+  webkit_settings_set_enable_developer_extras(ajustes, depurar);
+  webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, depurar);
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
   g_signal_connect(visao, "decide-policy", G_CALLBACK(decidir), nullptr);
   g_signal_connect(visao, "script-dialog", G_CALLBACK(mostrarDialogo), nullptr);

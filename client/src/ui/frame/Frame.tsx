@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { conversasMudadasDesde, estadoCliente, useEstado } from "../../core/estado";
 import { conversasPorId, conversas as lerConversas } from "../../host/comandos";
 import type { Conversa } from "../lista/conversa";
@@ -19,7 +19,8 @@ function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } 
   });
   const versao = useEstado((e) => e.versaoConversas);
   const leitor = useRef<ReturnType<typeof criarLeitorDeConversas> | null>(null);
-  useEffect(() => {
+  // Before the first paint: the read then runs in the host while the page paints the empty frame.
+  useLayoutEffect(() => {
     const fonte = {
       todas: lerConversas,
       algumas: conversasPorId,
@@ -28,6 +29,7 @@ function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } 
     };
     const novo = criarLeitorDeConversas(fonte, (conversas) => setEstado({ conversas, carregada: true }));
     leitor.current = novo;
+    novo.pedir();
     return () => novo.parar();
   }, []);
   useEffect(() => {
