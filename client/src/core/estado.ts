@@ -192,13 +192,15 @@ const MUDANCAS_GUARDADAS = 512;
 
 /**
  * Tells screens that the host's store changed: the conversation list (unless `conversas` is exactly false) and
- * the messages of each listed conversation. Call it after the write has completed.
+ * the messages of each listed conversation. Call it after the write has completed. `conversas` may name the
+ * conversations whose list entries the write changed; otherwise those of `mensagens` are taken, and with neither
+ * any entry may have changed.
  */
 export function marcarMudanca({
   conversas,
   mensagens = [],
 }: {
-  conversas?: boolean;
+  conversas?: boolean | readonly string[];
   mensagens?: readonly string[];
 } = {}) {
   estadoCliente.set((e) => {
@@ -207,7 +209,8 @@ export function marcarMudanca({
       campos.versaoConversas = e.versaoConversas + 1;
       // A counter set from outside (a fresh state) starts the journal over.
       if (mudancasDaLista.at(-1)?.versao !== e.versaoConversas) mudancasDaLista.length = 0;
-      mudancasDaLista.push({ versao: campos.versaoConversas, conversas: mensagens.length > 0 ? [...mensagens] : null });
+      const nomeadas = Array.isArray(conversas) ? conversas : mensagens;
+      mudancasDaLista.push({ versao: campos.versaoConversas, conversas: nomeadas.length > 0 ? [...nomeadas] : null });
       if (mudancasDaLista.length > MUDANCAS_GUARDADAS) mudancasDaLista.shift();
     }
     if (mensagens.length > 0) {

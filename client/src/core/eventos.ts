@@ -124,7 +124,9 @@ function aoVivo(d: Dados): void {
 function rascunho(d: Dados): void {
   const conversa = d.conversationId;
   if (!texto(conversa)) return;
-  emSegundoPlano(ajustarConversa(conversa, { draft: d.draft ?? null }).then(() => marcarMudanca()));
+  emSegundoPlano(
+    ajustarConversa(conversa, { draft: d.draft ?? null }).then(() => marcarMudanca({ conversas: [conversa] })),
+  );
 }
 
 function pedidoDeEntrada(d: Dados): void {

@@ -121,7 +121,7 @@ export function esquecerRecibos(): void {
 /** Records in the store that the user has read the conversation up to the message, and updates the badge. */
 export async function aplicarMinhaLeitura(conversa: string, id: number): Promise<void> {
   await minhaLeitura(conversa, id, meuId());
-  marcarMudanca();
+  marcarMudanca({ conversas: [conversa] });
   void atualizarSelo();
 }
 

@@ -81,7 +81,7 @@ export async function receberConversas(registros: unknown[]): Promise<void> {
   const conversas = lista(registros).filter(ehConversa);
   if (conversas.length === 0) return;
   await gravarConversas(conversas);
-  marcarMudanca();
+  marcarMudanca({ conversas: conversas.map((c) => String(c.id)) });
   void atualizarSelo();
 }
 
@@ -90,7 +90,7 @@ export async function marcarSaidas(ids: string[]): Promise<void> {
   const validos = lista(ids).filter(textoCheio);
   if (validos.length === 0) return;
   await marcarSaida(validos, new Date().toISOString());
-  marcarMudanca();
+  marcarMudanca({ conversas: validos });
 }
 
 /** Fetches a conversation again; one the server no longer shows the user is marked as left. Never fails. */

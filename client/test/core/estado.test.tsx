@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   comecouADigitar,
   constantes,
+  conversasMudadasDesde,
   emojis,
   estadoCliente,
   estadoInicial,
@@ -76,6 +77,34 @@ describe("marcarMudanca", () => {
     expect(estadoCliente.get().versaoConversas).toBe(conversas);
     expect(estadoCliente.get().versaoMensagens).toEqual({ a: 1, ...mensagens });
     expect(estadoCliente.get().presenca).toBe(outros);
+  });
+
+  type Mudanca = Parameters<typeof marcarMudanca>[0];
+  it.each<[string, Mudanca[], string[] | null]>([
+    ["nothing since", [], []],
+    ["named lists and messages", [{ conversas: ["a"] }, { mensagens: ["b", "a"] }], ["a", "b"]],
+    [
+      "message changes that leave the list alone",
+      [{ conversas: false, mensagens: ["x"] }, { conversas: ["a"] }],
+      ["a"],
+    ],
+    ["a change naming no conversation", [{ conversas: ["a"] }, {}], null],
+    ["more changes than are remembered", Array.from({ length: 600 }, () => ({ conversas: ["a"] })), null],
+  ])("tells which list entries changed after a version: %s", (_caso, mudancas, esperado) => {
+    marcarMudanca();
+    const desde = estadoCliente.get().versaoConversas;
+    for (const mudanca of mudancas) marcarMudanca(mudanca);
+    const mudadas = conversasMudadasDesde(desde);
+    expect(mudadas === null ? null : [...mudadas].sort()).toEqual(esperado);
+  });
+
+  it("reads the whole list again when the counter was set from outside", () => {
+    marcarMudanca({ conversas: ["a"] });
+    estadoCliente.set({ versaoConversas: 40 });
+    expect(conversasMudadasDesde(39)).toBeNull();
+    marcarMudanca({ conversas: ["b"] });
+    expect(conversasMudadasDesde(40)).toEqual(new Set(["b"]));
+    expect(conversasMudadasDesde(39)).toBeNull();
   });
 
   it("replaces the counter map instead of editing it", () => {
