@@ -11,15 +11,17 @@ import { criarLeitorDeConversas } from "./leitorDeConversas";
 import { Protecao } from "./Protecao";
 import { Trilho } from "./Trilho";
 
-/** The conversation list as the store answers it, read again (coalesced) whenever `versaoConversas` moves. */
+/**
+ * The conversation list as the store answers it, read again (coalesced) whenever `versaoConversas` moves. The
+ * reader listens to the state directly rather than through a render, so a new message's row is asked for in the
+ * same task that stored it, not a frame later.
+ */
 function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } {
   const [estado, setEstado] = useState<{ conversas: readonly Conversa[]; carregada: boolean }>({
     conversas: [],
     carregada: false,
   });
-  const versao = useEstado((e) => e.versaoConversas);
-  const leitor = useRef<ReturnType<typeof criarLeitorDeConversas> | null>(null);
-  // Before the first paint: the read then runs in the host while the page paints the empty frame.
+  // Before the first paint: the first read then runs in the host while the page paints the empty frame.
   useLayoutEffect(() => {
     const fonte = {
       todas: lerConversas,
@@ -27,16 +29,14 @@ function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } 
       versao: () => estadoCliente.get().versaoConversas,
       mudadasDesde: conversasMudadasDesde,
     };
-    const novo = criarLeitorDeConversas(fonte, (conversas) => setEstado({ conversas, carregada: true }));
-    leitor.current = novo;
-    novo.pedir();
-    return () => novo.parar();
+    const leitor = criarLeitorDeConversas(fonte, (conversas) => setEstado({ conversas, carregada: true }));
+    const pararDeOuvir = estadoCliente.subscribe((e) => e.versaoConversas, leitor.pedir);
+    leitor.pedir();
+    return () => {
+      pararDeOuvir();
+      leitor.parar();
+    };
   }, []);
-  useEffect(() => {
-    // The version is the trigger: every move asks for a read, and the reader folds a burst into one.
-    void versao;
-    leitor.current?.pedir();
-  }, [versao]);
   return estado;
 }
 
