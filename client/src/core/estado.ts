@@ -193,8 +193,8 @@ const MUDANCAS_GUARDADAS = 512;
 /**
  * Tells screens that the host's store changed: the conversation list (unless `conversas` is exactly false) and
  * the messages of each listed conversation. Call it after the write has completed. `conversas` may name the
- * conversations whose list entries the write changed; otherwise those of `mensagens` are taken, and with neither
- * any entry may have changed.
+ * conversations whose list entries the write changed (an empty list: none); otherwise those of `mensagens` are
+ * taken, and with neither any entry may have changed.
  */
 export function marcarMudanca({
   conversas,
@@ -209,8 +209,8 @@ export function marcarMudanca({
       campos.versaoConversas = e.versaoConversas + 1;
       // A counter set from outside (a fresh state) starts the journal over.
       if (mudancasDaLista.at(-1)?.versao !== e.versaoConversas) mudancasDaLista.length = 0;
-      const nomeadas = Array.isArray(conversas) ? conversas : mensagens;
-      mudancasDaLista.push({ versao: campos.versaoConversas, conversas: nomeadas.length > 0 ? [...nomeadas] : null });
+      const nomeadas = Array.isArray(conversas) ? conversas : mensagens.length > 0 ? mensagens : null;
+      mudancasDaLista.push({ versao: campos.versaoConversas, conversas: nomeadas && [...nomeadas] });
       if (mudancasDaLista.length > MUDANCAS_GUARDADAS) mudancasDaLista.shift();
     }
     if (mensagens.length > 0) {

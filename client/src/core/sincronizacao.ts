@@ -68,7 +68,8 @@ export async function receberMensagens(registros: unknown[], fonte: string): Pro
   if (msgs.length === 0) return;
   const estado = estadoCliente.get();
   const resultado = resultadoDaIngestao(await ingerir(msgs, meuId(), estado.focada ? estado.aberta : null, fonte));
-  marcarMudanca({ mensagens: resultado.conversas });
+  // The conversations the ingest touched are all whose list entries it can have changed.
+  marcarMudanca({ conversas: resultado.conversas, mensagens: resultado.conversas });
   for (const [conversa, id] of resultado.entregar) marcarEntregue(conversa, id);
   for (const id of resultado.faltando) void buscarConversaFaltando(id);
   // Still to come here, neither awaited: the notifier with resultado.novas when it is not empty, and the

@@ -89,6 +89,7 @@ describe("marcarMudanca", () => {
       ["a"],
     ],
     ["a change naming no conversation", [{ conversas: ["a"] }, {}], null],
+    ["a change that names an empty list", [{ conversas: [] }], []],
     ["more changes than are remembered", Array.from({ length: 600 }, () => ({ conversas: ["a"] })), null],
   ])("tells which list entries changed after a version: %s", (_caso, mudancas, esperado) => {
     marcarMudanca();
