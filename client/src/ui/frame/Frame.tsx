@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { conversasMudadasDesde, estadoCliente, useEstado } from "../../core/estado";
+import { carregarFigurinhas } from "../../core/figurinhas";
+import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
 import { conversasPorId, conversas as lerConversas } from "../../host/comandos";
 import type { Conversa } from "../lista/conversa";
 import { contarNaoLidas } from "../lista/filtros";
@@ -48,6 +50,12 @@ export function Frame() {
   const [novaConversa, setNovaConversa] = useState(false);
   const [ajustes, setAjustes] = useState(false);
   const campoDeBusca = useRef<HTMLInputElement>(null);
+
+  // What the conversation view offers from its first opening: translation and the sticker packs.
+  useEffect(() => {
+    void carregarDisponibilidadeDeTraducao();
+    void carregarFigurinhas();
+  }, []);
 
   const conversa = useMemo(() => conversas.find((c) => c.id === aberta) ?? null, [conversas, aberta]);
   const naoLidas = useMemo(() => contarNaoLidas(conversas), [conversas]);
