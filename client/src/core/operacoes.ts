@@ -161,9 +161,17 @@ export async function abrirDireta(userId: string): Promise<string | null> {
   }
 }
 
-/** Saves the composer's draft on the server; a failure is ignored, the next change saves it again. */
-export async function salvarRascunho(conversa: string, texto: string): Promise<void> {
-  await api.conversas.rascunho(conversa, texto).catch(() => {});
+/**
+ * Saves the composer's draft on the server and answers whether it was saved. A failure shows nothing: the composer
+ * forgets what it thought was saved, so the next change saves it again.
+ */
+export async function salvarRascunho(conversa: string, texto: string): Promise<boolean> {
+  try {
+    await api.conversas.rascunho(conversa, texto);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 /** Reports channel messages as seen and keeps the counts the server answers. Failures are ignored. */

@@ -201,7 +201,7 @@ describe("conversation operations", () => {
     expect(textosDosAvisos()).toEqual([["erro", "Só os administradores podem fazer isso aqui."]]);
   });
 
-  it.each<[string, () => Promise<void>]>([
+  it.each<[string, () => Promise<unknown>]>([
     ["clearing the unread mark", () => tirarMarcaDeNaoLida("c1")],
     ["saving a draft", () => salvarRascunho("c1", "rascunho")],
     ["reporting channel views", () => contarVistas("c1", [1, 2])],

@@ -1,0 +1,35 @@
+import type { OpcoesDeEnvio } from "../../core/saida";
+import { Icone } from "../frame/Icone";
+import { descreverPrazo } from "../texto/formatos";
+
+const PRAZOS = [30, 300, 3600, 28800, 86400, 604800] as const;
+
+interface Props {
+  aoEnviar: (opcoes: OpcoesDeEnvio) => void;
+  aoFechar: () => void;
+}
+
+/** Sending without sound or with an expiry; it closes when the pointer leaves it. */
+export function MenuDeOpcoes({ aoEnviar, aoFechar }: Props) {
+  return (
+    <div className="compositor-menu vidro" role="menu" onMouseLeave={aoFechar} data-teste="opcoes-de-envio">
+      <button type="button" role="menuitem" className="compositor-menu-item" onClick={() => aoEnviar({ silent: true })}>
+        <Icone nome="mudo" tamanho={17} />
+        Enviar sem som
+      </button>
+      <div className="compositor-menu-legenda">Enviar com prazo (some para todos depois de)</div>
+      {PRAZOS.map((segundos) => (
+        <button
+          key={segundos}
+          type="button"
+          role="menuitem"
+          className="compositor-menu-item"
+          onClick={() => aoEnviar({ expiresInSeconds: segundos })}
+        >
+          <Icone nome="relogio" tamanho={17} />
+          {descreverPrazo(segundos)}
+        </button>
+      ))}
+    </div>
+  );
+}
