@@ -1,0 +1,85 @@
+import { useState } from "react";
+import type { ArquivoLocal, Registro } from "../../host/comandos";
+import { duracao } from "../texto/formatos";
+import { Animada } from "./Animada";
+import { Documento } from "./Documento";
+import { enderecoLocal, type Forma, numero, texto } from "./derivados";
+import { Midia } from "./Midia";
+
+// Revealed media spoilers stay revealed for the page's life, across reopenings of the conversation.
+const revelados = new Set<string>();
+
+interface Props {
+  mensagem: Registro;
+  anexos: readonly Registro[];
+  forma: Forma;
+  midia: Readonly<Record<string, ArquivoLocal>>;
+}
+
+function Anexo({
+  anexo,
+  forma,
+  local,
+  sozinho,
+}: {
+  anexo: Registro;
+  forma: Forma;
+  local?: ArquivoLocal;
+  sozinho: boolean;
+}) {
+  const tipo = anexo.type;
+  if (forma !== "comum" && (tipo === "IMAGE" || tipo === "VIDEO"))
+    return <Animada anexo={anexo} local={local} forma={forma} />;
+  if (tipo === "IMAGE" || tipo === "VIDEO") return <Midia anexo={anexo} local={local} sozinho={sozinho} />;
+  if (tipo === "AUDIO") {
+    const fonte = enderecoLocal(local?.arquivo) || texto(anexo.url) || undefined;
+    return (
+      <div className="audio">
+        {/* biome-ignore lint/a11y/useMediaCaption: voice notes and songs come without captions */}
+        <audio controls preload="none" src={fonte} />
+        {numero(anexo.durationMs) !== null && <small>{duracao(numero(anexo.durationMs))}</small>}
+      </div>
+    );
+  }
+  return <Documento anexo={anexo} local={local} />;
+}
+
+/** The attachments' grid (the first four), blurred behind a spoiler until revealed. */
+export function Anexos({ mensagem, anexos, forma, midia }: Props) {
+  const chave = texto(mensagem.key);
+  const [revelado, setRevelado] = useState(() => revelados.has(chave));
+  const mostrados = anexos.slice(0, 4);
+  const grade = (
+    <div className={`anexos anexos-${mostrados.length}`}>
+      {mostrados.map((a, i) => {
+        const id = texto(a.id);
+        return (
+          <Anexo
+            key={id || i}
+            anexo={a}
+            forma={forma}
+            local={id !== "" && Object.hasOwn(midia, id) ? midia[id] : undefined}
+            sozinho={mostrados.length === 1}
+          />
+        );
+      })}
+    </div>
+  );
+  if (mensagem.spoiler !== true || revelado) return grade;
+  return (
+    <div className="spoiler-midia">
+      {grade}
+      <button
+        type="button"
+        className="spoiler-aviso"
+        title="Mostrar"
+        onClick={() => {
+          revelados.add(chave);
+          setRevelado(true);
+        }}
+      >
+        Toque para ver
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,161 @@
+import { memo } from "react";
+import { reacoesRapidas } from "../../core/estado";
+import { Icone } from "../frame/Icone";
+import { Protecao } from "../frame/Protecao";
+import { corDoRemetente } from "../texto/formatos";
+import { resumoDaMensagem } from "../texto/mensagens";
+import { Anexos } from "./Anexos";
+import { BarraDeAcoes } from "./BarraDeAcoes";
+import { Botoes } from "./Botoes";
+import { CartaoDeLink } from "./CartaoDeLink";
+import { Citacao } from "./Citacao";
+import { derivar, listaRapida, objeto, texto } from "./derivados";
+import { Enquete } from "./Enquete";
+import { Figurinha } from "./Figurinha";
+import { LinhaDeSistema } from "./LinhaDeSistema";
+import { LinhaDoTempo } from "./LinhaDoTempo";
+import { Localizacao } from "./Localizacao";
+import { Reacoes } from "./Reacoes";
+import { TextoFormatado } from "./TextoFormatado";
+import type { PropsDaBolha } from "./tipos";
+import { UmaVez } from "./UmaVez";
+import "./bolhas.css";
+
+function Corpo({ p, d }: { p: PropsDaBolha; d: ReturnType<typeof derivar> }) {
+  const m = p.mensagem;
+  if (d.apagada) {
+    return (
+      <p className="corpo corpo-apagado">
+        <Icone nome="alerta" tamanho={14} /> {d.minha ? "Você apagou esta mensagem" : "Esta mensagem foi apagada"}
+      </p>
+    );
+  }
+  if (m.unavailable === true) {
+    return (
+      <p className="corpo corpo-indisponivel">
+        <Icone nome="celular" tamanho={14} /> Mensagem indisponível neste computador
+      </p>
+    );
+  }
+  if (m.type === "POLL") return <Enquete mensagem={m} eu={p.eu} />;
+  if (m.type === "LOCATION") return <Localizacao mensagem={m} />;
+  if (m.type === "CONTACT") return <p className="corpo">{resumoDaMensagem(m, p.eu)}</p>;
+  if (d.corpo === null) return null;
+  return (
+    <p className="corpo">
+      <TextoFormatado texto={d.corpo} nomes={p.nomes} />
+      <span className={d.minha ? "espaco espaco-minha" : "espaco"} />
+    </p>
+  );
+}
+
+function Conteudo(p: PropsDaBolha) {
+  const m = p.mensagem;
+  if (m.type === "SYSTEM") return <LinhaDeSistema mensagem={m} eu={p.eu} />;
+  const d = derivar(m, p.eu);
+  const falhou = m.localStatus === "FAILED";
+  const linha = ["linha-msg", d.minha && "minha", p.inicio && "inicio", p.destaque && "destaque"];
+  const bolha = [
+    "bolha",
+    d.apagada && "apagada",
+    (d.soMidia || (d.anexos.length > 0 && d.forma !== "comum")) && "so-midia",
+    d.soFigurinha && "so-figurinha",
+    falhou && "falhou",
+  ];
+  const rapidas = listaRapida(p.reacoes, reacoesRapidas);
+  const modo = p.reacoes?.mode ?? "ALL";
+  const link = objeto(d.meta.link);
+  const comAcoes = !d.apagada && typeof m.id === "number";
+  return (
+    <div
+      className={linha.filter(Boolean).join(" ")}
+      data-mensagem={texto(m.key)}
+      data-mensagem-id={typeof m.id === "number" ? m.id : undefined}
+      data-status={p.status ?? texto(m.localStatus)}
+    >
+      <div className={bolha.filter(Boolean).join(" ")}>
+        {p.emGrupo && !p.canal && !d.minha && p.inicio && (
+          <span className="remetente" style={{ color: corDoRemetente(texto(m.senderId)) }}>
+            {texto(m.senderName) || "Alguém"}
+          </span>
+        )}
+        {m.forwardedFromMessageId != null &&
+          m.forwardedFromMessageId !== "" &&
+          !d.apagada &&
+          !d.meta.forwardedHidden && (
+            <span className="encaminhada">
+              <Icone nome="responder" tamanho={12} /> Encaminhada
+            </span>
+          )}
+        {!d.apagada && <Citacao mensagem={m} meta={d.meta} eu={p.eu} minha={d.minha} aoPular={p.aoPular} />}
+        {d.soFigurinha && <Figurinha mensagem={m} />}
+        {d.umaVez && <UmaVez mensagem={m} eu={p.eu} minha={d.minha} />}
+        {d.anexos.length > 0 && <Anexos mensagem={m} anexos={d.anexos} forma={d.forma} midia={p.midia} />}
+        <Corpo p={p} d={d} />
+        {d.meta.buttonReply != null && (
+          <span className="resposta-botao">
+            <Icone nome="responder" tamanho={12} /> Resposta pelo botão
+          </span>
+        )}
+        {link && d.corpo !== null && <CartaoDeLink link={link} />}
+        <LinhaDoTempo mensagem={m} meta={d.meta} apagada={d.apagada} canal={p.canal} status={p.status} />
+        {comAcoes && (
+          <BarraDeAcoes
+            minha={d.minha}
+            rapidas={modo === "NONE" ? [] : rapidas}
+            todas={modo === "ALL"}
+            podeCopiar={d.corpo !== null}
+            podeEditar={p.podeEditar}
+            paraTodos={p.podeApagarParaTodos}
+            aoReagir={(e) => p.aoReagir(m, e)}
+            aoResponder={() => p.aoAgir("responder", m)}
+            aoCopiar={() => p.aoAgir("copiar", m)}
+            aoEditar={() => p.aoAgir("editar", m)}
+            aoApagar={() => p.aoAgir(p.podeApagarParaTodos ? "apagarParaTodos" : "apagarParaMim", m)}
+          />
+        )}
+      </div>
+      {!d.apagada && <Botoes mensagem={m} meta={d.meta} minha={d.minha} aoBotao={p.aoBotao} />}
+      {falhou && (
+        <div className="falha">
+          <span>Não foi enviada.</span>
+          <button type="button" onClick={() => p.aoAgir("tentar", m)}>
+            Tentar de novo
+          </button>
+          <button type="button" onClick={() => p.aoAgir("descartar", m)}>
+            Descartar
+          </button>
+        </div>
+      )}
+      {!d.apagada && <Reacoes mensagem={m} eu={p.eu} aoReagir={p.aoReagir} />}
+    </div>
+  );
+}
+
+// The store answers fresh objects on every read: a bubble redraws only when something it shows differs.
+function mesmoValor(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+function mesmasProps(a: PropsDaBolha, b: PropsDaBolha): boolean {
+  const chaves = Object.keys(a) as (keyof PropsDaBolha)[];
+  return chaves.length === Object.keys(b).length && chaves.every((k) => mesmoValor(a[k], b[k]));
+}
+
+/** One message row; a message that cannot be drawn shows as an unsupported line and never blanks the column. */
+export const Bolha = memo(function Bolha(p: PropsDaBolha) {
+  const chave = texto(p.mensagem.key);
+  return (
+    <Protecao
+      reserva={
+        <div className="linha-msg" data-mensagem={chave}>
+          <div className="bolha apagada">Mensagem não suportada</div>
+        </div>
+      }
+    >
+      <Conteudo {...p} />
+    </Protecao>
+  );
+}, mesmasProps);

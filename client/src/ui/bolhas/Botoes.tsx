@@ -1,0 +1,35 @@
+import type { Botao } from "../../core/saida";
+import type { Registro } from "../../host/comandos";
+import { Icone } from "../frame/Icone";
+import { objeto, texto } from "./derivados";
+
+interface Props {
+  mensagem: Registro;
+  meta: Registro;
+  minha: boolean;
+  aoBotao?: (mensagem: Registro, botao: Botao) => void;
+}
+
+/** A business message's buttons, the first three, stacked under the bubble. */
+export function Botoes({ mensagem, meta, minha, aoBotao }: Props) {
+  const botoes = (Array.isArray(meta.buttons) ? meta.buttons.map(objeto) : [])
+    .filter((b): b is Registro => b !== null && texto(b.id) !== "")
+    .slice(0, 3);
+  if (botoes.length === 0) return null;
+  const desligado = minha || typeof mensagem.id !== "number" || aoBotao === undefined;
+  return (
+    <div className="botoes">
+      {botoes.map((b) => (
+        <button
+          type="button"
+          key={texto(b.id)}
+          className="botao-negocio"
+          disabled={desligado}
+          onClick={() => aoBotao?.(mensagem, { id: texto(b.id), title: texto(b.title) })}
+        >
+          <Icone nome="responder" tamanho={15} /> {texto(b.title)}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,18 @@
+import type { Registro } from "../../host/comandos";
+import { Icone } from "../frame/Icone";
+import { textoDoEvento } from "../texto/mensagens";
+
+/** An event of the conversation: a centred pill, not a bubble. */
+export function LinhaDeSistema({ mensagem, eu }: { mensagem: Registro; eu: string }) {
+  const texto = textoDoEvento(mensagem.content, eu);
+  return (
+    <div className="sistema">
+      <span className="sistema-pilula vidro">
+        {texto.startsWith("Chamada") && (
+          <Icone nome={texto.includes("perdida") ? "alerta" : "info"} tamanho={13} classe="sistema-icone" />
+        )}
+        {texto}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,68 @@
+import { useMemo, useState } from "react";
+import { avisar } from "../../core/avisos";
+import { abrirEndereco } from "../../host/servicos";
+import { formatarTexto, type Trecho } from "../texto/formatar";
+
+function classes(t: Trecho): string {
+  const s = t.style;
+  return [
+    s.bold && "f-negrito",
+    s.italic && "f-italico",
+    s.strike && "f-riscado",
+    s.mono && "f-mono",
+    s.code && "f-codigo",
+  ]
+    .filter(Boolean)
+    .join(" ");
+}
+
+function abrir(href: string) {
+  abrirEndereco(href).catch((erro: unknown) =>
+    avisar("erro", typeof erro === "string" ? erro : "Não deu para abrir o link."),
+  );
+}
+
+/** A message text with its inline styles, links, mentions and spoilers (a click reveals them). */
+export function TextoFormatado({ texto, nomes }: { texto: string; nomes?: readonly string[] }) {
+  const trechos = useMemo(() => formatarTexto(texto, nomes), [texto, nomes]);
+  const [revelado, setRevelado] = useState(false);
+  return (
+    <>
+      {trechos.map((t, i) => {
+        const classe = classes(t);
+        const oculto = t.style.spoiler && !revelado;
+        const conteudo =
+          t.kind === "link" && t.href ? (
+            <a
+              href={t.href}
+              className="f-link"
+              onClick={(e) => {
+                e.preventDefault();
+                abrir(t.href as string);
+              }}
+            >
+              {t.text}
+            </a>
+          ) : t.kind === "mention" ? (
+            <span className="f-mencao">{t.text}</span>
+          ) : (
+            t.text
+          );
+        if (oculto) {
+          return (
+            // biome-ignore lint/suspicious/noArrayIndexKey: the spans of one text never reorder
+            <button key={i} type="button" className={`f-spoiler oculto ${classe}`} onClick={() => setRevelado(true)}>
+              {t.text}
+            </button>
+          );
+        }
+        return (
+          // biome-ignore lint/suspicious/noArrayIndexKey: the spans of one text never reorder
+          <span key={i} className={classe || undefined}>
+            {conteudo}
+          </span>
+        );
+      })}
+    </>
+  );
+}

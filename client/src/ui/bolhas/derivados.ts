@@ -1,0 +1,70 @@
+// What a bubble derives from its message before drawing. Pure and total: a malformed record gives what can be drawn.
+import type { Registro } from "../../host/comandos";
+
+export const objeto = (v: unknown): Registro | null =>
+  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Registro) : null;
+export const texto = (v: unknown): string => (typeof v === "string" ? v : "");
+export const numero = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
+
+export type Forma = "redondo" | "gif" | "comum";
+
+export interface ReacoesDaConversa {
+  mode?: "ALL" | "SOME" | "NONE" | string;
+  emojis?: readonly string[];
+}
+
+export interface Derivados {
+  minha: boolean;
+  apagada: boolean;
+  umaVez: boolean;
+  anexos: Registro[];
+  soMidia: boolean;
+  corpo: string | null;
+  forma: Forma;
+  soFigurinha: boolean;
+  meta: Registro;
+}
+
+export function derivar(m: Registro, eu: string): Derivados {
+  const apagada = m.deletedAt != null && m.deletedAt !== "";
+  const umaVez = m.viewOnce === true && !apagada;
+  const anexos =
+    apagada || umaVez || !Array.isArray(m.attachments) ? [] : (m.attachments.map(objeto).filter(Boolean) as Registro[]);
+  const conteudo = texto(m.content).trim();
+  const meta = (!apagada && objeto(m.meta)) || {};
+  const tipo = texto(m.type);
+  const forma: Forma = meta.videoNote ? "redondo" : meta.gif ? "gif" : "comum";
+  const corpo =
+    umaVez || tipo === "STICKER" || tipo === "POLL" || tipo === "LOCATION" || tipo === "CONTACT" ? null : conteudo;
+  return {
+    minha: eu !== "" && m.senderId === eu,
+    apagada,
+    umaVez,
+    anexos,
+    soMidia: anexos.length > 0 && anexos.every((a) => a.type === "IMAGE" || a.type === "VIDEO") && conteudo === "",
+    corpo: corpo === "" ? null : corpo,
+    forma,
+    soFigurinha: tipo === "STICKER" && !apagada && m.unavailable !== true,
+    meta,
+  };
+}
+
+/** The emojis the picker opens with. */
+export function listaRapida(reacoes: ReacoesDaConversa | null | undefined, rapidas: readonly string[]): string[] {
+  if (reacoes?.mode === "SOME") return Array.isArray(reacoes.emojis) ? reacoes.emojis.filter((e) => e !== "") : [];
+  return [...rapidas];
+}
+
+/** The badge of a document: its extension, cut to four characters, upper case. */
+export function extensao(nome: string): string {
+  if (nome === "") return "DOC";
+  const ponto = nome.lastIndexOf(".");
+  return (ponto >= 0 ? nome.slice(ponto + 1) : nome).slice(0, 4).toUpperCase();
+}
+
+/** A cached file's path as an address the page can load; none without a path. */
+export function enderecoLocal(caminho: string | null | undefined): string | null {
+  if (!caminho) return null;
+  const barras = caminho.replaceAll("\\", "/");
+  return `asset://localhost${barras.startsWith("/") ? "" : "/"}${barras.split("/").map(encodeURIComponent).join("/")}`;
+}

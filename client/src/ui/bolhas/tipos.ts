@@ -1,0 +1,28 @@
+import type { Botao } from "../../core/saida";
+import type { ArquivoLocal, Registro } from "../../host/comandos";
+import type { StatusDeEntrega } from "../texto/mensagens";
+import type { ReacoesDaConversa } from "./derivados";
+
+export type Acao = "responder" | "copiar" | "editar" | "tentar" | "descartar" | "apagarParaMim" | "apagarParaTodos";
+
+/** What the view decides for one bubble, and where its actions go. */
+export interface PropsDaBolha {
+  mensagem: Registro;
+  eu: string;
+  /** The conversation is not a direct one. */
+  emGrupo: boolean;
+  inicio: boolean;
+  status: StatusDeEntrega | null;
+  podeEditar: boolean;
+  podeApagarParaTodos: boolean;
+  destaque: boolean;
+  nomes: readonly string[];
+  canal: boolean;
+  reacoes: ReacoesDaConversa | null;
+  /** Local media answers of this message's attachments. */
+  midia: Readonly<Record<string, ArquivoLocal>>;
+  aoAgir: (acao: Acao, mensagem: Registro) => void;
+  aoReagir: (mensagem: Registro, emoji: string) => void;
+  aoPular: (id: number) => void;
+  aoBotao?: (mensagem: Registro, botao: Botao) => void;
+}

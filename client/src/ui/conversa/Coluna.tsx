@@ -1,0 +1,118 @@
+import type { ReactNode } from "react";
+import { useEstado } from "../../core/estado";
+import type { ArquivoLocal, Registro } from "../../host/comandos";
+import { Bolha } from "../bolhas/Bolha";
+import type { ReacoesDaConversa } from "../bolhas/derivados";
+import type { PropsDaBolha } from "../bolhas/tipos";
+import { Icone } from "../frame/Icone";
+import type { Conversa } from "../lista/conversa";
+import { statusDeEntrega } from "../texto/mensagens";
+import type { Item } from "./itens";
+import type { Regras } from "./regras";
+
+type Manipuladores = Pick<PropsDaBolha, "aoAgir" | "aoReagir" | "aoPular" | "aoBotao">;
+
+interface Props extends Manipuladores {
+  conversa: Conversa;
+  regras: Regras;
+  eu: string;
+  itens: readonly Item[];
+  inicio: boolean;
+  carregando: boolean;
+  midia: Readonly<Record<string, ArquivoLocal>>;
+  destaque: number | null;
+  nomes: readonly string[];
+}
+
+function midiaDa(m: Registro, midia: Readonly<Record<string, ArquivoLocal>>): Record<string, ArquivoLocal> {
+  const dela: Record<string, ArquivoLocal> = {};
+  if (!Array.isArray(m.attachments)) return dela;
+  for (const a of m.attachments as Registro[]) {
+    const id = typeof a?.id === "string" ? a.id : "";
+    if (id !== "" && Object.hasOwn(midia, id)) dela[id] = midia[id] as ArquivoLocal;
+  }
+  return dela;
+}
+
+function Digitando({ conversa, eu }: { conversa: string; eu: string }) {
+  const alguem = useEstado((e) =>
+    Object.hasOwn(e.digitando, conversa) ? Object.keys(e.digitando[conversa] ?? {}).some((id) => id !== eu) : false,
+  );
+  if (!alguem) return null;
+  return (
+    <div className="linha-msg inicio">
+      <div className="bolha digitando" data-teste="digitando">
+        <span />
+        <span />
+        <span />
+      </div>
+    </div>
+  );
+}
+
+/** The loaded messages in order, with day separators, the unread divider and the typing bubble. */
+export function Coluna(p: Props) {
+  const c = p.conversa;
+  const tipo = c.type ?? "DIRECT";
+  const reacoes = (
+    typeof c.reactions === "object" && c.reactions !== null ? c.reactions : null
+  ) as ReacoesDaConversa | null;
+  const linhas: ReactNode[] = p.itens.map((item) => {
+    if (item.tipo === "dia") {
+      return (
+        <div key={item.chave} className="dia">
+          <span className="dia-pilula vidro">{item.rotulo}</span>
+        </div>
+      );
+    }
+    if (item.tipo === "divisor") {
+      return (
+        <div key={item.chave} className="divisor" data-teste="divisor-nao-lidas">
+          <span>Mensagens não lidas</span>
+        </div>
+      );
+    }
+    const m = item.mensagem;
+    const minha = m.senderId === p.eu;
+    const comId = typeof m.id === "number";
+    return (
+      <Bolha
+        key={item.chave}
+        mensagem={m}
+        eu={p.eu}
+        emGrupo={tipo !== "DIRECT"}
+        inicio={item.inicio}
+        status={minha ? statusDeEntrega(m, c.deliveredUpToId, c.readUpToId) : null}
+        podeEditar={
+          minha &&
+          comId &&
+          !m.forwardedFromMessageId &&
+          (m.type === "TEXT" || (typeof m.content === "string" && m.content !== ""))
+        }
+        podeApagarParaTodos={minha || (tipo !== "DIRECT" && p.regras.apagaDosOutros)}
+        destaque={comId && m.id === p.destaque}
+        nomes={p.nomes}
+        canal={tipo === "CHANNEL"}
+        reacoes={reacoes}
+        midia={midiaDa(m, p.midia)}
+        aoAgir={p.aoAgir}
+        aoReagir={p.aoReagir}
+        aoPular={p.aoPular}
+        aoBotao={p.aoBotao}
+      />
+    );
+  });
+  return (
+    <div className="coluna">
+      {p.inicio ? (
+        <p className="coluna-inicio">
+          <Icone nome="cadeado" tamanho={14} /> As mensagens ficam guardadas nos seus aparelhos. O servidor só repassa.
+        </p>
+      ) : (
+        p.carregando && <span className="girando coluna-carregando" />
+      )}
+      {linhas}
+      <Digitando conversa={c.id} eu={p.eu} />
+    </div>
+  );
+}

@@ -1,0 +1,103 @@
+import { useState } from "react";
+import { avisar } from "../../core/avisos";
+import { mudarModoLento, mudarTemporarias } from "../../core/operacoes";
+import { Icone } from "../frame/Icone";
+import type { Conversa } from "../lista/conversa";
+import { descreverPrazo } from "../texto/formatos";
+import type { Regras } from "./regras";
+
+type Pagina = "principal" | "temporarias" | "lento";
+
+const PRAZOS_TEMPORARIAS = [null, 3600, 86400, 604800, 2592000, 7776000] as const;
+const PRAZOS_LENTO = [null, 10, 30, 60, 300, 900, 3600] as const;
+
+const opcao = (c: Conversa, campo: string): number | null => {
+  const opcoes = c.options;
+  const valor = typeof opcoes === "object" && opcoes !== null ? (opcoes as Record<string, unknown>)[campo] : null;
+  return typeof valor === "number" ? valor : null;
+};
+
+/** The conversation's options: temporary messages and slow mode, each on its own page. */
+export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; regras: Regras }) {
+  const [pagina, setPagina] = useState<Pagina | null>(null);
+  const ttl = opcao(c, "messageTtlSeconds");
+  const lento = opcao(c, "slowModeSeconds");
+
+  const escolher = async (qual: "temporarias" | "lento", segundos: number | null) => {
+    setPagina(null);
+    const rotulo = segundos === null ? "" : descreverPrazo(segundos);
+    if (qual === "temporarias") {
+      if (await mudarTemporarias(c.id, segundos)) {
+        avisar("ok", segundos === null ? "Temporárias desligadas" : `Temporárias ligadas: ${rotulo}`);
+      }
+    } else if (await mudarModoLento(c.id, segundos)) {
+      avisar("ok", segundos === null ? "Modo lento desligado" : `Modo lento ligado: ${rotulo}`);
+    }
+  };
+
+  const escolhas = (qual: "temporarias" | "lento") => {
+    const prazos = qual === "temporarias" ? PRAZOS_TEMPORARIAS : PRAZOS_LENTO;
+    const atual = qual === "temporarias" ? ttl : lento;
+    const desligado = qual === "temporarias" ? "Desligadas" : "Desligado";
+    return prazos.map((s) => (
+      <button type="button" key={s ?? 0} className="menu-item" onClick={() => void escolher(qual, s)}>
+        <span>{s === null ? desligado : descreverPrazo(s)}</span>
+        {atual === s && <Icone nome="check" tamanho={16} />}
+      </button>
+    ));
+  };
+
+  return (
+    <span className="menu-ancora">
+      <button
+        type="button"
+        className="botao-icone"
+        title="Mais opções"
+        aria-expanded={pagina !== null}
+        onClick={() => setPagina((p) => (p === null ? "principal" : null))}
+      >
+        <Icone nome="mais" />
+      </button>
+      {pagina !== null && (
+        <div className="menu vidro" role="menu" onMouseLeave={() => setPagina(null)} data-teste="menu-conversa">
+          {pagina === "principal" && (
+            <>
+              {regras.temporarias && (
+                <button type="button" className="menu-item" onClick={() => setPagina("temporarias")}>
+                  <Icone nome="relogio" tamanho={16} />
+                  <span>
+                    Mensagens temporárias
+                    <small>{ttl === null ? "Desligadas" : descreverPrazo(ttl)}</small>
+                  </span>
+                </button>
+              )}
+              {regras.modoLento && (
+                <button type="button" className="menu-item" onClick={() => setPagina("lento")}>
+                  <Icone nome="relogio" tamanho={16} />
+                  <span>
+                    Modo lento
+                    <small>{lento === null ? "Desligado" : descreverPrazo(lento)}</small>
+                  </span>
+                </button>
+              )}
+            </>
+          )}
+          {pagina === "temporarias" && (
+            <>
+              <p className="menu-nota">As mensagens novas somem desta conversa depois do prazo, para todo mundo.</p>
+              {escolhas("temporarias")}
+            </>
+          )}
+          {pagina === "lento" && (
+            <>
+              <p className="menu-nota">
+                Cada participante manda uma mensagem por vez nesse intervalo. Administradores não entram na regra.
+              </p>
+              {escolhas("lento")}
+            </>
+          )}
+        </div>
+      )}
+    </span>
+  );
+}

@@ -1,0 +1,136 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { avisar } from "../../core/avisos";
+import { anunciarConversaAberta } from "../../core/conversaAberta";
+import { useEstado } from "../../core/estado";
+import { tirarMarcaDeNaoLida } from "../../core/operacoes";
+import type { Registro } from "../../host/comandos";
+import { Protecao } from "../frame/Protecao";
+import type { Conversa } from "../lista/conversa";
+import { AreaDeEscrita } from "./AreaDeEscrita";
+import { BotaoDoFim } from "./BotaoDoFim";
+import { Cabecalho } from "./Cabecalho";
+import { Coluna } from "./Coluna";
+import { itensDaColuna, novasDosOutros } from "./itens";
+import { regrasDa } from "./regras";
+import { useAcoes } from "./useAcoes";
+import { useLeitura } from "./useLeitura";
+import { useMensagens } from "./useMensagens";
+import { useRolagem } from "./useRolagem";
+import "./conversa.css";
+
+const DESTAQUE_MS = 1600;
+
+interface Props {
+  conversa: Conversa;
+  aoAlternarPainel: () => void;
+}
+
+function nomesDosMembros(c: Conversa): string[] {
+  const membros = Array.isArray(c.members) ? (c.members as Registro[]) : [];
+  return membros
+    .map((m) => (typeof m?.user === "object" && m.user !== null ? (m.user as Registro).name : null))
+    .filter((n): n is string => typeof n === "string" && n !== "");
+}
+
+function Vista({ conversa: c, aoAlternarPainel }: Props) {
+  const eu = useEstado((e) => e.eu?.id ?? "");
+  const { lista, inicio, carregando, midia, carregarAntigas } = useMensagens(c.id);
+  // Fixed when the view opens, so the divider stays where it was while the new messages are read.
+  const [ancora] = useState(() =>
+    (c.unreadCount ?? 0) > 0 ? (typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0) : null,
+  );
+  const [resposta, setResposta] = useState<Registro | null>(null);
+  const [edicao, setEdicao] = useState<Registro | null>(null);
+  const [destaque, setDestaque] = useState<number | null>(null);
+  const relogioDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const regras = regrasDa(c);
+  const guardar = useRef<() => void>(() => {});
+  const aoTopo = useCallback(() => carregarAntigas(() => guardar.current()), [carregarAntigas]);
+  const rolagem = useRolagem(lista, eu, aoTopo);
+  guardar.current = rolagem.guardarPosicao;
+
+  useEffect(() => {
+    anunciarConversaAberta(c.id);
+    return () => anunciarConversaAberta(null);
+  }, [c.id]);
+  const marcada = c.markedUnread === true;
+  useEffect(() => {
+    if (marcada) void tirarMarcaDeNaoLida(c.id);
+  }, [c.id, marcada]);
+  useEffect(() => () => clearTimeout(relogioDoDestaque.current ?? undefined), []);
+
+  useLeitura(c, lista, eu);
+
+  const aoPular = useCallback(
+    (id: number) => {
+      const linha = rolagem.ref.current?.querySelector(`[data-mensagem-id="${id}"]`);
+      if (!linha) {
+        avisar("info", "Essa mensagem é mais antiga. Role para cima para carregar.");
+        return;
+      }
+      linha.scrollIntoView({ behavior: "smooth", block: "center" });
+      setDestaque(id);
+      clearTimeout(relogioDoDestaque.current ?? undefined);
+      relogioDoDestaque.current = setTimeout(() => setDestaque(null), DESTAQUE_MS);
+    },
+    [rolagem.ref],
+  );
+
+  const acoes = useAcoes({
+    conversa: c.id,
+    responder: (m) => {
+      setResposta(m);
+      setEdicao(null);
+    },
+    editar: (m) => {
+      setEdicao(m);
+      setResposta(null);
+    },
+    seguirOFim: rolagem.seguirOFim,
+  });
+  const cancelar = useCallback(() => {
+    setResposta(null);
+    setEdicao(null);
+  }, []);
+
+  const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
+  const nomes = useMemo(() => nomesDosMembros(c), [c]);
+  const lida = typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0;
+
+  return (
+    <section className="conversa" data-teste="conversa">
+      <Protecao reserva={<header className="conversa-cabecalho vidro arrastavel" />}>
+        <Cabecalho conversa={c} regras={regras} aoAlternarPainel={aoAlternarPainel} />
+      </Protecao>
+      <div className="mensagens" ref={rolagem.ref} onScroll={rolagem.aoRolar} data-teste="mensagens">
+        <Coluna
+          conversa={c}
+          regras={regras}
+          eu={eu}
+          itens={itens}
+          inicio={inicio}
+          carregando={carregando}
+          midia={midia}
+          destaque={destaque}
+          nomes={nomes}
+          aoAgir={acoes.aoAgir}
+          aoReagir={acoes.aoReagir}
+          aoPular={aoPular}
+          aoBotao={acoes.aoBotao}
+        />
+      </div>
+      <div className="conversa-rodape">
+        {!rolagem.noFim && <BotaoDoFim novas={novasDosOutros(lista, lida, eu)} aoDescer={rolagem.descer} />}
+        <Protecao>
+          <AreaDeEscrita conversa={c} regras={regras} resposta={resposta} edicao={edicao} aoCancelar={cancelar} />
+        </Protecao>
+      </div>
+    </section>
+  );
+}
+
+/** The open conversation; another conversation gets a fresh view, with nothing carried over. */
+export function VistaDaConversa(props: Props) {
+  return <Vista key={props.conversa.id} {...props} />;
+}

@@ -1,0 +1,145 @@
+// The loaded messages of the open conversation, read from the store whenever its message version moves, and the
+// paging back into older ones: from the store first, from the server when the store runs out.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { buscarPagina } from "../../core/conversaAberta";
+import { constantes, useEstado } from "../../core/estado";
+import { type ArquivoLocal, mensagens, midiaLocais, type Pedido, type Registro } from "../../host/comandos";
+
+// The store answers at most this many server messages per call; a longer page is read in steps back.
+const MAXIMO_POR_LEITURA = 500;
+
+const registros = (resposta: unknown): Registro[] =>
+  Array.isArray(resposta) ? resposta.filter((m): m is Registro => typeof m === "object" && m !== null) : [];
+
+const comId = (lista: readonly Registro[]) => lista.filter((m) => typeof m.id === "number");
+
+/** The newest `limite` server messages (plus the unsent ones), oldest first. */
+async function lerJanela(conversa: string, limite: number): Promise<Registro[]> {
+  let pedido = Math.min(limite, MAXIMO_POR_LEITURA);
+  let lista = registros(await mensagens(conversa, null, pedido));
+  let lote = comId(lista).length;
+  let faltam = limite - lote;
+  while (faltam > 0 && lote === pedido) {
+    const menor = comId(lista)[0]?.id as number | undefined;
+    if (menor === undefined) break;
+    pedido = Math.min(faltam, MAXIMO_POR_LEITURA);
+    const antes = registros(await mensagens(conversa, menor, pedido));
+    lote = antes.length;
+    faltam -= lote;
+    lista = [...antes, ...lista];
+  }
+  return lista;
+}
+
+/** The media requests of the attachments of messages that still show them. */
+function pedidosDeMidia(lista: readonly Registro[]): Pedido[] {
+  const pedidos: Pedido[] = [];
+  for (const m of lista) {
+    if (m.deletedAt || !Array.isArray(m.attachments)) continue;
+    for (const a of m.attachments as Registro[]) {
+      if (typeof a !== "object" || a === null || typeof a.id !== "string" || a.id === "") continue;
+      pedidos.push({
+        id: a.id,
+        url: typeof a.url === "string" ? a.url : null,
+        thumbnailUrl: typeof a.thumbnailUrl === "string" ? a.thumbnailUrl : null,
+        mimeType: typeof a.mimeType === "string" && a.mimeType !== "" ? a.mimeType : "application/octet-stream",
+      });
+    }
+  }
+  return pedidos;
+}
+
+export interface MensagensCarregadas {
+  lista: readonly Registro[];
+  /** The server has nothing older. */
+  inicio: boolean;
+  carregando: boolean;
+  /** Local media answers per attachment id. */
+  midia: Readonly<Record<string, ArquivoLocal>>;
+  /** `antes` runs right before the older page is read, so the caller can keep the reading position. */
+  carregarAntigas: (antes: () => void) => void;
+}
+
+export function useMensagens(conversa: string): MensagensCarregadas {
+  const versao = useEstado((e) => (Object.hasOwn(e.versaoMensagens, conversa) ? e.versaoMensagens[conversa] : 0));
+  const [limite, setLimite] = useState<number>(constantes.pagina);
+  const [lista, setLista] = useState<readonly Registro[]>([]);
+  const [inicio, setInicio] = useState(false);
+  const [carregando, setCarregando] = useState(false);
+  const [midia, setMidia] = useState<Readonly<Record<string, ArquivoLocal>>>({});
+  const leitura = useRef(0);
+  const vivo = useRef(true);
+  const atual = useRef({ lista, inicio, carregando: false });
+  atual.current = { ...atual.current, lista, inicio };
+
+  useEffect(() => {
+    vivo.current = true;
+    return () => {
+      vivo.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    void versao;
+    const minha = ++leitura.current;
+    lerJanela(conversa, limite).then(
+      (lida) => {
+        if (minha !== leitura.current || !vivo.current) return;
+        setLista(lida);
+        const pedidos = pedidosDeMidia(lida);
+        if (pedidos.length === 0) return;
+        midiaLocais(pedidos).then(
+          (respostas) => {
+            if (vivo.current && respostas && typeof respostas === "object") setMidia((m) => ({ ...m, ...respostas }));
+          },
+          () => {},
+        );
+      },
+      // A failed read leaves the column as it was.
+      () => {},
+    );
+  }, [conversa, versao, limite]);
+
+  // A store holding only unsent rows (or nothing) asks the server for the newest page.
+  useEffect(() => {
+    (async () => {
+      if (comId(registros(await mensagens(conversa, null, 1))).length > 0) return;
+      const mais = await buscarPagina(conversa);
+      if (!mais && vivo.current) setInicio(true);
+    })().catch(() => {});
+  }, [conversa]);
+
+  const carregarAntigas = useCallback(
+    (antes: () => void) => {
+      const agora = atual.current;
+      if (agora.carregando || agora.inicio) return;
+      const tomada = comId(agora.lista)[0]?.id as number | undefined;
+      if (tomada === undefined) return;
+      atual.current.carregando = true;
+      setCarregando(true);
+      antes();
+      void (async () => {
+        try {
+          const locais = comId(registros(await mensagens(conversa, tomada, constantes.pagina)));
+          if (locais.length < constantes.pagina) {
+            try {
+              const mais = await buscarPagina(conversa, (locais[0]?.id as number | undefined) ?? tomada);
+              if (!mais && vivo.current) setInicio(true);
+            } catch {
+              if (locais.length === 0 && vivo.current) setInicio(true);
+            }
+          }
+        } catch {
+          // The store could not answer: the next scroll tries again.
+        }
+        atual.current.carregando = false;
+        if (!vivo.current) return;
+        setLimite((l) => l + constantes.pagina);
+        setCarregando(false);
+      })();
+    },
+    [conversa],
+  );
+
+  return { lista, inicio, carregando, midia, carregarAntigas };
+}
