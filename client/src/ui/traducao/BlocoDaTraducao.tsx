@@ -1,0 +1,25 @@
+import type { Registro } from "../../host/comandos";
+import { Icone } from "../frame/Icone";
+import { useTraducao } from "./useTraducao";
+import "./traducao.css";
+
+/** The translated text under a bubble's body, with the way back to the original. Nothing while none is shown. */
+export function BlocoDaTraducao({ mensagem }: { mensagem: Registro }) {
+  const { texto, de, fechar } = useTraducao(mensagem);
+  if (texto === null || mensagem.deletedAt != null || mensagem.unavailable === true) return null;
+  return (
+    <div className="traducao-bloco" data-teste="traducao">
+      <div className="traducao-rotulo">
+        <Icone nome="traduzir" tamanho={13} />
+        <span>
+          {" Traduzido"}
+          {de ? ` do ${de.toUpperCase()}` : ""}
+        </span>
+        <button type="button" className="traducao-original" onClick={fechar}>
+          Ver original
+        </button>
+      </div>
+      <div className="traducao-texto selecionavel">{texto}</div>
+    </div>
+  );
+}
