@@ -14,7 +14,7 @@ const registros = (resposta: unknown): Registro[] =>
 const comId = (lista: readonly Registro[]) => lista.filter((m) => typeof m.id === "number");
 
 /** The newest `limite` server messages (plus the unsent ones), oldest first. */
-async function lerJanela(conversa: string, limite: number): Promise<Registro[]> {
+export async function lerJanela(conversa: string, limite: number): Promise<Registro[]> {
   let pedido = Math.min(limite, MAXIMO_POR_LEITURA);
   let lista = registros(await mensagens(conversa, null, pedido));
   let lote = comId(lista).length;

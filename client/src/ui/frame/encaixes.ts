@@ -1,6 +1,7 @@
 // Screens other parts of the app plug into the frame. Each stays null until its screen exists; the frame leaves out
 // the buttons and shortcuts that would open a missing one, so nothing pretends to work.
 import type { ComponentType } from "react";
+import { VistaDaConversa } from "../conversa/VistaDaConversa";
 import type { Conversa } from "../lista/conversa";
 
 export interface Encaixes {
@@ -12,4 +13,4 @@ export interface Encaixes {
   ajustes: ComponentType<{ aoFechar: () => void }> | null;
 }
 
-export const encaixes: Encaixes = { conversa: null, painel: null, novaConversa: null, ajustes: null };
+export const encaixes: Encaixes = { conversa: VistaDaConversa, painel: null, novaConversa: null, ajustes: null };

@@ -1,0 +1,261 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { avisos } from "../../../src/core/avisos";
+import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import type { Registro } from "../../../src/host/comandos";
+import { lerJanela } from "../../../src/ui/conversa/useMensagens";
+import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
+import type { Conversa } from "../../../src/ui/lista/conversa";
+
+const host = vi.hoisted(() => ({
+  mensagens: vi.fn(async (_c: string, _antes: number | null, _limite: number | null): Promise<unknown> => []),
+  midiaLocais: vi.fn(async (_p: unknown[]): Promise<unknown> => ({})),
+}));
+const nucleo = vi.hoisted(() => ({
+  anunciarConversaAberta: vi.fn(),
+  buscarPagina: vi.fn(async (_c: string, _antes?: number | null) => true),
+  marcarLidas: vi.fn(),
+  aplicarMinhaLeitura: vi.fn(async () => {}),
+  tirarMarcaDeNaoLida: vi.fn(async () => {}),
+  apagarMensagem: vi.fn(async () => true),
+  reagir: vi.fn(async () => true),
+  tentarDeNovo: vi.fn(async () => {}),
+  descartar: vi.fn(async () => {}),
+  responderBotao: vi.fn(async () => "k"),
+}));
+vi.mock("../../../src/host/comandos", () => host);
+vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
+vi.mock("../../../src/core/conversaAberta", () => nucleo);
+vi.mock("../../../src/core/recibos", () => nucleo);
+vi.mock("../../../src/core/operacoes", () => nucleo);
+vi.mock("../../../src/core/saida", () => nucleo);
+vi.mock("../../../src/core/api", () => ({ textoDoErro: (e: unknown) => String(e) }));
+
+const msg = (id: number | null, senderId: string, campos: Registro = {}): Registro => ({
+  key: id === null ? `${senderId}:local` : `${senderId}:${id}`,
+  id,
+  publicId: id === null ? null : `p${id}`,
+  senderId,
+  senderName: senderId,
+  type: "TEXT",
+  content: `m${id}`,
+  createdAt: new Date(Date.parse("2026-03-01T12:00:00Z") + (id ?? 999) * 60_000).toISOString(),
+  ...campos,
+});
+const serie = (de: number, ate: number, quem = "bia") =>
+  Array.from({ length: ate - de + 1 }, (_, i) => msg(de + i, quem));
+
+const direta = (campos: Partial<Conversa> = {}): Conversa => ({
+  id: "c1",
+  type: "DIRECT",
+  title: "Bia",
+  peerId: "bia",
+  ...campos,
+});
+
+const assentar = () => act(async () => {});
+
+/** The store as a list of messages: answers like the host's query, oldest first. */
+function loja(todas: Registro[]) {
+  host.mensagens.mockImplementation(async (_c, antes, limite) => {
+    const comId = todas.filter((m) => typeof m.id === "number" && (antes === null || (m.id as number) < antes));
+    const pagina = comId.slice(-(limite ?? 60));
+    return antes === null ? [...pagina, ...todas.filter((m) => m.id === null)] : pagina;
+  });
+}
+
+async function abrir(conversa: Conversa) {
+  const vista = render(<VistaDaConversa conversa={conversa} aoAlternarPainel={() => {}} />);
+  await assentar();
+  await assentar();
+  return vista;
+}
+
+const ids = () =>
+  [...document.querySelectorAll("[data-mensagem-id]")].map((l) => Number(l.getAttribute("data-mensagem-id")));
+
+beforeEach(() => {
+  pararVarreduraDeDigitando();
+  estadoCliente.set({ ...estadoInicial(), fase: "pronto", eu: { id: "eu", name: "Ana" }, focada: true });
+  avisos.set({ lista: [] });
+  for (const f of [...Object.values(host), ...Object.values(nucleo)]) f.mockClear();
+  loja([]);
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe("opening a conversation", () => {
+  it("announces it, shows the divider above the first of 5 unread, and marks them read", async () => {
+    loja(serie(1, 10));
+    const { rerender } = await abrir(direta({ unreadCount: 5, lastReadMessageId: 5, markedUnread: true }));
+    expect(nucleo.anunciarConversaAberta).toHaveBeenCalledWith("c1");
+    expect(nucleo.tirarMarcaDeNaoLida).toHaveBeenCalledWith("c1");
+    const divisor = document.querySelector('[data-teste="divisor-nao-lidas"]');
+    expect(divisor?.nextElementSibling?.getAttribute("data-mensagem-id")).toBe("6");
+    expect(nucleo.marcarLidas).toHaveBeenCalledWith("c1", 10);
+    // Read now: the divider stays while the view stays open.
+    rerender(
+      <VistaDaConversa conversa={direta({ unreadCount: 0, lastReadMessageId: 10 })} aoAlternarPainel={() => {}} />,
+    );
+    await assentar();
+    expect(document.querySelector('[data-teste="divisor-nao-lidas"]')).not.toBeNull();
+    cleanup();
+    expect(nucleo.anunciarConversaAberta).toHaveBeenLastCalledWith(null);
+  });
+
+  it("marks nothing while the window is not focused", async () => {
+    estadoCliente.set({ focada: false });
+    loja(serie(1, 3));
+    await abrir(direta({ unreadCount: 3, lastReadMessageId: 0 }));
+    expect(nucleo.marcarLidas).not.toHaveBeenCalled();
+    act(() => estadoCliente.set({ focada: true }));
+    expect(nucleo.marcarLidas).toHaveBeenCalledWith("c1", 3);
+  });
+
+  it("fetches the newest page from the server when the store holds only unsent rows", async () => {
+    loja([msg(null, "eu", { localStatus: "PENDING" })]);
+    nucleo.buscarPagina.mockResolvedValueOnce(false);
+    await abrir(direta());
+    expect(nucleo.buscarPagina).toHaveBeenCalledWith("c1");
+    expect(
+      screen.getByText("As mensagens ficam guardadas nos seus aparelhos. O servidor só repassa.", { exact: false }),
+    ).toBeTruthy();
+  });
+
+  it("does not go to the server when the store has messages", async () => {
+    loja(serie(1, 2));
+    await abrir(direta());
+    expect(nucleo.buscarPagina).not.toHaveBeenCalled();
+  });
+});
+
+describe("reading and paging", () => {
+  it("rereads the store when the conversation's message version moves", async () => {
+    const todas = serie(1, 2);
+    loja(todas);
+    await abrir(direta());
+    expect(ids()).toEqual([1, 2]);
+    todas.push(msg(3, "bia"));
+    act(() => marcarMudanca({ mensagens: ["c1"] }));
+    await assentar();
+    expect(ids()).toEqual([1, 2, 3]);
+  });
+
+  it("scrolling near the top loads 60 older and keeps the reading position", async () => {
+    loja(serie(1, 150));
+    await abrir(direta());
+    expect(ids()).toHaveLength(60);
+    const rolagem = document.querySelector('[data-teste="mensagens"]') as HTMLElement;
+    let altura = 6000;
+    Object.defineProperty(rolagem, "scrollHeight", { configurable: true, get: () => altura });
+    Object.defineProperty(rolagem, "clientHeight", { configurable: true, get: () => 600 });
+    rolagem.scrollTop = 100;
+    altura = 12000;
+    fireEvent.scroll(rolagem);
+    await assentar();
+    await assentar();
+    expect(host.mensagens).toHaveBeenCalledWith("c1", 91, 60);
+    expect(nucleo.buscarPagina).not.toHaveBeenCalled();
+    expect(ids()).toHaveLength(120);
+    expect(ids()[0]).toBe(31);
+    expect(rolagem.scrollTop).toBe(100);
+  });
+
+  it("asks the server for older messages when the store runs out, and stops at the start", async () => {
+    loja(serie(1, 70));
+    nucleo.buscarPagina.mockResolvedValueOnce(false);
+    await abrir(direta());
+    const rolagem = document.querySelector('[data-teste="mensagens"]') as HTMLElement;
+    rolagem.scrollTop = 0;
+    fireEvent.scroll(rolagem);
+    await assentar();
+    await assentar();
+    expect(nucleo.buscarPagina).toHaveBeenCalledWith("c1", 1);
+    expect(ids()).toHaveLength(70);
+    expect(document.querySelector(".coluna-inicio")).not.toBeNull();
+    fireEvent.scroll(rolagem);
+    await assentar();
+    expect(host.mensagens.mock.calls.filter(([, antes]) => antes !== null)).toHaveLength(1);
+  });
+
+  it("reads a window longer than the store's 500 per call in steps", async () => {
+    loja(serie(1, 700));
+    const lida = await lerJanela("c1", 600);
+    expect(lida).toHaveLength(600);
+    expect(lida[0]?.id).toBe(101);
+    expect(host.mensagens.mock.calls).toEqual([
+      ["c1", null, 500],
+      ["c1", 201, 100],
+    ]);
+  });
+});
+
+describe("actions", () => {
+  it("retries and discards a failed row, and offers no delete for it", async () => {
+    loja([msg(1, "bia"), msg(null, "eu", { localStatus: "FAILED" })]);
+    await abrir(direta());
+    const linha = document.querySelector('[data-mensagem="eu:local"]') as HTMLElement;
+    expect(linha.getAttribute("data-status")).toBe("FAILED");
+    expect(linha.querySelector('[title^="Apagar"]')).toBeNull();
+    fireEvent.click(screen.getByText("Tentar de novo"));
+    fireEvent.click(screen.getByText("Descartar"));
+    await assentar();
+    expect(nucleo.tentarDeNovo).toHaveBeenCalledWith("eu:local");
+    expect(nucleo.descartar).toHaveBeenCalledWith("eu:local");
+  });
+
+  it("deletes for everyone only after the confirm prompt", async () => {
+    loja([msg(1, "eu")]);
+    await abrir(direta());
+    const confirmar = vi.fn().mockReturnValueOnce(false).mockReturnValueOnce(true);
+    Object.defineProperty(window, "confirm", { configurable: true, value: confirmar });
+    fireEvent.click(screen.getByTitle("Apagar para todos"));
+    expect(confirmar).toHaveBeenCalledWith("Apagar esta mensagem para todos?");
+    expect(nucleo.apagarMensagem).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByTitle("Apagar para todos"));
+    expect(nucleo.apagarMensagem).toHaveBeenCalledWith(expect.objectContaining({ id: 1 }), "everyone");
+  });
+
+  it("in a group, deletes others' messages for everyone only as an admin with the right", async () => {
+    loja([msg(1, "bia")]);
+    await abrir(direta({ type: "GROUP" }));
+    expect(screen.queryByTitle("Apagar para todos")).toBeNull();
+    expect(screen.getByTitle("Apagar para mim")).toBeTruthy();
+    cleanup();
+    await abrir(direta({ type: "GROUP", myRole: "ADMIN" }));
+    expect(screen.getByTitle("Apagar para todos")).toBeTruthy();
+  });
+
+  it("says a quoted message outside the loaded ones is older", async () => {
+    loja([msg(9, "bia", { replyTo: { id: 2, senderId: "eu", preview: "antiga" } })]);
+    await abrir(direta());
+    fireEvent.click(screen.getByText("antiga"));
+    expect(avisos.get().lista.at(-1)).toMatchObject({
+      tom: "info",
+      texto: "Essa mensagem é mais antiga. Role para cima para carregar.",
+    });
+  });
+
+  it("copies the raw text", async () => {
+    const escrever = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: escrever } });
+    loja([msg(1, "bia", { content: "*oi*" })]);
+    await abrir(direta());
+    fireEvent.click(screen.getByTitle("Copiar"));
+    await assentar();
+    expect(escrever).toHaveBeenCalledWith("*oi*");
+    expect(avisos.get().lista.at(-1)).toMatchObject({ tom: "ok", texto: "Texto copiado" });
+  });
+});
+
+describe("the writing area", () => {
+  it("tells a channel member who is not admin that only admins publish", async () => {
+    await abrir(direta({ type: "CHANNEL", myRole: "MEMBER" }));
+    expect(document.querySelector('[data-teste="nota-bloqueio"]')?.textContent).toBe(
+      "Só administradores publicam neste canal.",
+    );
+  });
+});
