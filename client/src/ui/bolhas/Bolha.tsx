@@ -4,6 +4,8 @@ import { Icone } from "../frame/Icone";
 import { Protecao } from "../frame/Protecao";
 import { corDoRemetente } from "../texto/formatos";
 import { resumoDaMensagem } from "../texto/mensagens";
+import { BlocoDaTraducao } from "../traducao/BlocoDaTraducao";
+import { BotaoTraduzir } from "../traducao/BotaoTraduzir";
 import { Anexos } from "./Anexos";
 import { BarraDeAcoes } from "./BarraDeAcoes";
 import { Botoes } from "./Botoes";
@@ -98,6 +100,7 @@ function Conteudo(p: PropsDaBolha) {
           </span>
         )}
         {link && d.corpo !== null && <CartaoDeLink link={link} />}
+        {!d.apagada && <BlocoDaTraducao mensagem={m} />}
         <LinhaDoTempo mensagem={m} meta={d.meta} apagada={d.apagada} canal={p.canal} status={p.status} />
         {comAcoes && (
           <BarraDeAcoes
@@ -107,6 +110,7 @@ function Conteudo(p: PropsDaBolha) {
             podeCopiar={d.corpo !== null}
             podeEditar={p.podeEditar}
             paraTodos={p.podeApagarParaTodos}
+            traduzir={<BotaoTraduzir mensagem={m} />}
             aoReagir={(e) => p.aoReagir(m, e)}
             aoResponder={() => p.aoAgir("responder", m)}
             aoCopiar={() => p.aoAgir("copiar", m)}

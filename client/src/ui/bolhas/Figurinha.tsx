@@ -1,10 +1,27 @@
+import { useFigurinhas } from "../../core/figurinhas";
 import type { Registro } from "../../host/comandos";
 import { objeto, texto } from "./derivados";
 
-/** A sticker as sent; a sticker record missing from the message shows as its text. */
+/** The pack and sticker a sticker message's content names, when it reads as such. */
+function lerReferencia(content: unknown): { packId: string; stickerId: string } | null {
+  try {
+    const dados = objeto(JSON.parse(texto(content)));
+    return dados ? { packId: String(dados.packId ?? ""), stickerId: String(dados.stickerId ?? "") } : null;
+  } catch {
+    return null;
+  }
+}
+
+/** A sticker: the message's own record, else the one the loaded packs hold; its text when neither has it. */
 export function Figurinha({ mensagem }: { mensagem: Registro }) {
-  // The composer's packs are not loaded here yet, so a message without its sticker record has nothing to show.
-  const figurinha = objeto(mensagem.sticker);
+  const propria = objeto(mensagem.sticker);
+  const referencia = propria ? null : lerReferencia(mensagem.content);
+  const dosPacotes = useFigurinhas((e) =>
+    referencia === null
+      ? undefined
+      : e.pacotes.find((p) => p.id === referencia.packId)?.stickers.find((f) => f.stickerId === referencia.stickerId),
+  );
+  const figurinha = propria ?? (dosPacotes as Registro | undefined) ?? null;
   const url = texto(figurinha?.url);
   if (!figurinha || url === "") return <span className="figurinha-texto">🙂 Figurinha</span>;
   const emoji = texto(figurinha.emoji);

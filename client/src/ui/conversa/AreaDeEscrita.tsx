@@ -1,4 +1,5 @@
 import type { Registro } from "../../host/comandos";
+import { Compositor } from "../compositor/Compositor";
 import type { Conversa } from "../lista/conversa";
 import { notaDeBloqueio, type Regras } from "./regras";
 
@@ -7,11 +8,13 @@ interface Props {
   regras: Regras;
   resposta: Registro | null;
   edicao: Registro | null;
+  fimModoLento: number | null;
   aoCancelar: () => void;
+  aoEnviar: () => void;
 }
 
 /** The composer, or the note that says why the user cannot write here. */
-export function AreaDeEscrita({ conversa, regras }: Props) {
+export function AreaDeEscrita({ conversa, regras, resposta, edicao, fimModoLento, aoCancelar, aoEnviar }: Props) {
   if (regras.bloqueada) {
     return (
       <div className="nota-bloqueio vidro" data-teste="nota-bloqueio">
@@ -19,5 +22,14 @@ export function AreaDeEscrita({ conversa, regras }: Props) {
       </div>
     );
   }
-  return null;
+  return (
+    <Compositor
+      conversa={conversa}
+      resposta={resposta}
+      edicao={edicao}
+      aoCancelar={aoCancelar}
+      fimModoLento={fimModoLento}
+      aoEnviar={aoEnviar}
+    />
+  );
 }

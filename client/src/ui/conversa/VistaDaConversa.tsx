@@ -11,7 +11,7 @@ import { BotaoDoFim } from "./BotaoDoFim";
 import { Cabecalho } from "./Cabecalho";
 import { Coluna } from "./Coluna";
 import { itensDaColuna, novasDosOutros } from "./itens";
-import { regrasDa } from "./regras";
+import { fimDoModoLento, regrasDa } from "./regras";
 import { useAcoes } from "./useAcoes";
 import { useLeitura } from "./useLeitura";
 import { useMensagens } from "./useMensagens";
@@ -123,7 +123,15 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
       <div className="conversa-rodape">
         {!rolagem.noFim && <BotaoDoFim novas={novasDosOutros(lista, lida, eu)} aoDescer={rolagem.descer} />}
         <Protecao>
-          <AreaDeEscrita conversa={c} regras={regras} resposta={resposta} edicao={edicao} aoCancelar={cancelar} />
+          <AreaDeEscrita
+            conversa={c}
+            regras={regras}
+            resposta={resposta}
+            edicao={edicao}
+            fimModoLento={fimDoModoLento(c, regras, lista, eu)}
+            aoCancelar={cancelar}
+            aoEnviar={rolagem.seguirOFim}
+          />
         </Protecao>
       </div>
     </section>

@@ -252,6 +252,28 @@ describe("actions", () => {
 });
 
 describe("the writing area", () => {
+  it("hands reply and edit targets to the composer, one replacing the other", async () => {
+    loja([msg(1, "bia", { senderName: "Bia Lima" }), msg(2, "eu", { content: "minha" })]);
+    await abrir(direta());
+    expect(document.querySelector('[data-teste="compositor"]')).not.toBeNull();
+    fireEvent.click(screen.getAllByTitle("Responder")[0] as Element);
+    expect(document.querySelector('[data-teste="contexto"]')?.textContent).toContain("Respondendo a Bia Lima");
+    fireEvent.click(screen.getByTitle("Editar"));
+    expect(document.querySelector('[data-teste="contexto"]')?.textContent).toContain("Editando mensagem");
+    fireEvent.click(screen.getByTitle("Cancelar (Esc)"));
+    expect(document.querySelector('[data-teste="contexto"]')).toBeNull();
+  });
+
+  it("shows a group member the slow-mode wait left since their last message, and an admin none", async () => {
+    const agora = Date.now();
+    loja([msg(1, "eu", { createdAt: new Date(agora - 10_000).toISOString() })]);
+    await abrir(direta({ type: "GROUP", options: { slowModeSeconds: 30 } }));
+    expect(document.querySelector('[data-teste="modo-lento"]')?.textContent).toMatch(/0:(19|20)/);
+    cleanup();
+    await abrir(direta({ type: "GROUP", myRole: "ADMIN", options: { slowModeSeconds: 30 } }));
+    expect(document.querySelector('[data-teste="modo-lento"]')).toBeNull();
+  });
+
   it("tells a channel member who is not admin that only admins publish", async () => {
     await abrir(direta({ type: "CHANNEL", myRole: "MEMBER" }));
     expect(document.querySelector('[data-teste="nota-bloqueio"]')?.textContent).toBe(
