@@ -121,7 +121,10 @@ function CompositorDaConversa({
     if (chaveDaEdicao !== null) {
       setTexto(conteudoDaEdicao);
       caretPendente.current = conteudoDaEdicao.length;
-      caixa.current?.focus();
+      const el = caixa.current;
+      el?.focus();
+      // The same text again causes no redraw, so the caret is placed here as well.
+      if (el !== null && el.value === conteudoDaEdicao) el.setSelectionRange(el.value.length, el.value.length);
     } else if (anterior !== null) {
       setTexto(digitado(id));
     }
