@@ -16,6 +16,7 @@ import { useAcoes } from "./useAcoes";
 import { useLeitura } from "./useLeitura";
 import { useMensagens } from "./useMensagens";
 import { useRolagem } from "./useRolagem";
+import { useVistasDoCanal } from "./vistas";
 import "./conversa.css";
 
 const DESTAQUE_MS = 1600;
@@ -61,6 +62,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   useEffect(() => () => clearTimeout(relogioDoDestaque.current ?? undefined), []);
 
   useLeitura(c, lista, eu);
+  useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", lista);
 
   const aoPular = useCallback(
     (id: number) => {
