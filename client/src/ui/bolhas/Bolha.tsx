@@ -136,11 +136,23 @@ function Conteudo(p: PropsDaBolha) {
   );
 }
 
-// The store answers fresh objects on every read: a bubble redraws only when something it shows differs.
+// The store answers fresh objects on every read: a bubble redraws only when something it shows differs. Each
+// record is written out once, as the new props of one read become the old props of the next.
+const escritos = new WeakMap<object, string>();
+
+function escrito(valor: object): string {
+  let texto = escritos.get(valor);
+  if (texto === undefined) {
+    texto = JSON.stringify(valor);
+    escritos.set(valor, texto);
+  }
+  return texto;
+}
+
 function mesmoValor(a: unknown, b: unknown): boolean {
   if (Object.is(a, b)) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
-  return JSON.stringify(a) === JSON.stringify(b);
+  return escrito(a) === escrito(b);
 }
 
 function mesmasProps(a: PropsDaBolha, b: PropsDaBolha): boolean {

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { useEstado } from "../../core/estado";
 import type { ArquivoLocal, Registro } from "../../host/comandos";
 import { Bolha } from "../bolhas/Bolha";
@@ -51,7 +51,7 @@ function Digitando({ conversa, eu }: { conversa: string; eu: string }) {
 }
 
 /** The loaded messages in order, with day separators, the unread divider and the typing bubble. */
-export function Coluna(p: Props) {
+export const Coluna = memo(function Coluna(p: Props) {
   const c = p.conversa;
   const tipo = c.type ?? "DIRECT";
   const reacoes = (
@@ -115,4 +115,4 @@ export function Coluna(p: Props) {
       <Digitando conversa={c.id} eu={p.eu} />
     </div>
   );
-}
+});

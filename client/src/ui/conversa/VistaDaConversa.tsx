@@ -45,7 +45,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const [destaque, setDestaque] = useState<number | null>(null);
   const relogioDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
 
-  const regras = regrasDa(c);
+  const regras = useMemo(() => regrasDa(c), [c]);
   const guardar = useRef<() => void>(() => {});
   const aoTopo = useCallback(() => carregarAntigas(() => guardar.current()), [carregarAntigas]);
   const rolagem = useRolagem(lista, eu, aoTopo);

@@ -41,6 +41,18 @@ export function useRolagem(lista: readonly Registro[], eu: string, aoTopo: () =>
     }
   }, [lista, eu]);
 
+  // Pictures and late content grow the column after it was drawn: a reader at the bottom stays there.
+  useLayoutEffect(() => {
+    const conteudo = ref.current?.firstElementChild;
+    if (!conteudo || typeof ResizeObserver === "undefined") return;
+    const observador = new ResizeObserver(() => {
+      const el = ref.current;
+      if (el && seguir.current && guardada.current === null) el.scrollTop = el.scrollHeight;
+    });
+    observador.observe(conteudo);
+    return () => observador.disconnect();
+  }, []);
+
   const aoRolar = useCallback(() => {
     const el = ref.current;
     if (!el) return;
