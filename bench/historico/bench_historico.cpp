@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
   exigir(estado.limpar().has_value(), "limpar");
   auto banco2 = dz::store::abrirBanco(pasta / "chat-eu2.db");
   exigir(banco2.has_value(), "abrir 2");
-  exigir(estado.abrir("eu2", std::move(*banco2)).has_value(), "abrir 2");
+  // The same account in another file: the import merges only into the store of the account it belongs to.
+  exigir(estado.abrir("eu", std::move(*banco2)).has_value(), "abrir 2");
   dz::teste::PlataformaDeTeste plataforma;
   dz::Contexto contexto{estado, plataforma};
   dz::Chamada chamada;

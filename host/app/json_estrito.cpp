@@ -51,13 +51,27 @@ Resultado<Json> lerJsonEstrito(std::string_view texto) {
 }
 
 Json lerJsonRaso(std::string_view texto) {
-  bool fundoDemais = false;
-  auto observar = [&](int profundidade, Json::parse_event_t evento, Json&) {
-    if (abre(evento) && profundidade >= profundidadeMaximaJson) fundoDemais = true;
-    return !fundoDemais;
-  };
-  Json lido = Json::parse(texto, observar, /*allow_exceptions=*/false);
-  return fundoDemais ? Json(Json::value_t::discarded) : lido;
+  // The depth is counted on the text first: a parse with a callback costs several times a plain one, and the
+  // history archive read here is tens of megabytes. Brackets inside strings do not count; for a text that is not
+  // JSON the count may be anything, and the parse refuses the text anyway.
+  int profundidade = 0;
+  bool emTexto = false;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (emTexto) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        emTexto = false;
+    } else if (c == '"') {
+      emTexto = true;
+    } else if (c == '{' || c == '[') {
+      if (++profundidade > profundidadeMaximaJson) return Json(Json::value_t::discarded);
+    } else if (c == '}' || c == ']') {
+      --profundidade;
+    }
+  }
+  return Json::parse(texto, nullptr, /*allow_exceptions=*/false);
 }
 
 std::string textoComoJson(std::string_view texto) {

@@ -12,6 +12,8 @@ constexpr const char* textoContaInvalida = "Conta inválida";
 
 constexpr const char* pragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
 
+constexpr const char* mapeamento = "PRAGMA mmap_size = 1073741824; PRAGMA cache_size = -65536;";
+
 constexpr const char* esquema =
     "CREATE TABLE IF NOT EXISTS conversations ("
     "id TEXT PRIMARY KEY NOT NULL, "
@@ -88,6 +90,10 @@ Resultado<std::unique_ptr<Conexao>> abrirBanco(const std::filesystem::path& arqu
   if (!conexao) return conexao;
   sqlite3_busy_timeout((*conexao)->handle(), 5000);
   if (auto feito = (*conexao)->executar(pragmas); !feito) return falha(feito.error());
+  // A store of a million messages is about half a gigabyte; read through a mapping, its pages cost no system call
+  // and no copy into SQLite's own cache (2 MB by default), which the conversation list and the lookups of every
+  // ingested message would otherwise keep missing.
+  if (auto feito = (*conexao)->executar(mapeamento); !feito) return falha(feito.error());
   auto versao = versaoDoArquivo(**conexao);
   if (!versao) return falha(versao.error());
   if (*versao == 0) {

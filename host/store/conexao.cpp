@@ -85,6 +85,12 @@ Resultado<std::unique_ptr<Conexao>> Conexao::abrir(const std::filesystem::path& 
   return conexao;
 }
 
+Conexao::Conexao(sqlite3* handle) : handle_(handle) {
+  if (handle_)
+    sqlite3_rollback_hook(
+        handle_, [](void* conexao) { static_cast<Conexao*>(conexao)->usuariosGravados_.clear(); }, this);
+}
+
 Conexao::~Conexao() {
   for (auto& [sql, preparada] : cache_) sqlite3_finalize(preparada.stmt);
   sqlite3_close_v2(handle_);
@@ -99,7 +105,7 @@ Resultado<void> Conexao::executar(const char* sql) {
 }
 
 Resultado<Sentenca> Conexao::preparar(std::string_view sql, std::initializer_list<Valor> parametros) {
-  auto achada = cache_.find(std::string(sql));
+  auto achada = cache_.find(sql);
   if (achada == cache_.end() || achada->second.emUso) {
     sqlite3_stmt* stmt = nullptr;
     const bool guardar = achada == cache_.end();

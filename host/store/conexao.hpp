@@ -34,6 +34,9 @@ class Valor {
   Valor(const std::optional<std::string>& v) {
     if (v) v_ = std::string_view(*v);
   }
+  Valor(std::optional<std::string_view> v) {
+    if (v) v_ = *v;
+  }
   Valor(const std::optional<std::int64_t>& v) {
     if (v) v_ = *v;
   }
@@ -80,7 +83,7 @@ class Conexao {
   /// Opens (creating when absent) the database file for reading and writing; failure: SQLite's text.
   static Resultado<std::unique_ptr<Conexao>> abrir(const std::filesystem::path& arquivo);
 
-  explicit Conexao(sqlite3* handle) : handle_(handle) {}
+  explicit Conexao(sqlite3* handle);
   Conexao(const Conexao&) = delete;
   Conexao& operator=(const Conexao&) = delete;
   ~Conexao();
@@ -95,14 +98,24 @@ class Conexao {
   /// SQLite's text for the connection's last error.
   std::string ultimoErro() const;
 
+  /// The copy of each user this connection last wrote (its compact text, by user id), so a copy already applied is
+  /// not written again. Forgotten whenever a transaction rolls back, since the writes it remembers may be gone.
+  std::unordered_map<std::string, std::string>& usuariosGravados() { return usuariosGravados_; }
+
  private:
   struct Preparada {
     sqlite3_stmt* stmt = nullptr;
     bool emUso = false;
   };
 
+  // Looked up by the caller's text without copying it.
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+
   sqlite3* handle_;
-  std::unordered_map<std::string, Preparada> cache_;
+  std::unordered_map<std::string, Preparada, Hash, std::equal_to<>> cache_;
+  std::unordered_map<std::string, std::string> usuariosGravados_;
 };
 
 /// A write transaction: "BEGIN IMMEDIATE" on start, "COMMIT" on `confirmar`, "ROLLBACK" when dropped unconfirmed

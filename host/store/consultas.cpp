@@ -124,7 +124,11 @@ Resultado<std::string> listaDeConversas(Contexto& contexto, const char* comando,
   return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
     auto consulta = conexao.preparar(comando, parametros);
     if (!consulta) return falha(consulta.error());
-    std::string lista = "[";
+    // Reserving the longest list answered so far saves copying a long one over and over as it grows.
+    thread_local std::size_t maiorLista = 0;
+    std::string lista;
+    lista.reserve(maiorLista);
+    lista.push_back('[');
     for (;;) {
       auto linha = consulta->proxima();
       if (!linha) return falha(linha.error());
@@ -133,6 +137,7 @@ Resultado<std::string> listaDeConversas(Contexto& contexto, const char* comando,
       escreverConversaDaLista(*consulta, lista);
     }
     lista.push_back(']');
+    maiorLista = std::max(maiorLista, lista.size());
     return lista;
   });
 }

@@ -1,8 +1,7 @@
 #include "store/registros.hpp"
 
-#include <unordered_map>
-
 #include "app/comando.hpp"
+#include "store/sobreposicao.hpp"
 
 namespace dz::store {
 
@@ -36,6 +35,12 @@ std::optional<std::string> campoTexto(const Json& registro, std::string_view nom
   const Json* valor = campo(registro, nome);
   if (!valor || !valor->is_string()) return std::nullopt;
   return valor->get<std::string>();
+}
+
+std::optional<std::string_view> campoTrecho(const Json& registro, std::string_view nome) {
+  const Json* valor = campo(registro, nome);
+  if (!valor || !valor->is_string()) return std::nullopt;
+  return std::string_view(valor->get_ref<const std::string&>());
 }
 
 std::optional<std::int64_t> campoInteiro(const Json& registro, std::string_view nome) {
@@ -178,11 +183,11 @@ Json montarMensagem(const Json& m, const Json* e) {
 
 Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
                                const std::optional<std::string>& chaveAnterior) {
-  const std::string chave = campoTexto(registro, "key").value_or("");
+  const std::string_view chave = campoTrecho(registro, "key").value_or("");
   if (chaveAnterior && *chaveAnterior != chave) {
     if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {*chaveAnterior}); !feito) return feito;
   }
-  const auto criada = campoTexto(registro, "createdAt");
+  const auto criada = campoTrecho(registro, "createdAt");
   return conexao.executar(
       "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
       "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
@@ -193,11 +198,11 @@ Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
       "created_at = excluded.created_at, updated_at = excluded.updated_at, deleted_at = excluded.deleted_at, "
       "local_status = excluded.local_status, hidden = excluded.hidden, is_favorite = excluded.is_favorite, "
       "data = excluded.data",
-      {chave, campoInteiro(registro, "id"), campoTexto(registro, "publicId"), campoTexto(registro, "clientMessageId"),
-       campoTexto(registro, "conversationId").value_or(""), campoTexto(registro, "senderId").value_or(""),
-       campoTexto(registro, "type").value_or("TEXT"), campoTexto(registro, "content"), criada.value_or(""),
-       campoTexto(registro, "updatedAt").value_or(criada.value_or("")), campoTexto(registro, "deletedAt"),
-       campoTexto(registro, "localStatus"), campoLigado(registro, "hidden") ? 1 : 0,
+      {chave, campoInteiro(registro, "id"), campoTrecho(registro, "publicId"), campoTrecho(registro, "clientMessageId"),
+       campoTrecho(registro, "conversationId").value_or(""), campoTrecho(registro, "senderId").value_or(""),
+       campoTrecho(registro, "type").value_or("TEXT"), campoTrecho(registro, "content"), criada.value_or(""),
+       campoTrecho(registro, "updatedAt").value_or(criada.value_or("")), campoTrecho(registro, "deletedAt"),
+       campoTrecho(registro, "localStatus"), campoLigado(registro, "hidden") ? 1 : 0,
        campoLigado(registro, "isFavorite") ? 1 : 0, compacto(registro)});
 }
 
@@ -228,21 +233,32 @@ Resultado<std::optional<Json>> buscarOrdemDaMensagem(Conexao& conexao, const std
   auto linha = consulta->proxima();
   if (!linha) return falha(linha.error());
   if (!*linha) return std::optional<Json>();
-  // Top-level keys other than the three are dropped with their values as the parser meets them.
+  static constexpr std::string_view nomes[] = {"id", "createdAt", "key"};
+  Json registro = Json::object();
+  if (lerCamposDeTopo(consulta->trecho(0), nomes, registro)) return std::optional<Json>(std::move(registro));
+  // An odd record: top-level keys other than the three are dropped with their values as the parser meets them.
   const auto soOrdem = [](int profundidade, Json::parse_event_t evento, Json& valor) {
     if (evento != Json::parse_event_t::key || profundidade != 1) return true;
     const auto& nome = valor.get_ref<const std::string&>();
     return nome == "id" || nome == "createdAt" || nome == "key";
   };
-  Json registro = Json::parse(consulta->texto(0), soOrdem, /*allow_exceptions=*/false);
+  registro = Json::parse(consulta->texto(0), soOrdem, /*allow_exceptions=*/false);
   return std::optional<Json>(registro.is_discarded() ? Json::object() : std::move(registro));
 }
 
 Resultado<void> gravarConversa(Conexao& conexao, const Json& registro, const std::optional<std::string>& ultimaChave,
                                const std::string& ultimaAtividade) {
   const auto naoLidas = campoInteiro(registro, "unreadCount");
-  Json dados = registro;
-  if (dados.is_object()) dados["lastMessage"] = nullptr;
+  // A record read back from its row already holds a null lastMessage and is written as it is.
+  const auto ultima = registro.is_object() ? registro.find("lastMessage") : registro.end();
+  std::string dados;
+  if (!registro.is_object() || (ultima != registro.end() && ultima->is_null())) {
+    dados = compacto(registro);
+  } else {
+    Json copia = registro;
+    copia["lastMessage"] = nullptr;
+    dados = compacto(copia);
+  }
   return conexao.executar(
       "INSERT INTO conversations (id, type, title, peer_id, is_pinned, is_archived, is_muted, unread_count, "
       "last_read_message_id, delivered_up_to_id, read_up_to_id, last_activity_at, last_message_key, left_at, data) "
@@ -253,12 +269,12 @@ Resultado<void> gravarConversa(Conexao& conexao, const Json& registro, const std
       "delivered_up_to_id = excluded.delivered_up_to_id, read_up_to_id = excluded.read_up_to_id, "
       "last_activity_at = excluded.last_activity_at, last_message_key = excluded.last_message_key, "
       "left_at = excluded.left_at, data = excluded.data",
-      {campoTexto(registro, "id").value_or(""), campoTexto(registro, "type").value_or("DIRECT"),
-       campoTexto(registro, "title"), campoTexto(registro, "peerId"), campoLigado(registro, "isPinned") ? 1 : 0,
+      {campoTrecho(registro, "id").value_or(""), campoTrecho(registro, "type").value_or("DIRECT"),
+       campoTrecho(registro, "title"), campoTrecho(registro, "peerId"), campoLigado(registro, "isPinned") ? 1 : 0,
        campoLigado(registro, "isArchived") ? 1 : 0, campoLigado(registro, "isMuted") ? 1 : 0,
        naoLidas && *naoLidas > 0 ? *naoLidas : 0, campoInteiro(registro, "lastReadMessageId"),
        campoInteiro(registro, "deliveredUpToId"), campoInteiro(registro, "readUpToId"), ultimaAtividade, ultimaChave,
-       campoTexto(registro, "leftAt"), compacto(dados)});
+       campoTrecho(registro, "leftAt"), dados});
 }
 
 Json lerConversa(const Sentenca& linha) {
@@ -299,23 +315,24 @@ Resultado<std::optional<LinhaDeConversa>> buscarConversa(Conexao& conexao, std::
 
 Resultado<void> gravarUsuarios(Conexao& conexao, const Json& usuarios) {
   if (!usuarios.is_array()) return {};
-  // A merge patch applied twice in a row gives what it gave once, so a copy equal to the last one written for the
-  // same id (a batch full of the same senders) is skipped.
-  std::unordered_map<std::string, const Json*> ultimoGravado;
+  // A merge patch applied twice in a row gives what it gave once, so a copy equal to the last one this connection
+  // wrote for the same id (a batch, or a page after page, full of the same senders) is skipped.
+  auto& gravados = conexao.usuariosGravados();
   for (const auto& usuario : usuarios) {
-    const auto id = campoTexto(usuario, "id");
-    const auto nome = campoTexto(usuario, "name");
+    const auto id = campoTrecho(usuario, "id");
+    const auto nome = campoTrecho(usuario, "name");
     if (!id || !nome) continue;
-    auto [anterior, novo] = ultimoGravado.try_emplace(*id, &usuario);
-    if (!novo && *anterior->second == usuario) continue;
-    anterior->second = &usuario;
+    std::string texto = compacto(usuario);
+    const auto anterior = gravados.find(std::string(*id));
+    if (anterior != gravados.end() && anterior->second == texto) continue;
     auto feito = conexao.executar(
         "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data) "
         // A sender seen again with nothing new leaves the row, and its page, untouched.
         "WHERE users.name IS NOT excluded.name OR users.data IS NOT json_patch(users.data, excluded.data)",
-        {*id, *nome, compacto(usuario)});
+        {*id, *nome, texto});
     if (!feito) return feito;
+    gravados.insert_or_assign(std::string(*id), std::move(texto));
   }
   return {};
 }

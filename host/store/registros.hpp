@@ -28,6 +28,8 @@ inline constexpr int colunaUltimaAtividade = 10;
 /// The field's value when present and not null; otherwise null. Non-objects have no fields.
 const Json* campo(const Json& registro, std::string_view nome);
 std::optional<std::string> campoTexto(const Json& registro, std::string_view nome);
+/// `campoTexto` without a copy, valid while the record is unchanged.
+std::optional<std::string_view> campoTrecho(const Json& registro, std::string_view nome);
 std::optional<std::int64_t> campoInteiro(const Json& registro, std::string_view nome);
 /// True only when the field is the JSON boolean true.
 bool campoLigado(const Json& registro, std::string_view nome);

@@ -1,6 +1,6 @@
 #include "store/sobreposicao.hpp"
 
-#include <glib.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,202 +11,190 @@ namespace dz::store {
 
 namespace {
 
+namespace sj = simdjson::ondemand;
+
+// A top-level member: its key between the quotes, and where its text starts (the key's opening quote).
 struct Membro {
-  std::string_view chave;  // between the quotes
-  std::string_view texto;  // from the opening quote of the key to the end of the value
+  std::string_view chave;
+  const char* inicio;
 };
 
-class Leitor {
- public:
-  explicit Leitor(std::string_view texto) : p_(texto.data()), fim_(texto.data() + texto.size()) {}
+bool espaco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-  // The top-level members of the object, or false when the text is anything but one valid object.
-  bool objeto(std::vector<Membro>& membros) {
-    pularEspacos();
-    if (!consumir('{')) return false;
-    pularEspacos();
-    if (consumir('}')) return final();
-    for (;;) {
-      pularEspacos();
-      const char* inicio = p_;
-      bool escapada = false;
-      if (!texto(escapada)) return false;
-      if (escapada) return false;
-      const std::string_view chave(inicio + 1, static_cast<std::size_t>(p_ - inicio - 2));
-      pularEspacos();
-      if (!consumir(':')) return false;
-      pularEspacos();
-      if (!valor()) return false;
-      membros.push_back({chave, std::string_view(inicio, static_cast<std::size_t>(p_ - inicio))});
-      pularEspacos();
-      if (consumir('}')) return final();
-      if (!consumir(',')) return false;
+// simdjson checks the grammar and the range of doubles, as the parsed tree does; an integer beyond 64 bits, which
+// the tree keeps as a double, is refused as a number but read as a double.
+bool numeroValido(sj::value& valor) {
+  sj::number numero;
+  if (!valor.get_number().get(numero)) return true;
+  double real = 0;
+  return !valor.get_double().get(real);
+}
+
+// Whether the string starting after the opening quote at `p` holds no raw control character up to its closing quote:
+// simdjson's on-demand reader does not refuse them.
+bool semControles(const char* p) {
+  for (; *p != '"'; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x20) return false;
+    if (*p == '\\' && static_cast<unsigned char>(*++p) < 0x20) return false;
+  }
+  return true;
+}
+
+// Reads every value below `valor`, since the on-demand reader only checks what is read.
+bool valorValido(sj::value valor) {
+  sj::json_type tipo;
+  if (valor.type().get(tipo)) return false;
+  switch (tipo) {
+    case sj::json_type::object: {
+      sj::object objeto;
+      if (valor.get_object().get(objeto)) return false;
+      for (auto campo : objeto) {
+        sj::field membro;
+        if (std::move(campo).get(membro)) return false;
+        if (!semControles(reinterpret_cast<const char*>(membro.key().raw()))) return false;
+        std::string_view chave;
+        if (membro.unescaped_key().get(chave)) return false;
+        if (!valorValido(membro.value())) return false;
+      }
+      return true;
+    }
+    case sj::json_type::array: {
+      sj::array lista;
+      if (valor.get_array().get(lista)) return false;
+      for (auto elemento : lista) {
+        sj::value item;
+        if (std::move(elemento).get(item) || !valorValido(item)) return false;
+      }
+      return true;
+    }
+    case sj::json_type::string: {
+      if (!semControles(valor.raw_json_token().data() + 1)) return false;
+      std::string_view texto;
+      return !valor.get_string().get(texto);
+    }
+    case sj::json_type::number:
+      return numeroValido(valor);
+    case sj::json_type::boolean: {
+      bool ligado = false;
+      return !valor.get_bool().get(ligado);
+    }
+    case sj::json_type::null: {
+      bool nulo = false;
+      return !valor.is_null().get(nulo) && nulo;
     }
   }
+  return false;
+}
 
- private:
-  bool final() {
-    pularEspacos();
-    return p_ == fim_;
-  }
-
-  void pularEspacos() {
-    while (p_ < fim_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
-  }
-
-  bool consumir(char c) {
-    if (p_ == fim_ || *p_ != c) return false;
-    ++p_;
-    return true;
-  }
-
-  // Any value, nested containers included, walked without recursion.
-  bool valor() {
-    std::vector<char> abertos;
-    for (;;) {
-      if (p_ == fim_) return false;
-      bool escapada = false;
-      switch (*p_) {
-        case '{':
-          ++p_;
-          pularEspacos();
-          if (consumir('}')) break;
-          abertos.push_back('}');
-          if (!chaveDoMembro()) return false;
-          continue;
-        case '[':
-          ++p_;
-          pularEspacos();
-          if (consumir(']')) break;
-          abertos.push_back(']');
-          continue;
-        case '"':
-          if (!texto(escapada)) return false;
-          break;
-        case 't':
-          if (!literal("true")) return false;
-          break;
-        case 'f':
-          if (!literal("false")) return false;
-          break;
-        case 'n':
-          if (!literal("null")) return false;
-          break;
-        default:
-          if (!numero()) return false;
-      }
-      // A value ended: close what ends here, then expect the next element.
-      for (;;) {
-        if (abertos.empty()) return true;
-        pularEspacos();
-        if (consumir(abertos.back())) {
-          abertos.pop_back();
-          continue;
-        }
-        if (!consumir(',')) return false;
-        pularEspacos();
-        if (abertos.back() == '}' && !chaveDoMembro()) return false;
-        break;
-      }
+// Walks the members of `texto` when it is exactly one valid object whose top-level keys carry no escapes, handing
+// each to `visitar(chave, inicio, valor)`: the key between its quotes and where the member starts in `texto` (its
+// key's opening quote). False when the text is anything else or `visitar` answers false.
+template <class Visitar>
+bool percorrer(std::string_view texto, Visitar&& visitar) {
+  // simdjson reads a little past the end of its input; the copy gives it that room.
+  thread_local std::string copia;
+  copia.assign(texto);
+  copia.resize(texto.size() + simdjson::SIMDJSON_PADDING, '\0');
+  thread_local sj::parser leitor;
+  sj::document documento;
+  if (leitor.iterate(copia.data(), texto.size(), copia.size()).get(documento)) return false;
+  sj::object objeto;
+  if (documento.get_object().get(objeto)) return false;
+  const char* base = copia.data();
+  for (auto campo : objeto) {
+    sj::field membro;
+    if (std::move(campo).get(membro)) return false;
+    const char* chave = reinterpret_cast<const char*>(membro.key().raw());
+    const char* fimDaChave = chave;
+    while (*fimDaChave != '"') {
+      if (*fimDaChave == '\\' || static_cast<unsigned char>(*fimDaChave) < 0x20) return false;
+      ++fimDaChave;
     }
+    const std::string_view nome(texto.data() + (chave - base), static_cast<std::size_t>(fimDaChave - chave));
+    if (!visitar(nome, texto.data() + (chave - 1 - base), membro.value())) return false;
   }
+  // Past the object's end there must be nothing but white space.
+  return documento.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
 
-  bool chaveDoMembro() {
-    bool escapada = false;
-    if (!texto(escapada)) return false;
-    pularEspacos();
-    if (!consumir(':')) return false;
-    pularEspacos();
-    return true;
-  }
-
-  bool literal(std::string_view palavra) {
-    if (static_cast<std::size_t>(fim_ - p_) < palavra.size() || std::string_view(p_, palavra.size()) != palavra)
+// A scalar as the parsed tree holds it; false for containers and anything invalid.
+bool escalar(sj::value valor, Json& saida) {
+  sj::json_type tipo;
+  if (valor.type().get(tipo)) return false;
+  switch (tipo) {
+    case sj::json_type::string: {
+      if (!semControles(valor.raw_json_token().data() + 1)) return false;
+      std::string_view texto;
+      if (valor.get_string().get(texto)) return false;
+      saida = std::string(texto);
+      return true;
+    }
+    case sj::json_type::number: {
+      sj::number numero;
+      if (valor.get_number().get(numero)) {
+        double real = 0;
+        if (valor.get_double().get(real)) return false;
+        saida = real;
+      } else if (numero.is_int64()) {
+        saida = numero.get_int64();
+      } else if (numero.is_uint64()) {
+        saida = numero.get_uint64();
+      } else {
+        saida = numero.get_double();
+      }
+      return true;
+    }
+    case sj::json_type::boolean: {
+      bool ligado = false;
+      if (valor.get_bool().get(ligado)) return false;
+      saida = ligado;
+      return true;
+    }
+    case sj::json_type::null: {
+      bool nulo = false;
+      if (valor.is_null().get(nulo) || !nulo) return false;
+      saida = nullptr;
+      return true;
+    }
+    default:
       return false;
-    p_ += palavra.size();
-    return true;
   }
+}
 
-  static bool hex(char c) { return g_ascii_isxdigit(c); }
-
-  bool unidade(unsigned& valor) {
-    if (fim_ - p_ < 4 || !hex(p_[0]) || !hex(p_[1]) || !hex(p_[2]) || !hex(p_[3])) return false;
-    valor = 0;
-    for (int i = 0; i < 4; ++i) valor = valor * 16 + static_cast<unsigned>(g_ascii_xdigit_value(p_[i]));
-    p_ += 4;
-    return true;
-  }
-
-  // A string, UTF-8 already checked for the whole text. Surrogate escapes must come in valid pairs.
-  bool texto(bool& escapada) {
-    if (!consumir('"')) return false;
-    while (p_ < fim_) {
-      const auto c = static_cast<unsigned char>(*p_++);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c != '\\') continue;
-      escapada = true;
-      if (p_ == fim_) return false;
-      const char e = *p_++;
-      if (e != 'u') {
-        if (!std::string_view("\"\\/bfnrt").contains(e)) return false;
-        continue;
-      }
-      unsigned unidadeLida = 0;
-      if (!unidade(unidadeLida)) return false;
-      if (unidadeLida >= 0xDC00 && unidadeLida <= 0xDFFF) return false;
-      if (unidadeLida >= 0xD800 && unidadeLida <= 0xDBFF) {
-        unsigned baixa = 0;
-        if (!literal("\\u") || !unidade(baixa) || baixa < 0xDC00 || baixa > 0xDFFF) return false;
-      }
-    }
+bool chaveRepetida(const std::vector<Membro>& lista) {
+  // Records have a few dozen members: comparing each pair costs less than sorting them.
+  if (lista.size() <= 48) {
+    for (std::size_t i = 0; i < lista.size(); ++i)
+      for (std::size_t j = i + 1; j < lista.size(); ++j)
+        if (lista[i].chave == lista[j].chave) return true;
     return false;
   }
+  std::vector<std::string_view> chaves;
+  chaves.reserve(lista.size());
+  for (const auto& membro : lista) chaves.push_back(membro.chave);
+  std::ranges::sort(chaves);
+  return std::ranges::adjacent_find(chaves) != chaves.end();
+}
 
-  static bool digito(char c) { return c >= '0' && c <= '9'; }
-
-  // RFC 8259's number, refused when its value does not fit a finite double (a parsed tree refuses it too).
-  bool numero() {
-    const char* inicio = p_;
-    consumir('-');
-    if (p_ == fim_ || !digito(*p_)) return false;
-    if (*p_ == '0')
-      ++p_;
-    else
-      while (p_ < fim_ && digito(*p_)) ++p_;
-    bool simples = true;
-    if (consumir('.')) {
-      simples = false;
-      if (p_ == fim_ || !digito(*p_)) return false;
-      while (p_ < fim_ && digito(*p_)) ++p_;
-    }
-    if (p_ < fim_ && (*p_ == 'e' || *p_ == 'E')) {
-      simples = false;
-      ++p_;
-      if (p_ < fim_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == fim_ || !digito(*p_)) return false;
-      while (p_ < fim_ && digito(*p_)) ++p_;
-    }
-    if (simples && p_ - inicio <= 20) return true;
-    const std::string copia(inicio, p_);
-    return std::isfinite(std::strtod(copia.c_str(), nullptr));
-  }
-
-  const char* p_;
-  const char* fim_;
-};
+// Where member `i`'s text ends: before the separator that precedes the next member, or before the closing brace.
+const char* fimDoMembro(std::string_view texto, const std::vector<Membro>& lista, std::size_t i) {
+  const char* fim = i + 1 < lista.size() ? lista[i + 1].inicio : texto.data() + texto.rfind('}');
+  while (espaco(fim[-1])) --fim;
+  if (fim[-1] == ',') --fim;
+  while (espaco(fim[-1])) --fim;
+  return fim;
+}
 
 }  // namespace
 
 bool sobreporCampos(std::string_view texto, std::span<const CampoJson> campos, std::string& saida) {
-  if (!g_utf8_validate_len(texto.data(), texto.size(), nullptr)) return false;
-  std::vector<Membro> membros;
-  if (!Leitor(texto).objeto(membros)) return false;
-  std::vector<std::string_view> chaves;
-  chaves.reserve(membros.size());
-  for (const auto& membro : membros) chaves.push_back(membro.chave);
-  std::ranges::sort(chaves);
-  if (std::ranges::adjacent_find(chaves) != chaves.end()) return false;
+  std::vector<Membro> lista;
+  const bool valido = percorrer(texto, [&](std::string_view chave, const char* inicio, sj::value valor) {
+    lista.push_back({chave, inicio});
+    return valorValido(valor);
+  });
+  if (!valido) return false;
+  if (chaveRepetida(lista)) return false;
 
   const auto substituido = [&](std::string_view chave) {
     return std::ranges::any_of(campos, [&](const CampoJson& campo) { return campo.nome == chave; });
@@ -217,10 +205,10 @@ bool sobreporCampos(std::string_view texto, std::span<const CampoJson> campos, s
     if (!primeiro) saida.push_back(',');
     primeiro = false;
   };
-  for (const auto& membro : membros) {
-    if (substituido(membro.chave)) continue;
+  for (std::size_t i = 0; i < lista.size(); ++i) {
+    if (substituido(lista[i].chave)) continue;
     separar();
-    saida.append(membro.texto);
+    saida.append(lista[i].inicio, fimDoMembro(texto, lista, i));
   }
   for (const auto& campo : campos) {
     separar();
@@ -230,6 +218,18 @@ bool sobreporCampos(std::string_view texto, std::span<const CampoJson> campos, s
     saida.append(campo.valor);
   }
   saida.push_back('}');
+  return true;
+}
+
+bool lerCamposDeTopo(std::string_view texto, std::span<const std::string_view> nomes, Json& saida) {
+  Json lidos = Json::object();
+  const bool valido = percorrer(texto, [&](std::string_view chave, const char*, sj::value valor) {
+    if (std::ranges::find(nomes, chave) == nomes.end()) return valorValido(valor);
+    Json lido;
+    return !lidos.contains(chave) && escalar(valor, lido) && lidos.emplace(chave, std::move(lido)).second;
+  });
+  if (!valido) return false;
+  saida = std::move(lidos);
   return true;
 }
 

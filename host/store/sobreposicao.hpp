@@ -1,10 +1,13 @@
 #pragma once
-// Setting a few top-level members of a stored JSON object without building a tree of it. The conversation list
-// reads thousands of stored records per call; copying their text is several times faster than parsing and
-// re-serialising them, and gives the same values.
+// Setting or reading a few top-level members of a stored JSON object without building a tree of it (simdjson's
+// on-demand reader, which hands over each member's text). The conversation list reads thousands of stored records
+// per call, and ingest reads the order fields of each conversation's latest message; copying or picking from their
+// text is several times faster than parsing and re-serialising them, and gives the same values.
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "app/resultado.hpp"
 
 namespace dz::store {
 
@@ -18,5 +21,10 @@ struct CampoJson {
 /// JSON object in valid UTF-8 whose top-level keys are distinct and carry no escapes, and whose numbers are all finite;
 /// the caller then reads the record through a parsed tree, which decides what an odd record turns into.
 bool sobreporCampos(std::string_view texto, std::span<const CampoJson> campos, std::string& saida);
+
+/// Only the named top-level members of the object `texto`, as a parsed tree would hold them, when each is a scalar
+/// given once; the rest of the text is checked but not kept. Answers false, leaving `saida` as it was, on the same
+/// grounds as `sobreporCampos` or when a named member holds an object or a list or comes twice.
+bool lerCamposDeTopo(std::string_view texto, std::span<const std::string_view> nomes, Json& saida);
 
 }  // namespace dz::store

@@ -18,19 +18,20 @@ inline constexpr const char* semId =
     "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL";
 
 // One join instead of a look-up per conversation; the message's key is selected to tell a missing row (null) from
-// a present one.
-#define DZ_LISTA_DE_CONVERSAS                                                                                    \
-  "SELECT c.data, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, "              \
-  "c.delivered_up_to_id, c.read_up_to_id, c.left_at, c.last_message_key, c.last_activity_at, "                   \
-  "m.data, m.local_status, m.hidden, m.is_favorite, m.key "                                                      \
-  "FROM conversations c LEFT JOIN messages m ON m.key = c.last_message_key "
-#define DZ_ORDEM_DA_LISTA "ORDER BY c.is_pinned DESC, c.last_activity_at DESC"
+// a present one. Only the row ids are sorted, so the sorter does not carry every record's text; the rows are then read
+// in the order the materialised list holds them. "LIMIT -1" (no limit) keeps SQLite from dropping the ORDER BY of a
+// subquery whose order the outer query does not ask for.
+#define DZ_LISTA_DE_CONVERSAS(filtro)                                                               \
+  "WITH ordem AS MATERIALIZED (SELECT rowid AS linha FROM conversations " filtro                    \
+  "ORDER BY is_pinned DESC, last_activity_at DESC LIMIT -1) "                                       \
+  "SELECT c.data, c.is_pinned, c.is_archived, c.is_muted, c.unread_count, c.last_read_message_id, " \
+  "c.delivered_up_to_id, c.read_up_to_id, c.left_at, c.last_message_key, c.last_activity_at, "      \
+  "m.data, m.local_status, m.hidden, m.is_favorite, m.key "                                         \
+  "FROM ordem CROSS JOIN conversations c ON c.rowid = ordem.linha LEFT JOIN messages m ON m.key = c.last_message_key"
 /// The whole conversation list.
-inline constexpr const char* conversas = DZ_LISTA_DE_CONVERSAS DZ_ORDEM_DA_LISTA;
+inline constexpr const char* conversas = DZ_LISTA_DE_CONVERSAS("");
 /// ?1 a JSON list of conversation ids: the list entries of those conversations only, in the list's order.
-inline constexpr const char* conversasPorId =
-    DZ_LISTA_DE_CONVERSAS "WHERE c.id IN (SELECT value FROM json_each(?1)) " DZ_ORDEM_DA_LISTA;
-#undef DZ_ORDEM_DA_LISTA
+inline constexpr const char* conversasPorId = DZ_LISTA_DE_CONVERSAS("WHERE id IN (SELECT value FROM json_each(?1)) ");
 #undef DZ_LISTA_DE_CONVERSAS
 
 #define DZ_FILTRO_DA_BUSCA                                                                                   \

@@ -148,6 +148,8 @@ TEST_F(HistoricoTest, DamagedOrForeignArchivesAreRefusedWithTheirTextsAndTouchNo
       {"not gzip", cifrar(documento(Json::array()).dump(), chave), "Histórico corrompido"},
       {"truncated gzip", cifrar(gzip(documento(Json::array()).dump()).substr(0, 20), chave), "Histórico corrompido"},
       {"not JSON", cifrar(gzip("{\"app\":"), chave), "Histórico corrompido"},
+      {"nested 100 000 deep", cifrar(gzip(std::string(100'000, '[') + std::string(100'000, ']')), chave),
+       "Histórico corrompido"},
       {"wrong app", arquivo(documento(Json::array(), {{"app", "outro"}})), "Histórico em formato desconhecido"},
       {"v 2", arquivo(documento(Json::array(), {{"v", 2}})), "Histórico em formato desconhecido"},
       {"v as text", arquivo(documento(Json::array(), {{"v", "1"}})), "Histórico em formato desconhecido"},
@@ -160,6 +162,12 @@ TEST_F(HistoricoTest, DamagedOrForeignArchivesAreRefusedWithTheirTextsAndTouchNo
   EXPECT_EQ(cifrar("", chave).size(), 44u);
   for (const auto& caso : casos) EXPECT_EQ(importar(caso.bytes), erro(caso.texto)) << caso.nome;
   EXPECT_EQ(fotografia(), antes);
+
+  // Brackets inside texts are not nesting.
+  const auto colchetes =
+      importar(arquivo(documento({mensagem(1, "c1", {{"content", std::string(300, '[') + "\\\""}})})));
+  ASSERT_TRUE(colchetes) << colchetes.error();
+  EXPECT_EQ((*colchetes)["mensagens"], 1);
 
   ASSERT_TRUE(chamar("banco_apagar", {{"usuario", "eu"}}));
   EXPECT_EQ(importar(bom), erro("Banco local ainda não foi aberto"));

@@ -227,6 +227,20 @@ TEST_F(Ingestao, AFailureInTheMiddleOfABatchLeavesNothingOfIt) {
   EXPECT_EQ(ingerir({mensagem(2, "c", "outro")})["conversas"], Json::array({"c"})) << "the store is usable after";
 }
 
+TEST_F(Ingestao, ASenderOfABatchThatFailedIsWrittenByTheNextBatchThatBringsIt) {
+  const Json remetente{{"id", "u"}, {"name", "U"}};
+  sql("CREATE TEMP TRIGGER falhar BEFORE UPDATE ON conversations BEGIN SELECT RAISE(ABORT, 'falha depois'); END");
+  auto r = chamar("ingerir", {{"msgs", {mensagem(2, "c", "outro", {{"sender", remetente}})}},
+                              {"eu", "eu"},
+                              {"aberta", nullptr},
+                              {"fonte", "socket"}});
+  EXPECT_EQ(r.error(), "falha depois");
+  EXPECT_EQ(ok("usuarios", Json::object()), Json::array());
+  sql("DROP TRIGGER falhar");
+  ingerir({mensagem(2, "c", "outro", {{"sender", remetente}})});
+  EXPECT_EQ(ok("usuarios", Json::object()), Json::array({remetente}));
+}
+
 class GravarConversas : public BancoDeTeste {};
 
 TEST_F(GravarConversas, PositionsNeverMoveBackAndLocalReadingCapsTheServersCount) {

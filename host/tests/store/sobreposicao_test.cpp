@@ -10,6 +10,7 @@ namespace dz::teste {
 namespace {
 
 using store::CampoJson;
+using store::lerCamposDeTopo;
 using store::sobreporCampos;
 
 const CampoJson campos[] = {{"isPinned", "true"}, {"unreadCount", "3"}, {"lastLocal", R"({"id":1})"}};
@@ -81,6 +82,45 @@ TEST(Sobreposicao, AnythingButOneCleanObjectIsLeftToTheParsedPath) {
     std::string saida = "prefixo";
     EXPECT_FALSE(sobreporCampos(texto, campos, saida)) << texto;
     EXPECT_EQ(saida, "prefixo") << "nothing appended for " << texto;
+  }
+}
+
+TEST(Sobreposicao, PickedMembersAreWhatTheParsedTreeHoldsAndOddOnesAreLeftToIt) {
+  constexpr std::string_view nomes[] = {"id", "createdAt", "key"};
+  for (const std::string texto : {
+           R"({})",
+           R"({"id":7,"createdAt":"2026-01-01","key":"u:1","x":[1,{"id":2}],"y":{"key":"z"}})",
+           R"({"id":18446744073709551615,"key":null,"createdAt":"\u00e9\"\\"})",
+           R"({"id":-9223372036854775808,"createdAt":true,"key":false})",
+           R"({"id":1.5,"createdAt":1e2})",
+           R"({"id":123456789012345678901234567890})",
+       }) {
+    Json lido = "antes";
+    ASSERT_TRUE(lerCamposDeTopo(texto, nomes, lido)) << texto;
+    const Json arvore = Json::parse(texto);
+    Json esperado = Json::object();
+    for (const auto& [nome, valor] : arvore.items())
+      if (std::ranges::find(nomes, nome) != std::end(nomes)) esperado[nome] = valor;
+    EXPECT_EQ(lido, esperado) << texto;
+    EXPECT_EQ(lido.dump(), esperado.dump()) << "same number kinds for " << texto;
+  }
+  for (const std::string texto : {
+           R"([])",
+           R"({"id":{"a":1}})",
+           R"({"key":[1]})",
+           R"({"id":1,"id":2})",
+           R"({"id":1,"x":tru})",
+           R"({"id":1,"x":[1,]})",
+           R"({"\u0069d":1})",
+           R"({"id":01})",
+           R"({"id":1e400})",
+           R"({"id":1}x)",
+           "{\"key\":\"\n\"}",
+           "{\"key\":\"\xff\"}",
+       }) {
+    Json lido = "antes";
+    EXPECT_FALSE(lerCamposDeTopo(texto, nomes, lido)) << texto;
+    EXPECT_EQ(lido, "antes") << texto;
   }
 }
 
