@@ -16,6 +16,10 @@ namespace dz {
 struct Contexto {
   Estado& estado;
   Plataforma& plataforma;
+  /// Queues blocking work (files, CPU) on the task pool; set by the dispatcher. For commands that start their own
+  /// work: their network part waits on no thread, and what they do with the answer must not block the main loop or
+  /// the HTTP client's I/O thread.
+  std::function<void(std::function<void()>)> emSegundoPlano;
 };
 
 /// One call as it reached the bridge. `args` is the checked argument object; raw-body commands get `corpo` and the

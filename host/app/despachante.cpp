@@ -27,6 +27,7 @@ Resultado<Json> comandoIndisponivel(std::string_view nome) {
 Despachante::Despachante(Contexto contexto, std::vector<Comando> comandos, PoolDeTarefas& pool,
                          AgendarNoLaco agendarNoLaco)
     : contexto_(contexto), pool_(pool), agendarNoLaco_(std::move(agendarNoLaco)) {
+  contexto_.emSegundoPlano = [&pool](std::function<void()> tarefa) { pool.enviar(std::move(tarefa)); };
   for (auto& comando : comandos) {
     const std::string nome(comando.nome);
     comandos_.emplace(nome, std::move(comando));

@@ -53,7 +53,10 @@ std::vector<Comando> tabelaDeComandos() {
       {"mostrar_na_pasta", {{"caminho", texto}}, sync, arquivos::mostrarNaPasta},
       // Media cache and transfers.
       {"midia_locais", {{"pedidos", midia::tipoPedidos}}, sync, midia::midiaLocais},
-      {"midia_baixar", {{"pedidos", midia::tipoPedidos}}, async, midia::midiaBaixar},
+      {.nome = "midia_baixar",
+       .argumentos = {{"pedidos", midia::tipoPedidos}},
+       .modo = async,
+       .iniciar = midia::midiaBaixar},
       {"midia_preparar",
        {{"origem", texto}, {"id", texto}, {"mime", texto}, {"limite", inteiro}},
        async,

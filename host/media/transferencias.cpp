@@ -1,8 +1,9 @@
 #include "media/transferencias.hpp"
 
-#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "media/disco.hpp"
@@ -25,68 +26,110 @@ std::optional<std::string> textoDoCampo(const Json& registro, const char* nome) 
   return achado->get<std::string>();
 }
 
-struct Tarefa {
-  std::string id;
-  std::string mime;
-  std::optional<std::string> url;
-  std::optional<std::string> miniatura;
-  std::optional<Json> resposta;  // none when the task failed abnormally
-};
-
-void executar(const fs::path& pasta, Tarefa& tarefa) {
-  const auto arquivo = caminhoDaMidia(pasta, tarefa.id, tarefa.mime, false);
-  const auto miniatura = caminhoDaMidia(pasta, tarefa.id, tarefa.mime, true);
-  if (tarefa.url && !noDisco(*arquivo)) baixarParaArquivo(*tarefa.url, *arquivo);
-  if (tarefa.miniatura && !noDisco(*miniatura)) baixarParaArquivo(*tarefa.miniatura, *miniatura);
-  tarefa.resposta = arquivoLocal(pasta, tarefa.id, tarefa.mime);
+// Writes the body beside `alvo` and renames it, so the file appears only when complete. A partial file left behind
+// by a failure stays, and is fetched again next time.
+void gravarCompleto(const fs::path& alvo, std::string_view corpo) {
+  const fs::path parcial = caminhoParcial(alvo);
+  if (!gravarBytes(parcial, corpo)) return;
+  std::error_code ignorado;
+  fs::rename(parcial, alvo, ignorado);
 }
+
+// One call of midia_baixar: its attachments, each with the files still to fetch (main file first, then thumbnail).
+// Attachments are taken in order by up to three chains at once; a chain fetches one attachment's files one after
+// the other. The network part runs on the HTTP client's I/O thread and the file part on the task pool, so a stalled
+// server holds no thread of either.
+struct Lote : std::enable_shared_from_this<Lote> {
+  struct Anexo {
+    std::string id;
+    std::string mime;
+    std::vector<std::pair<std::string, fs::path>> arquivos;  // address, where it goes
+  };
+
+  fs::path pasta;
+  std::vector<Anexo> anexos;
+  std::function<void(std::function<void()>)> emSegundoPlano;
+  Concluir concluir;
+
+  std::mutex mutex;
+  std::size_t proximo = 0;         // guarded by mutex
+  std::size_t ativas = 0;          // guarded by mutex
+  Json resposta = Json::object();  // guarded by mutex
+
+  void comecar() {
+    std::size_t cadeias = 0;
+    {
+      std::lock_guard trava(mutex);
+      cadeias = ativas = std::min<std::size_t>(transferenciasPorChamada, anexos.size());
+    }
+    if (cadeias == 0) return concluir(Json::object());
+    for (std::size_t i = 0; i < cadeias; ++i) proximoAnexo();
+  }
+
+  // Takes the next attachment for a chain, or ends the chain; the last chain to end answers.
+  void proximoAnexo() {
+    std::unique_lock trava(mutex);
+    if (proximo < anexos.size()) {
+      const std::size_t indice = proximo++;
+      trava.unlock();
+      return baixar(indice, 0);
+    }
+    if (--ativas > 0) return;
+    Json completa = std::move(resposta);
+    trava.unlock();
+    concluir(std::move(completa));
+  }
+
+  void baixar(std::size_t indice, std::size_t arquivo) {
+    const Anexo& anexo = anexos[indice];
+    if (arquivo == anexo.arquivos.size()) {
+      return emSegundoPlano([eu = shared_from_this(), indice] {
+        const Anexo& feito = eu->anexos[indice];
+        Json local = arquivoLocal(eu->pasta, feito.id, feito.mime);
+        {
+          std::lock_guard trava(eu->mutex);
+          eu->resposta[feito.id] = std::move(local);
+        }
+        eu->proximoAnexo();
+      });
+    }
+    net::Pedido pedido;
+    pedido.url = anexo.arquivos[arquivo].first;
+    net::enviarSemEsperar(std::move(pedido), [eu = shared_from_this(), indice, arquivo](auto resposta) mutable {
+      eu->emSegundoPlano([eu, indice, arquivo, resposta = std::move(resposta)] {
+        if (resposta && resposta->status >= 200 && resposta->status <= 299)
+          gravarCompleto(eu->anexos[indice].arquivos[arquivo].second, resposta->corpo);
+        eu->baixar(indice, arquivo + 1);
+      });
+    });
+  }
+};
 
 }  // namespace
 
-bool baixarParaArquivo(const std::string& url, const fs::path& alvo) {
-  const auto resposta = net::baixar(url);
-  if (!resposta || resposta->status < 200 || resposta->status > 299) return false;
-  const fs::path parcial = caminhoParcial(alvo);
-  if (!gravarBytes(parcial, resposta->corpo)) return false;
-  std::error_code erro;
-  fs::rename(parcial, alvo, erro);
-  return !erro;
-}
-
-Resultado<Json> midiaBaixar(Contexto& contexto, const Chamada& chamada) {
+void midiaBaixar(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
   const auto pasta = pastaDaConta(contexto.estado);
-  if (!pasta) return falha(pasta.error());
+  if (!pasta) return concluir(falha(pasta.error()));
   std::error_code ignorado;
   fs::create_directories(*pasta, ignorado);  // a failure shows as downloads that fail
 
-  std::vector<Tarefa> tarefas;
+  auto lote = std::make_shared<Lote>();
+  lote->pasta = *pasta;
+  lote->emSegundoPlano = contexto.emSegundoPlano;
+  lote->concluir = std::move(concluir);
   for (const auto& pedido : chamada.args.at("pedidos")) {
     auto id = pedido.at("id").get<std::string>();
     if (!idAceito(id)) continue;
-    tarefas.push_back({std::move(id), pedido.at("mimeType").get<std::string>(), textoDoCampo(pedido, "url"),
-                       textoDoCampo(pedido, "thumbnailUrl"), std::nullopt});
+    Lote::Anexo anexo{std::move(id), pedido.at("mimeType").get<std::string>(), {}};
+    for (const auto& [campo, miniatura] : {std::pair{"url", false}, std::pair{"thumbnailUrl", true}}) {
+      const auto url = textoDoCampo(pedido, campo);
+      const auto alvo = caminhoDaMidia(*pasta, anexo.id, anexo.mime, miniatura);
+      // A file already on disk is never fetched again.
+      if (url && alvo && !noDisco(*alvo)) anexo.arquivos.emplace_back(*url, *alvo);
+    }
+    lote->anexos.push_back(std::move(anexo));
   }
-  // Each of up to three workers holds one permit for the whole of every task it takes, so at most three
-  // attachments of this call transfer at once; other calls have their own.
-  std::atomic<std::size_t> proxima = 0;
-  {
-    std::vector<std::jthread> trabalhadores;
-    const auto quantos = std::min<std::size_t>(transferenciasPorChamada, tarefas.size());
-    for (std::size_t i = 0; i < quantos; ++i)
-      trabalhadores.emplace_back([&] {
-        for (std::size_t j; (j = proxima++) < tarefas.size();) {
-          try {
-            executar(*pasta, tarefas[j]);
-          } catch (...) {
-            tarefas[j].resposta.reset();
-          }
-        }
-      });
-  }
-  Json resposta = Json::object();
-  for (auto& tarefa : tarefas)
-    if (tarefa.resposta) resposta[tarefa.id] = std::move(*tarefa.resposta);
-  return resposta;
+  lote->comecar();
 }
 
 Resultado<Json> midiaSubir(Contexto& contexto, const Chamada& chamada) {

@@ -19,16 +19,31 @@ std::string mostrar(const Resultado<Json>& resultado) {
   return resultado ? resultado->dump() : "erro: " + resultado.error();
 }
 
+namespace {
+
+std::future<Resultado<Json>> despachar(Despachante& despachante, std::string_view nome, std::string corpo,
+                                       std::map<std::string, std::string> cabecalhos) {
+  auto promessa = std::make_shared<std::promise<Resultado<Json>>>();
+  auto futuro = promessa->get_future();
+  despachante.despachar(nome, std::move(corpo), std::move(cabecalhos), [promessa](Resposta r) {
+    Json valor = Json::parse(r.corpo);
+    if (r.status == 200)
+      promessa->set_value(std::move(valor));
+    else
+      promessa->set_value(falha(valor.get<std::string>()));
+  });
+  return futuro;
+}
+
+}  // namespace
+
 Resultado<Json> ComandosDeTeste::chamarBruto(std::string_view nome, std::string corpo,
                                              std::map<std::string, std::string> cabecalhos) {
-  auto promessa = std::make_shared<std::promise<Resposta>>();
-  auto futuro = promessa->get_future();
-  despachante_->despachar(nome, std::move(corpo), std::move(cabecalhos),
-                          [promessa](Resposta r) { promessa->set_value(std::move(r)); });
-  const Resposta resposta = futuro.get();
-  Json valor = Json::parse(resposta.corpo);
-  if (resposta.status == 200) return valor;
-  return falha(valor.get<std::string>());
+  return despachar(*despachante_, nome, std::move(corpo), std::move(cabecalhos)).get();
+}
+
+std::future<Resultado<Json>> ComandosDeTeste::chamarSemEsperar(std::string_view nome, Json args) {
+  return despachar(*despachante_, nome, args.dump(), {});
 }
 
 Resultado<Json> ComandosDeTeste::chamar(std::string_view nome, Json args) { return chamarBruto(nome, args.dump(), {}); }

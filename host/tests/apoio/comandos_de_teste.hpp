@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class ComandosDeTeste : public ::testing::Test {
 
   /// Runs a JSON command or service: its answer, or its error text.
   Resultado<Json> chamar(std::string_view nome, Json args = Json::object());
+  /// Starts a JSON command or service; the future holds its answer or its error text.
+  std::future<Resultado<Json>> chamarSemEsperar(std::string_view nome, Json args = Json::object());
   /// Runs a raw-body command with its headers.
   Resultado<Json> chamarBruto(std::string_view nome, std::string corpo, std::map<std::string, std::string> cabecalhos);
   /// Opens the store of account "eu" (which also fixes the media folder).
@@ -32,6 +35,9 @@ class ComandosDeTeste : public ::testing::Test {
   std::filesystem::path pastaDaMidia(const std::string& conta = "eu") const;
   /// What the dispatcher hands every command, for calling a handler directly.
   Contexto contexto() { return {estado, *plataforma_}; }
+
+  /// The dispatcher's task pool (four workers).
+  PoolDeTarefas& pool() { return *pool_; }
 
   PastaTemporaria pasta;
   Estado estado;

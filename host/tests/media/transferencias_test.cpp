@@ -1,6 +1,9 @@
 // Downloads into the cache and uploads from it, against a real HTTP server on loopback.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "apoio/comandos_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
 
@@ -68,6 +71,21 @@ TEST_F(TransferenciasTest, FiveAttachmentsNeverMoreThanThreeInFlightEachMainFile
     EXPECT_LT(principal, std::ranges::find(caminhos, "/lento/" + id + "-mini")) << id;
   }
   EXPECT_EQ(servidor.pedidos().size(), 10u);
+}
+
+TEST_F(TransferenciasTest, ADownloadStartsWhileEveryPoolWorkerIsBusy) {
+  std::latch liberar(1);
+  for (int i = 0; i < 4; ++i) pool().enviar([&] { liberar.wait(); });
+  auto resposta = chamarSemEsperar("midia_baixar", {{"pedidos", {pedido("c1", servidor.endereco("/ok/c1"))}}});
+  bool chegou = false;
+  for (const auto fim = std::chrono::steady_clock::now() + 5s; !chegou && std::chrono::steady_clock::now() < fim;)
+    if (!(chegou = !servidor.pedidos().empty())) std::this_thread::sleep_for(10ms);
+  liberar.count_down();
+  EXPECT_TRUE(chegou) << "the download waited for a pool worker";
+  const auto r = resposta.get();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->at("c1"), local("c1", true, false));
+  EXPECT_EQ(lerArquivo(pastaDaMidia() / "c1.jpg"), "conteudo /ok/c1");
 }
 
 TEST_F(TransferenciasTest, FailedDownloadsShowAsNullsAndLeaveNoFile) {
