@@ -56,6 +56,7 @@ function Conteudo(p: PropsDaBolha) {
   if (m.type === "SYSTEM") return <LinhaDeSistema mensagem={m} eu={p.eu} />;
   const d = derivar(m, p.eu);
   const falhou = m.localStatus === "FAILED";
+  const link = objeto(d.meta.link);
   const linha = ["linha-msg", d.minha && "minha", p.inicio && "inicio", p.destaque && "destaque"];
   const bolha = [
     "bolha",
@@ -63,10 +64,10 @@ function Conteudo(p: PropsDaBolha) {
     (d.soMidia || (d.anexos.length > 0 && d.forma !== "comum")) && "so-midia",
     d.soFigurinha && "so-figurinha",
     falhou && "falhou",
+    d.corpo !== null && !d.apagada && m.unavailable !== true && !link && d.meta.buttonReply == null && "com-texto",
   ];
   const rapidas = listaRapida(p.reacoes, reacoesRapidas);
   const modo = p.reacoes?.mode ?? "ALL";
-  const link = objeto(d.meta.link);
   const comAcoes = !d.apagada && typeof m.id === "number";
   return (
     <div
