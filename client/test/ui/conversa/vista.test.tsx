@@ -22,6 +22,8 @@ const nucleo = vi.hoisted(() => ({
   tentarDeNovo: vi.fn(async () => {}),
   descartar: vi.fn(async () => {}),
   responderBotao: vi.fn(async () => "k"),
+  mudarTemporarias: vi.fn(async () => true),
+  mudarModoLento: vi.fn(async () => true),
 }));
 vi.mock("../../../src/host/comandos", () => host);
 vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
@@ -248,6 +250,73 @@ describe("actions", () => {
     await assentar();
     expect(escrever).toHaveBeenCalledWith("*oi*");
     expect(avisos.get().lista.at(-1)).toMatchObject({ tom: "ok", texto: "Texto copiado" });
+  });
+});
+
+describe("the header menu", () => {
+  it.each<[string, Partial<Conversa>, string, string, (typeof nucleo)["mudarModoLento"], number | null, string]>([
+    [
+      "slow mode on in a group, as admin",
+      { type: "GROUP", myRole: "ADMIN" },
+      "Modo lento",
+      "30 segundos",
+      nucleo.mudarModoLento,
+      30,
+      "Modo lento ligado: 30 segundos",
+    ],
+    [
+      "temporary messages off in a direct one",
+      { options: { messageTtlSeconds: 86400 } },
+      "Mensagens temporárias",
+      "Desligadas",
+      nucleo.mudarTemporarias,
+      null,
+      "Temporárias desligadas",
+    ],
+  ])("%s", async (_caso, campos, pagina, escolha, operacao, segundos, aviso) => {
+    await abrir(direta(campos));
+    fireEvent.click(screen.getByTitle("Mais opções"));
+    fireEvent.click(screen.getByText(pagina));
+    await act(async () => fireEvent.click(screen.getByText(escolha)));
+    expect(operacao).toHaveBeenCalledWith("c1", segundos);
+    expect(document.querySelector('[data-teste="menu-conversa"]')).toBeNull();
+    expect(avisos.get().lista.at(-1)).toMatchObject({ tom: "ok", texto: aviso });
+  });
+
+  it("is absent for a group member who may set neither option", async () => {
+    await abrir(direta({ type: "GROUP", options: { onlyAdminsEdit: true } }));
+    expect(screen.queryByTitle("Mais opções")).toBeNull();
+  });
+});
+
+describe("the column's controls", () => {
+  it("toggles a reaction chip and answers a business button through the core", async () => {
+    const m = msg(4, "bia", {
+      reactions: [{ reaction: "👍", count: 1, userIds: ["bia"] }],
+      meta: { buttons: [{ id: "b1", title: "Sim" }] },
+    });
+    loja([m]);
+    await abrir(direta());
+    fireEvent.click(screen.getByText("👍"));
+    expect(nucleo.reagir).toHaveBeenCalledWith(expect.objectContaining({ id: 4 }), "👍");
+    fireEvent.click(screen.getByText("Sim", { exact: false }));
+    expect(nucleo.responderBotao).toHaveBeenCalledWith("c1", expect.objectContaining({ id: 4 }), {
+      id: "b1",
+      title: "Sim",
+    });
+  });
+
+  it("offers the jump to the bottom away from it, counting the others' unread loaded messages", async () => {
+    loja(serie(1, 8));
+    await abrir(direta({ lastReadMessageId: 5 }));
+    expect(document.querySelector('[data-teste="ir-ao-fim"]')).toBeNull();
+    const rolagem = document.querySelector('[data-teste="mensagens"]') as HTMLElement;
+    Object.defineProperty(rolagem, "scrollHeight", { configurable: true, get: () => 5000 });
+    Object.defineProperty(rolagem, "clientHeight", { configurable: true, get: () => 600 });
+    rolagem.scrollTop = 2000;
+    fireEvent.scroll(rolagem);
+    await assentar();
+    expect(document.querySelector('[data-teste="ir-ao-fim"]')?.textContent).toBe("3");
   });
 });
 
