@@ -103,6 +103,11 @@ export async function janelasVisiveis(): Promise<string[]> {
   }
 }
 
+/** Gives the window the keyboard focus, as a click on it would under a window manager (Xvfb runs none). */
+export async function focarJanela(id: string): Promise<void> {
+  await executar("xdotool", ["windowfocus", "--sync", id]);
+}
+
 export async function geometria(id: string): Promise<{ x: number; y: number; largura: number; altura: number }> {
   const { stdout } = await executar("xdotool", ["getwindowgeometry", "--shell", id]);
   const valor = (chave: string) => Number(new RegExp(`${chave}=(\\d+)`).exec(stdout)?.[1]);

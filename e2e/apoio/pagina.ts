@@ -4,7 +4,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import jsQR from "jsqr";
 
-import { ambienteDaCasa, apagarCasa, criarCasa, dormir, pastaDeArtefatos } from "./app";
+import { ambienteDaCasa, apagarCasa, criarCasa, dormir, focarJanela, janelasVisiveis, pastaDeArtefatos } from "./app";
 import { SessaoWebDriver } from "./webdriver";
 
 export interface Linha {
@@ -144,6 +144,19 @@ export class Pagina {
     const resposta = await this.host<string | null>("cofre_ler", { nome });
     if (resposta.status !== 200) throw new Error(`cofre_ler: ${JSON.stringify(resposta.corpo)}`);
     return resposta.corpo;
+  }
+
+  /** Gives the app's window the keyboard focus and waits until the page knows it has it. */
+  async focar(): Promise<void> {
+    // Under a driver the app also shows its own window without a page: the driven view's is the one that answers.
+    for (const janela of (await janelasVisiveis()).reverse()) {
+      await focarJanela(janela);
+      const focada = await this.esperar("o foco na página", "return document.hasFocus() ? true : null;", 2_000).catch(
+        () => false,
+      );
+      if (focada) return;
+    }
+    throw new Error("nenhuma janela do app deu o foco à página");
   }
 
   /** Saves the web view's picture as artefatos/<nome>.png. */

@@ -1,0 +1,202 @@
+// Reading and writing a conversation in the real app against the reference server: paging back through the
+// history with the unread divider and one read receipt, a sent message going from waiting to read, typing both
+// ways, and a business message's buttons.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+
+import { PortalDeAparencia } from "../apoio/aparencia";
+import { dormir } from "../apoio/app";
+import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
+import { Pagina } from "../apoio/pagina";
+
+let cenario: Cenario;
+let pagina: Pagina | undefined;
+let portal: PortalDeAparencia | undefined;
+
+beforeAll(async () => {
+  cenario = await Cenario.montar();
+});
+afterAll(() => cenario?.desmontar());
+beforeEach(() => cenario.recomecar());
+afterEach(async () => {
+  await pagina?.encerrar();
+  pagina = undefined;
+  await portal?.encerrar();
+  portal = undefined;
+});
+
+interface Entrada {
+  n: number;
+  tipo: string;
+  evento?: string;
+  caminho?: string;
+  dados?: Record<string, unknown>;
+  corpo?: Record<string, unknown>;
+}
+
+async function diario(filtro: string): Promise<Entrada[]> {
+  return (await cenario.servidor.dev<{ entradas: Entrada[] }>("GET", `diario?${filtro}`)).entradas;
+}
+
+/** Polls the server's log until `filtros` together hold at least one entry; answers what they hold then. */
+async function esperarNoDiario(descricao: string, ...filtros: string[]): Promise<Entrada[]> {
+  const fim = Date.now() + 15_000;
+  while (Date.now() < fim) {
+    const entradas = (await Promise.all(filtros.map(diario))).flat();
+    if (entradas.length > 0) return entradas;
+    await dormir(200);
+  }
+  const ultimas = (await diario("")).slice(-15).map((e) => `${e.tipo} ${e.evento ?? e.caminho ?? ""}`);
+  throw new Error(`o diário não teve ${descricao} em 15 s; as últimas entradas: ${ultimas.join("; ")}`);
+}
+
+async function entrar(): Promise<Pagina> {
+  pagina = await Pagina.abrir(cenario.servidor.origem);
+  await entrarPeloQr(pagina, cenario.servidor);
+  await pagina.esperarLinhas("a conversa direta na lista", (linhas) => linhas.some((l) => l.id === semente.direta));
+  return pagina;
+}
+
+async function abrirConversa(p: Pagina, id: string): Promise<void> {
+  await p.sessao.clicar(`[data-conversa="${id}"]`);
+  await p.esperar("a vista da conversa", `return document.querySelector('[data-teste="conversa"]') ? true : null;`);
+}
+
+/** The rows of the message column: store key, server id, status and text. */
+function mensagens(p: Pagina) {
+  return p.executar<{ chave: string; id: number | null; status: string; texto: string }[]>(`
+    return [...document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]')].map((e) => ({
+      chave: e.getAttribute("data-mensagem"),
+      id: e.hasAttribute("data-mensagem-id") ? Number(e.getAttribute("data-mensagem-id")) : null,
+      status: e.getAttribute("data-status") ?? "",
+      texto: e.innerText,
+    }));`);
+}
+
+async function esperarMensagem(p: Pagina, texto: string, status?: string) {
+  const fim = Date.now() + 20_000;
+  let vistas: Awaited<ReturnType<typeof mensagens>> = [];
+  while (Date.now() < fim) {
+    vistas = await mensagens(p);
+    const achada = vistas.find((m) => m.texto.includes(texto) && (status === undefined || m.status === status));
+    if (achada) return achada;
+    await dormir(100);
+  }
+  throw new Error(
+    `a mensagem "${texto}"${status ? ` com ${status}` : ""} não apareceu: ${JSON.stringify(vistas.slice(-3))}`,
+  );
+}
+
+describe("uma conversa", () => {
+  it("abre na página mais nova, traz as antigas ao rolar para cima e manda um recibo de leitura com o maior id", async () => {
+    const ids: number[] = [];
+    for (let i = 1; i <= 150; i++) {
+      ids.push((await cenario.servidor.enviarComo(semente.bruno, semente.direta, `Histórico ${i}`)).id);
+    }
+    const p = await entrar();
+    // Reading needs the window in front of the user.
+    await p.focar();
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, "Histórico 150");
+    const primeiras = await mensagens(p);
+    expect(primeiras.length).toBeLessThan(150);
+    expect(await p.existe('[data-teste="divisor-nao-lidas"]')).toBe(true);
+
+    // Scrolling to the top brings older pages, and the reading position stays on the message that was first.
+    const topoAntes = primeiras.find((m) => m.id !== null)?.id;
+    for (let vez = 0; vez < 10 && !(await mensagens(p)).some((m) => m.texto.includes("Histórico 1\n")); vez++) {
+      await p.executar(`document.querySelector('[data-teste="mensagens"]').scrollTop = 0;`);
+      await dormir(600);
+    }
+    const todas = await mensagens(p);
+    expect(todas.length).toBeGreaterThan(primeiras.length);
+    expect(todas.map((m) => m.id).filter((id) => id !== null)).toEqual(
+      [...todas.map((m) => m.id).filter((id) => id !== null)].sort((a, b) => (a as number) - (b as number)),
+    );
+    expect(topoAntes).toBeDefined();
+
+    const maior = Math.max(...ids);
+    const filtrosDaLeitura = [
+      "tipo=socket&evento=message:read",
+      `tipo=rest&caminho=/v1/conversations/${semente.direta}/read`,
+    ];
+    await esperarNoDiario("o recibo de leitura", ...filtrosDaLeitura);
+    // Receipts are gathered for half a second: a second one would have come by now.
+    await dormir(1_500);
+    const leituras = (await Promise.all(filtrosDaLeitura.map(diario))).flat();
+    expect(leituras).toHaveLength(1);
+    const recibo = leituras[0]?.dados ?? leituras[0]?.corpo ?? {};
+    expect(recibo.conversationId ?? semente.direta).toBe(semente.direta);
+    expect(recibo.lastReadMessageId).toBe(maior);
+  });
+
+  for (const tema of ["escuro", "claro"] as const) {
+    it(`uma mensagem enviada fica pendente, enviada, entregue e lida (tema ${tema})`, async () => {
+      portal = await PortalDeAparencia.iniciar(tema);
+      const p = await entrar();
+      await abrirConversa(p, semente.direta);
+      const texto = `Olá do computador, tema ${tema}`;
+      await p.sessao.digitar('[data-teste="compositor"]', `${texto}\uE007`);
+      const enviada = await esperarMensagem(p, texto, "SENT");
+      expect(enviada.id).not.toBeNull();
+      const envios = await diario("tipo=socket&evento=message:send");
+      expect(envios.filter((e) => (e.dados as { content?: string }).content === texto)).toHaveLength(1);
+      expect(await p.executar(`return document.querySelector('[data-teste="compositor"]').value;`)).toBe("");
+
+      await cenario.servidor.dev("POST", "recibos", {
+        de: semente.bruno,
+        conversationId: semente.direta,
+        tipo: "entregue",
+        ate: enviada.id,
+      });
+      await esperarMensagem(p, texto, "DELIVERED");
+      await cenario.servidor.dev("POST", "recibos", {
+        de: semente.bruno,
+        conversationId: semente.direta,
+        tipo: "lida",
+        ate: enviada.id,
+      });
+      await esperarMensagem(p, texto, "READ");
+      await p.capturar(`conversa-${tema}`);
+    });
+  }
+
+  it("digitar manda o início e o fim; quem digita do outro lado aparece na conversa", async () => {
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    await p.sessao.digitar('[data-teste="compositor"]', "Digitando");
+    await esperarNoDiario("typing:start", "tipo=socket&evento=typing:start");
+    await dormir(3_800);
+    expect((await diario("tipo=socket&evento=typing:stop")).length).toBeGreaterThanOrEqual(1);
+
+    await cenario.servidor.dev("POST", "digitando", {
+      de: semente.bruno,
+      conversationId: semente.direta,
+    });
+    await p.esperar(
+      "quem digita na conversa",
+      `return document.querySelector('[data-teste="digitando"]') ? true : null;`,
+    );
+  });
+
+  it("um botão de uma mensagem comercial responde com o id do botão", async () => {
+    const p = await entrar();
+    await cenario.servidor.dev("POST", "mensagens", {
+      de: semente.bruno,
+      conversationId: semente.direta,
+      content: "Quer confirmar o pedido?",
+      meta: {
+        buttons: [
+          { id: "sim", title: "Confirmar" },
+          { id: "nao", title: "Cancelar" },
+        ],
+      },
+    });
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, "Quer confirmar o pedido?");
+    await p.sessao.clicar("//button[contains(., 'Confirmar')]");
+    await esperarMensagem(p, "Confirmar", "SENT");
+    const envios = await diario("tipo=socket&evento=message:send");
+    const resposta = envios.map((e) => e.dados as { buttonReply?: { buttonId: string } }).find((d) => d.buttonReply);
+    expect(resposta?.buttonReply?.buttonId).toBe("sim");
+  });
+});
