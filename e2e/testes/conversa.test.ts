@@ -135,7 +135,11 @@ describe("uma conversa", () => {
       const p = await entrar();
       await abrirConversa(p, semente.direta);
       const texto = `Olá do computador, tema ${tema}`;
+      // A slow acknowledgement leaves time to see the message waiting.
+      await cenario.servidor.dev("POST", "falhas", { rota: "socket message:send", vezes: 1, atrasoMs: 1_500 });
       await p.sessao.digitar('[data-teste="compositor"]', `${texto}\uE007`);
+      const esperando = await esperarMensagem(p, texto);
+      expect(["PENDING", "SENDING"]).toContain(esperando.status);
       const enviada = await esperarMensagem(p, texto, "SENT");
       expect(enviada.id).not.toBeNull();
       const envios = await diario("tipo=socket&evento=message:send");
