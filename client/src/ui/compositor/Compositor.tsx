@@ -36,6 +36,9 @@ type Aberto = "emojis" | "figurinhas" | "opcoes" | null;
 
 const RASCUNHO_MS = 1500;
 const ALTURA_MAXIMA = 190;
+// The web view lays out a text box's whole text on every change, about a second and a half per million characters,
+// so a pasted book would freeze the window. Four times the message limit still shows how far over it a text is.
+const LIMITE_DA_CAIXA = 4 * constantes.mensagem;
 
 const chaveDe = (m: Registro | null): string | null => (m === null ? null : String(m.key ?? m.id ?? ""));
 
@@ -265,6 +268,7 @@ function CompositorDaConversa({
           ref={caixa}
           className="compositor-caixa"
           rows={1}
+          maxLength={LIMITE_DA_CAIXA}
           value={texto}
           placeholder={editando ? "Edite a mensagem" : "Escreva uma mensagem"}
           spellCheck
