@@ -18,7 +18,9 @@ vi.mock("../../src/host/transporte", async () => (await import("./hostFalso")).t
 
 type Registro = Record<string, unknown>;
 
-const ENVIOS = 200;
+// bench/saida/run raises the count for a longer soak; the faults and restarts grow with it.
+const ENVIOS = Number(process.env.DOVURO_ENVIOS ?? 200);
+const ESCALA = Math.max(1, Math.round(ENVIOS / 200));
 const CONVERSAS = ["dm_ana_bruno", "grp_familia", "dm_ana_joao"];
 
 let servidor: ChildProcess;
@@ -89,7 +91,9 @@ const FALHAS: [string, number, () => Promise<unknown>][] = [
 
 /** The faults of one run in an order the generator picked. */
 function programa(aleatorio: (n: number) => number) {
-  const lista = FALHAS.flatMap(([nome, vezes, injetar]) => Array.from({ length: vezes }, () => ({ nome, injetar })));
+  const lista = FALHAS.flatMap(([nome, vezes, injetar]) =>
+    Array.from({ length: vezes * ESCALA }, () => ({ nome, injetar })),
+  );
   for (let i = lista.length - 1; i > 0; i--) {
     const j = aleatorio(i + 1);
     [lista[i], lista[j]] = [lista[j] as (typeof lista)[0], lista[i] as (typeof lista)[0]];
@@ -133,61 +137,74 @@ afterAll(() => {
   servidor?.kill("SIGTERM");
 });
 
-it(`${ENVIOS} sends under faults reach the server once each, in order, and all show as sent`, async () => {
-  const tirar = aoConectar(() => void esvaziarSaida());
-  conectarTempoReal();
-  // Another seed repeats the run with other faults at other moments: DOVURO_SEMENTE_FALHAS=<n>.
-  const aleatorio = sorteio(Number(process.env.DOVURO_SEMENTE_FALHAS ?? 20261215));
-  const ordem = new Map<string, string[]>(CONVERSAS.map((c) => [c, []]));
-  const injetadas: string[] = [];
+it(
+  `${ENVIOS} sends under faults reach the server once each, in order, and all show as sent`,
+  async () => {
+    const tirar = aoConectar(() => void esvaziarSaida());
+    conectarTempoReal();
+    // Another seed repeats the run with other faults at other moments: DOVURO_SEMENTE_FALHAS=<n>.
+    const aleatorio = sorteio(Number(process.env.DOVURO_SEMENTE_FALHAS ?? 20261215));
+    const ordem = new Map<string, string[]>(CONVERSAS.map((c) => [c, []]));
+    const injetadas: string[] = [];
 
-  const falhas = programa(aleatorio);
-  const passo = Math.floor(ENVIOS / (falhas.length + 1));
-  await vi.waitFor(() => expect(tempoRealConectado()).toBe(true));
+    const falhas = programa(aleatorio);
+    const passo = Math.floor(ENVIOS / (falhas.length + 1));
+    const reinicios = Array.from({ length: 2 * ESCALA }, (_, k) => Math.floor(((k + 0.5) * ENVIOS) / (2 * ESCALA)));
+    await vi.waitFor(() => expect(tempoRealConectado()).toBe(true));
 
-  for (let i = 0; i < ENVIOS; i++) {
-    const falha = i % passo === passo - 1 ? falhas.shift() : undefined;
-    if (falha) {
-      injetadas.push(falha.nome);
-      await falha.injetar();
+    for (let i = 0; i < ENVIOS; i++) {
+      const falha = i % passo === passo - 1 ? falhas.shift() : undefined;
+      if (falha) {
+        injetadas.push(falha.nome);
+        await falha.injetar();
+      }
+      if (reinicios.includes(i)) reiniciarOCliente();
+      const conversa = CONVERSAS[aleatorio(CONVERSAS.length)] as string;
+      const chave = await enviarTexto(conversa, `envio ${i}`);
+      expect(chave).toBeTypeOf("string");
+      // The row's key is the sender's id and the client message id.
+      ordem.get(conversa)?.push((chave as string).split(":").at(-1) as string);
+      await dormir(10 + aleatorio(40));
     }
-    if (i === 70 || i === 150) reiniciarOCliente();
-    const conversa = CONVERSAS[aleatorio(CONVERSAS.length)] as string;
-    const chave = await enviarTexto(conversa, `envio ${i}`);
-    expect(chave).toBeTypeOf("string");
-    // The row's key is the sender's id and the client message id.
-    ordem.get(conversa)?.push((chave as string).split(":").at(-1) as string);
-    await dormir(10 + aleatorio(40));
-  }
 
-  // The faults still armed would only slow the end down; what matters is that nothing is lost or doubled.
-  await pedir("DELETE", "/dev/falhas");
-  const esperando = () =>
-    [...host.mensagens.values()].filter((m) => m.localStatus !== undefined && m.localStatus !== null);
-  await vi.waitFor(
-    async () => {
-      await esvaziarSaida();
-      expect(esperando().map((m) => `${m.content} ${m.localStatus}`)).toEqual([]);
-    },
-    { timeout: 120_000, interval: 500 },
-  );
-  tirar();
+    // The faults still armed would only slow the end down; what matters is that nothing is lost or doubled.
+    await pedir("DELETE", "/dev/falhas");
+    const esperando = () =>
+      [...host.mensagens.values()].filter((m) => m.localStatus !== undefined && m.localStatus !== null);
+    await vi.waitFor(
+      async () => {
+        await esvaziarSaida();
+        expect(esperando().map((m) => `${m.content} ${m.localStatus}`)).toEqual([]);
+      },
+      { timeout: 120_000, interval: 500 },
+    );
+    tirar();
 
-  const estado = await pedir<{ mensagens: Registro[] }>("GET", "/dev/estado");
-  const minhas = new Set([...ordem.values()].flat());
-  const noServidor = estado.mensagens.filter((m) => minhas.has(m.clientMessageId as string));
-  const vezes = new Map<string, number>();
-  for (const m of noServidor) vezes.set(m.clientMessageId as string, (vezes.get(m.clientMessageId as string) ?? 0) + 1);
-  expect(
-    [...vezes.values()].filter((n) => n !== 1),
-    `falhas: ${injetadas.join(", ")}`,
-  ).toEqual([]);
-  expect(vezes.size).toBe(ENVIOS);
-  for (const [conversa, ids] of ordem) {
-    const guardadas = noServidor
-      .filter((m) => m.conversationId === conversa)
-      .sort((a, b) => (a.id as number) - (b.id as number))
-      .map((m) => m.clientMessageId);
-    expect(guardadas, `ordem em ${conversa}`).toEqual(ids);
-  }
-}, 240_000);
+    const estado = await pedir<{ mensagens: Registro[] }>("GET", "/dev/estado");
+    const minhas = new Set([...ordem.values()].flat());
+    const noServidor = estado.mensagens.filter((m) => minhas.has(m.clientMessageId as string));
+    const vezes = new Map<string, number>();
+    for (const m of noServidor)
+      vezes.set(m.clientMessageId as string, (vezes.get(m.clientMessageId as string) ?? 0) + 1);
+    const repetidas = [...vezes.values()].filter((n) => n > 1).length;
+    if (process.env.DOVURO_ENVIOS) {
+      console.log(
+        `${ENVIOS} envios, ${injetadas.length} falhas, ${reinicios.length} reinícios: ${vezes.size} no servidor, ` +
+          `${repetidas} repetidas, ${esperando().length} esperando no app`,
+      );
+    }
+    expect(
+      [...vezes.values()].filter((n) => n !== 1),
+      `falhas: ${injetadas.join(", ")}`,
+    ).toEqual([]);
+    expect(vezes.size).toBe(ENVIOS);
+    for (const [conversa, ids] of ordem) {
+      const guardadas = noServidor
+        .filter((m) => m.conversationId === conversa)
+        .sort((a, b) => (a.id as number) - (b.id as number))
+        .map((m) => m.clientMessageId);
+      expect(guardadas, `ordem em ${conversa}`).toEqual(ids);
+    }
+  },
+  240_000 * ESCALA,
+);
