@@ -81,6 +81,25 @@ export class SessaoWebDriver {
     await this.comando("POST", `/element/${await this.elemento(seletor)}/click`, {});
   }
 
+  /** Moves the pointer over the first element matching `seletor`, so what shows on hover shows. */
+  async passarPor(seletor: string): Promise<void> {
+    const elemento = await this.elemento(seletor);
+    const origem = { "element-6066-11e4-a52e-4f735466cecf": elemento };
+    await this.comando("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          // From a corner of the element to its middle: a move that starts where the pointer already is changes nothing.
+          actions: [
+            { type: "pointerMove", origin: origem, x: -2, y: -2 },
+            { type: "pointerMove", origin: origem, x: 0, y: 0 },
+          ],
+        },
+      ],
+    });
+  }
+
   /** Types `texto` into the element as keystrokes. */
   async digitar(seletor: string, texto: string): Promise<void> {
     await this.comando("POST", `/element/${await this.elemento(seletor)}/value`, { text: texto });

@@ -86,6 +86,27 @@ async function esperarMensagem(p: Pagina, texto: string, status?: string) {
   );
 }
 
+type MensagemDoServidor = Record<string, unknown> & { id: number };
+
+const reacoesDe = (m: MensagemDoServidor) =>
+  ((m.reactions ?? []) as { userIds?: string[] }[]).flatMap((r) => r.userIds ?? []);
+
+/** Polls the server's copy of a message until `condicao` holds for it. */
+async function esperarNoServidor(
+  id: number,
+  condicao: (m: MensagemDoServidor) => boolean,
+): Promise<MensagemDoServidor> {
+  const fim = Date.now() + 15_000;
+  let ultima: MensagemDoServidor | undefined;
+  while (Date.now() < fim) {
+    const estado = await cenario.servidor.dev<{ mensagens: MensagemDoServidor[] }>("GET", "estado");
+    ultima = estado.mensagens.find((m) => m.id === id);
+    if (ultima && condicao(ultima)) return ultima;
+    await dormir(200);
+  }
+  throw new Error(`a mensagem ${id} no servidor não chegou ao esperado: ${JSON.stringify(ultima)}`);
+}
+
 describe("uma conversa", () => {
   it("abre na página mais nova, traz as antigas ao rolar para cima e manda um recibo de leitura com o maior id", async () => {
     const ids: number[] = [];
@@ -179,6 +200,61 @@ describe("uma conversa", () => {
     await p.esperar(
       "quem digita na conversa",
       `return document.querySelector('[data-teste="digitando"]') ? true : null;`,
+    );
+  });
+
+  it("reagir e tirar a reação, responder, editar e apagar para todos chegam ao servidor e à bolha", async () => {
+    const p = await entrar();
+    const original = await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Vamos reagir a esta");
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, "Vamos reagir a esta");
+    const linha = (texto: string) => `//div[@data-mensagem][contains(., '${texto}')]`;
+    // The actions show while the pointer is over the bubble; WebKit settles hover on its own time.
+    const acao = async (texto: string, titulo: string) => {
+      for (let tentativa = 1; ; tentativa++) {
+        await p.sessao.passarPor(`${linha(texto)}//div[contains(@class, 'bolha')]`);
+        await dormir(150);
+        try {
+          return await p.sessao.clicar(`${linha(texto)}//button[@title='${titulo}']`);
+        } catch (erro) {
+          if (tentativa === 5) throw erro;
+        }
+      }
+    };
+
+    await acao("Vamos reagir a esta", "Reagir");
+    await p.sessao.clicar(`${linha("Vamos reagir a esta")}//button[contains(@class, 'seletor-emoji')]`);
+    const reagida = await esperarNoServidor(original.id, (m) => reacoesDe(m).includes(semente.conta));
+    expect((reagida.reactions as { reaction: string }[])[0]?.reaction).toBe("👍");
+    const chip = `${linha("Vamos reagir a esta")}//button[contains(@class, 'reacao') and contains(@class, 'minha')]`;
+    await p.esperar(
+      "a reação na bolha",
+      `return document.evaluate(arguments[0], document, null, 9).singleNodeValue ? true : null;`,
+      10_000,
+      [chip],
+    );
+    await p.sessao.clicar(chip);
+    await esperarNoServidor(original.id, (m) => !reacoesDe(m).includes(semente.conta));
+
+    await acao("Vamos reagir a esta", "Responder");
+    await p.sessao.digitar('[data-teste="compositor"]', "Resposta ao Bruno\uE007");
+    const resposta = await esperarMensagem(p, "Resposta ao Bruno", "SENT");
+    const noServidor = await esperarNoServidor(resposta.id as number, () => true);
+    expect(noServidor.replyToMessageId).toBe(original.id);
+
+    await acao("Resposta ao Bruno", "Editar");
+    await p.sessao.apagarTexto('[data-teste="compositor"]');
+    await p.sessao.digitar('[data-teste="compositor"]', "Resposta editada\uE007");
+    await esperarNoServidor(resposta.id as number, (m) => m.content === "Resposta editada" && Boolean(m.editedAt));
+    await p.esperar("a marca de editada", `return document.querySelector('[data-teste="editada"]') ? true : null;`);
+
+    // The confirmation is the page's own prompt; here the user says yes.
+    await p.executar("window.confirm = () => true;");
+    await acao("Resposta editada", "Apagar para todos");
+    await esperarNoServidor(resposta.id as number, (m) => Boolean(m.deletedAt));
+    await p.esperar(
+      "a bolha apagada",
+      `return [...document.querySelectorAll('[data-mensagem]')].some((e) => e.innerText.includes("Resposta editada")) ? null : true;`,
     );
   });
 
