@@ -258,6 +258,49 @@ describe("uma conversa", () => {
     );
   });
 
+  it("no modo lento, o contador segura o segundo envio e a recusa do servidor espera o portão abrir", async () => {
+    // A group the user only belongs to: admins are not held back.
+    const grupo = await cenario.servidor.dev<{ id: string }>("POST", "conversas", {
+      type: "GROUP",
+      title: "Turma do modo lento",
+      members: [
+        { userId: semente.bruno, role: "OWNER" },
+        { userId: semente.conta, role: "MEMBER" },
+      ],
+    });
+    await cenario.servidor.dev("PATCH", `conversas/${grupo.id}`, { options: { slowModeSeconds: 4 } });
+    const p = await entrar();
+    await p.esperarLinhas("o grupo na lista", (linhas) => linhas.some((l) => l.id === grupo.id));
+    await abrirConversa(p, grupo.id);
+    await p.sessao.digitar('[data-teste="compositor"]', "Primeira no modo lento\uE007");
+    await esperarMensagem(p, "Primeira no modo lento", "SENT");
+    const contador = await p.esperar<string>(
+      "o contador do modo lento",
+      `const e = document.querySelector('[data-teste="modo-lento"]'); return e ? e.title + " " + e.innerText : null;`,
+    );
+    expect(contador).toMatch(/^Modo lento ligado neste grupo 0:0[1-4]$/);
+    await p.sessao.digitar('[data-teste="compositor"]', "Segunda no modo lento\uE007");
+    await dormir(500);
+    expect((await mensagens(p)).some((m) => m.texto.includes("Segunda no modo lento"))).toBe(false);
+    await p.esperar("o fim do contador", `return document.querySelector('[data-teste="modo-lento"]') ? null : true;`);
+    await p.sessao.digitar('[data-teste="compositor"]', "\uE007");
+    await esperarMensagem(p, "Segunda no modo lento", "SENT");
+
+    // The server refuses while its own window runs: the message waits, then goes by itself.
+    await cenario.servidor.dev("POST", "falhas", {
+      rota: "socket message:send",
+      vezes: 1,
+      status: 429,
+      detalhes: { reason: "SLOW_MODE", retryIn: 2 },
+    });
+    await dormir(4_200);
+    await p.sessao.digitar('[data-teste="compositor"]', "Terceira no modo lento\uE007");
+    const inicio = Date.now();
+    expect(["PENDING", "SENDING"]).toContain((await esperarMensagem(p, "Terceira no modo lento")).status);
+    await esperarMensagem(p, "Terceira no modo lento", "SENT");
+    expect(Date.now() - inicio).toBeGreaterThan(1_500);
+  });
+
   it("um botão de uma mensagem comercial responde com o id do botão", async () => {
     const p = await entrar();
     await cenario.servidor.dev("POST", "mensagens", {
