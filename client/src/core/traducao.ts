@@ -89,10 +89,14 @@ export function carregarDisponibilidadeDeTraducao(): Promise<void> {
 
 // --- Target language ---
 
-/** The first part of the web view's language tag, lower-cased; "pt" when there is none. */
+/**
+ * The first part of the web view's language tag, lower-cased; "pt" when there is none. A system on the C locale
+ * hands the web view "C" (or "POSIX"), which names no language: that counts as none.
+ */
 export function idiomaDoSistema(): string {
   const etiqueta = typeof navigator === "undefined" ? "" : texto(navigator.language);
-  return etiqueta.split("-")[0]?.trim().toLowerCase() || "pt";
+  const idioma = etiqueta.split(/[-_]/)[0]?.trim().toLowerCase() ?? "";
+  return /^[a-z]{2,3}$/.test(idioma) ? idioma : "pt";
 }
 
 /** The language translations go to: the one chosen in the settings, else the system's. */

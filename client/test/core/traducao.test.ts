@@ -78,6 +78,8 @@ describe("the system language", () => {
     ["pt-BR", "pt"],
     ["EN-us", "en"],
     ["", "pt"],
+    ["C", "pt"],
+    ["POSIX", "pt"],
   ])("of the tag %j is %j", (etiqueta, esperado) => {
     vi.spyOn(navigator, "language", "get").mockReturnValue(etiqueta);
     expect(idiomaDoSistema()).toBe(esperado);
