@@ -57,7 +57,18 @@ async function entrar(): Promise<Pagina> {
 }
 
 async function abrirConversa(p: Pagina, id: string): Promise<void> {
-  await p.sessao.clicar(`[data-conversa="${id}"]`);
+  // A row that moves (a message just arrived) between the driver's aim and its click opens its neighbour: again.
+  for (let tentativa = 1; tentativa <= 3; tentativa++) {
+    await p.sessao.clicar(`[data-conversa="${id}"]`);
+    const aberta = await p
+      .esperar(
+        "a conversa aberta",
+        `return document.querySelector('[data-conversa="${id}"].ativa') ? true : null;`,
+        3_000,
+      )
+      .catch(() => false);
+    if (aberta) break;
+  }
   await p.esperar("a vista da conversa", `return document.querySelector('[data-teste="conversa"]') ? true : null;`);
 }
 
@@ -299,6 +310,49 @@ describe("uma conversa", () => {
     expect(["PENDING", "SENDING"]).toContain((await esperarMensagem(p, "Terceira no modo lento")).status);
     await esperarMensagem(p, "Terceira no modo lento", "SENT");
     expect(Date.now() - inicio).toBeGreaterThan(1_500);
+  });
+
+  it("uma mensagem se traduz e volta ao original; limite do dia e serviço fora mostram seus textos", async () => {
+    const p = await entrar();
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Good morning, see you at the meeting");
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, "Good morning");
+    const traduzir = async (texto: string, titulo: string) => {
+      for (let tentativa = 1; ; tentativa++) {
+        await p.sessao.passarPor(`//div[@data-mensagem][contains(., '${texto}')]//div[contains(@class, 'bolha')]`);
+        await dormir(150);
+        try {
+          return await p.sessao.clicar(`//div[@data-mensagem][contains(., '${texto}')]//button[@title='${titulo}']`);
+        } catch (erro) {
+          if (tentativa === 5) throw erro;
+        }
+      }
+    };
+    const traducao = `return document.querySelector('[data-teste="traducao"]')?.innerText ?? null;`;
+    const naTela = (texto: string) =>
+      p.esperar(`"${texto}" na tela`, "return document.body.innerText.includes(arguments[0]) ? true : null;", 10_000, [
+        texto,
+      ]);
+
+    await traduzir("Good morning", "Traduzir");
+    expect((await p.esperar<string>("a tradução na bolha", traducao)).length).toBeGreaterThan(0);
+    await traduzir("Good morning", "Ver original");
+    await p.esperar(
+      "a bolha sem a tradução",
+      `return document.querySelector('[data-teste="traducao"]') ? null : true;`,
+    );
+
+    await cenario.servidor.dev("POST", "config", { traducao: { limiteDiario: 0 } });
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Second message for the limit");
+    await esperarMensagem(p, "Second message");
+    await traduzir("Second message", "Traduzir");
+    await naTela("Você chegou ao limite de traduções de hoje. Amanhã libera de novo.");
+
+    await cenario.servidor.dev("POST", "config", { traducao: { ligada: false, limiteDiario: 100 } });
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Third message while it is off");
+    await esperarMensagem(p, "Third message");
+    await traduzir("Third message", "Traduzir");
+    await naTela("A tradução não está disponível agora.");
   });
 
   it("um botão de uma mensagem comercial responde com o id do botão", async () => {
