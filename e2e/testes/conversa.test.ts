@@ -355,6 +355,33 @@ describe("uma conversa", () => {
     await naTela("A tradução não está disponível agora.");
   });
 
+  it("uma enquete mostra as opções com as contagens", async () => {
+    const p = await entrar();
+    await cenario.servidor.dev("POST", "mensagens", {
+      de: semente.carla,
+      conversationId: semente.grupo,
+      type: "POLL",
+      content: JSON.stringify({
+        question: "Pizza ou churrasco?",
+        options: [
+          { id: "a", text: "Pizza" },
+          { id: "b", text: "Churrasco" },
+        ],
+      }),
+      poll: {
+        voters: 3,
+        votes: [
+          { optionId: "a", count: 2, userIds: [semente.carla, semente.bruno] },
+          { optionId: "b", count: 1, userIds: [semente.conta] },
+        ],
+      },
+    });
+    await abrirConversa(p, semente.grupo);
+    const enquete = await esperarMensagem(p, "Pizza ou churrasco?");
+    expect(enquete.texto).toMatch(/Pizza[\s\S]*2[\s\S]*Churrasco[\s\S]*1/);
+    expect(enquete.texto).toContain("Votar pelo celular");
+  });
+
   it("um botão de uma mensagem comercial responde com o id do botão", async () => {
     const p = await entrar();
     await cenario.servidor.dev("POST", "mensagens", {
