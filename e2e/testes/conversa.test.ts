@@ -382,6 +382,60 @@ describe("uma conversa", () => {
     expect(enquete.texto).toContain("Votar pelo celular");
   });
 
+  it("um texto no limite sai, um além dele fica com o contador negativo, e colar um texto grande não trava", async () => {
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    // The box is React's: the value goes in through the element's own setter and an input event, as a paste would.
+    const colar = (texto: string) =>
+      p.executar(
+        `const caixa = document.querySelector('[data-teste="compositor"]');
+         const inicio = performance.now();
+         Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(caixa, arguments[0]);
+         caixa.dispatchEvent(new Event("input", { bubbles: true }));
+         return performance.now() - inicio;`,
+        [texto],
+      );
+    const enviar = '[data-teste="enviar"]';
+
+    await colar("b".repeat(8001));
+    const contador = await p.texto(".compositor-contador");
+    expect(contador).toContain("-1");
+    expect(await p.executar(`return document.querySelector(arguments[0]).disabled;`, [enviar])).toBe(true);
+    await p.sessao.digitar('[data-teste="compositor"]', "\uE007");
+    await dormir(500);
+    expect((await mensagens(p)).some((m) => m.texto.startsWith("bbbb"))).toBe(false);
+
+    await colar("a".repeat(8000));
+    await p.sessao.clicar(enviar);
+    await esperarMensagem(p, "a".repeat(100), "SENT");
+
+    // A paste far past the limit: the page answers within a frame budget's worth, not after seconds.
+    const ms = await colar("Texto grande colado. ".repeat(20_000));
+    expect(ms).toBeLessThan(1_000);
+    expect(await p.executar(`return document.querySelector(arguments[0]).disabled;`, [enviar])).toBe(true);
+  });
+
+  it("uma mensagem malformada vira o que dá para mostrar e não apaga a conversa", async () => {
+    const p = await entrar();
+    await cenario.servidor.dev("POST", "mensagens", {
+      de: semente.bruno,
+      conversationId: semente.direta,
+      type: "LOCATION",
+      content: "isto não é uma localização",
+    });
+    await cenario.servidor.dev("POST", "mensagens", {
+      de: semente.bruno,
+      conversationId: semente.direta,
+      type: "TIPO_QUE_NAO_EXISTE",
+      content: null,
+    });
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Depois das malformadas");
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, "Depois das malformadas");
+    expect(await p.existe('[data-teste="conversa"]')).toBe(true);
+    expect((await mensagens(p)).length).toBeGreaterThanOrEqual(3);
+  });
+
   it("um botão de uma mensagem comercial responde com o id do botão", async () => {
     const p = await entrar();
     await cenario.servidor.dev("POST", "mensagens", {
