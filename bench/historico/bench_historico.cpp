@@ -23,7 +23,7 @@
 #include "apoio/gzip.hpp"
 #include "apoio/plataforma_de_teste.hpp"
 #include "apoio/servidor_http.hpp"
-#include "app/estado.hpp"
+#include "base/estado.hpp"
 #include "net/cliente_http.hpp"
 #include "piso_do_banco.hpp"
 #include "store/abertura.hpp"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/estado.hpp"
-#include "app/plataforma.hpp"
+#include "base/estado.hpp"
+#include "base/plataforma.hpp"
 #include "piso_do_banco.hpp"
 #include "store/abertura.hpp"
 #include "store/consultas.hpp"

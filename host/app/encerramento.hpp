@@ -1,7 +1,7 @@
 #pragma once
 // The order in which the host's async work stops at exit, shared by the app and dovuro-ponte.
-#include "app/despachante.hpp"
-#include "app/pool_de_tarefas.hpp"
+#include "base/despachante.hpp"
+#include "base/pool_de_tarefas.hpp"
 
 namespace dz {
 

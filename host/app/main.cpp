@@ -1,7 +1,7 @@
 // Dovuro Zezirezov: the desktop app.
 #include <cstdlib>
 
-#include "app/estado.hpp"
+#include "base/estado.hpp"
 #include "shell/linux/aplicativo.hpp"
 
 int main(int argc, char** argv) {

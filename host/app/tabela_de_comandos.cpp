@@ -1,6 +1,6 @@
 #include "app/tabela_de_comandos.hpp"
 
-#include "app/despachante.hpp"
+#include "base/despachante.hpp"
 #include "desktop/inicio_com_o_sistema.hpp"
 #include "desktop/preferencias.hpp"
 #include "desktop/sair.hpp"

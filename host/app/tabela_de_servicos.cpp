@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/configuracoes.hpp"
 #include "app/tabela_de_comandos.hpp"
+#include "base/configuracoes.hpp"
 #include "net/servico_http.hpp"
 #include "shell/linux/abridor.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz {
 

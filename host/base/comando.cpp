@@ -1,4 +1,4 @@
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/estado.hpp"
-#include "app/plataforma.hpp"
-#include "app/resultado.hpp"
+#include "base/estado.hpp"
+#include "base/plataforma.hpp"
+#include "base/resultado.hpp"
 
 namespace dz {
 

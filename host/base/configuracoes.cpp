@@ -1,4 +1,4 @@
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "app/despachante.hpp"
+#include "base/despachante.hpp"
 
 #include <exception>
 
-#include "app/json_estrito.hpp"
+#include "base/json_estrito.hpp"
 
 namespace dz {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/comando.hpp"
-#include "app/pool_de_tarefas.hpp"
+#include "base/comando.hpp"
+#include "base/pool_de_tarefas.hpp"
 
 namespace dz {
 

@@ -1,4 +1,4 @@
-#include "media/disco.hpp"
+#include "base/disco.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace dz::midia {
+namespace dz {
 
 namespace {
 
@@ -67,4 +67,4 @@ Resultado<std::string> lerBytes(const std::filesystem::path& arquivo) {
   return conteudo;
 }
 
-}  // namespace dz::midia
+}  // namespace dz

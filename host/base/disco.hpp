@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
-namespace dz::midia {
+namespace dz {
 
 /// Writes `bytes` to `arquivo`, replacing any file there. Failure: the system's text.
 Resultado<void> gravarBytes(const std::filesystem::path& arquivo, std::string_view bytes);
 /// Reads the whole file. Failure: the system's text.
 Resultado<std::string> lerBytes(const std::filesystem::path& arquivo);
 
-}  // namespace dz::midia
+}  // namespace dz

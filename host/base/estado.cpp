@@ -1,4 +1,4 @@
-#include "app/estado.hpp"
+#include "base/estado.hpp"
 
 namespace dz {
 
@@ -9,7 +9,7 @@ Resultado<std::string> Estado::conta() {
   return *conta_;
 }
 
-Resultado<void> Estado::trocarBanco(std::unique_ptr<store::Conexao> banco, std::optional<std::string> conta) {
+Resultado<void> Estado::trocarBanco(ConexaoAberta banco, std::optional<std::string> conta) {
   std::lock_guard trava(mutexBanco_);
   if (bancoQuebrado_) return falha(textoBancoOcupado);
   banco_ = std::move(banco);
@@ -24,13 +24,13 @@ Resultado<void> Estado::trocarConta(std::optional<std::string> conta) {
   return {};
 }
 
-Resultado<void> Estado::abrir(std::string conta, std::unique_ptr<store::Conexao> banco) {
+Resultado<void> Estado::abrir(std::string conta, ConexaoAberta banco) {
   if (auto feito = trocarBanco(std::move(banco), conta); !feito) return feito;
   return trocarConta(std::move(conta));
 }
 
 Resultado<void> Estado::limpar() {
-  if (auto feito = trocarBanco(nullptr, std::nullopt); !feito) return feito;
+  if (auto feito = trocarBanco({nullptr, nullptr}, std::nullopt); !feito) return feito;
   return trocarConta(std::nullopt);
 }
 

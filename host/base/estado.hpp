@@ -10,10 +10,17 @@
 #include <optional>
 #include <string>
 
-#include "app/resultado.hpp"
-#include "store/conexao.hpp"
+#include "base/resultado.hpp"
+
+namespace dz::store {
+class Conexao;
+}
 
 namespace dz {
+
+/// The open store's connection. The store hands it over with its own way of closing it, so this layer needs none of
+/// the store's types (nor SQLite's header).
+using ConexaoAberta = std::unique_ptr<store::Conexao, void (*)(store::Conexao*)>;
 
 inline constexpr const char* textoContaOcupada = "Conta ocupada";
 inline constexpr const char* textoNenhumaConta = "Nenhuma conta aberta";
@@ -44,14 +51,14 @@ class Estado {
 
   /// Makes `banco` the open store of account `conta`: the connection first, then the id, so that a previous
   /// account's store is closed before the new id is visible.
-  Resultado<void> abrir(std::string conta, std::unique_ptr<store::Conexao> banco);
+  Resultado<void> abrir(std::string conta, ConexaoAberta banco);
 
   /// Closes the store and forgets the account, as the store's deletion needs.
   Resultado<void> limpar();
 
   /// Replaces only the connection (none closes it), of account `conta`. Used by the store's own opening and
   /// deletion, which hold no other lock at the time.
-  Resultado<void> trocarBanco(std::unique_ptr<store::Conexao> banco, std::optional<std::string> conta);
+  Resultado<void> trocarBanco(ConexaoAberta banco, std::optional<std::string> conta);
   /// Replaces only the account id.
   Resultado<void> trocarConta(std::optional<std::string> conta);
 
@@ -77,7 +84,7 @@ class Estado {
   // Protected by mutexBanco_. `contaDoBanco_` is the account whose file `banco_` is; the id in `conta_` may differ
   // between the two steps of `abrir` and `limpar`.
   std::mutex mutexBanco_;
-  std::unique_ptr<store::Conexao> banco_;
+  ConexaoAberta banco_{nullptr, nullptr};
   std::optional<std::string> contaDoBanco_;
   bool bancoQuebrado_ = false;
 };

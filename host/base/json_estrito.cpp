@@ -1,4 +1,4 @@
-#include "app/json_estrito.hpp"
+#include "base/json_estrito.hpp"
 
 #include <set>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz {
 

@@ -1,9 +1,11 @@
-#include "app/pasta_de_dados.hpp"
+#include "base/pasta_de_dados.hpp"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <system_error>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 
 namespace dz {
 
@@ -24,6 +26,25 @@ Resultado<std::filesystem::path> pastaDeDados() {
   std::filesystem::create_directories(pasta, erro);
   if (erro) return falha(erro.message());
   return pasta;
+}
+
+namespace {
+
+bool contaValida(std::string_view conta) {
+  return !conta.empty() && std::ranges::all_of(conta, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+}  // namespace
+
+Resultado<std::filesystem::path> pastaDaConta(Estado& estado) {
+  auto conta = estado.conta();
+  if (!conta) return falha(conta.error());
+  if (!contaValida(*conta)) return falha(textoContaInvalida);
+  auto dados = pastaDeDados();
+  if (!dados) return falha(dados.error());
+  return *dados / "midia" / ("chat-" + *conta);
 }
 
 }  // namespace dz

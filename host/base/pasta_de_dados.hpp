@@ -1,7 +1,8 @@
 #pragma once
 #include <filesystem>
 
-#include "app/resultado.hpp"
+#include "base/estado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz {
 
@@ -9,5 +10,12 @@ namespace dz {
 /// its missing parents on every call so that a folder deleted while the app runs comes back. Failure: the system's
 /// error text. Any thread may call it.
 Resultado<std::filesystem::path> pastaDeDados();
+
+inline constexpr const char* textoContaInvalida = "Conta inválida";
+
+/// "<data dir>/midia/chat-<conta>", the media folder of the account open now. Does not create it. Failure: the
+/// `conta` texts of Estado, "Conta inválida" for an id that could not name a folder, or the data directory's system
+/// text.
+Resultado<std::filesystem::path> pastaDaConta(Estado& estado);
 
 }  // namespace dz

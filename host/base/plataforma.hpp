@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 // What commands may ask of the desktop around them. The app implements it over its window; dovuro-ponte, which has
 // no window, over its own main loop. Called on the main loop thread only.
 

@@ -1,4 +1,4 @@
-#include "app/pool_de_tarefas.hpp"
+#include "base/pool_de_tarefas.hpp"
 
 namespace dz {
 

@@ -2,7 +2,7 @@
 // Starting with the user's session. The app never registers itself: only the user's choice in the settings does.
 #include <filesystem>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::desktop {
 

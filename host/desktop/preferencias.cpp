@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/json_estrito.hpp"
-#include "app/pasta_de_dados.hpp"
+#include "base/json_estrito.hpp"
+#include "base/pasta_de_dados.hpp"
 
 namespace dz::desktop {
 

@@ -3,7 +3,7 @@
 // takes effect at the next start-up or close request.
 #include <optional>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::desktop {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::desktop {
 

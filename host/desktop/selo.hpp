@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::desktop {
 

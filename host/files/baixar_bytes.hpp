@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz::arquivos {
 

@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/pasta_de_dados.hpp"
+#include "base/disco.hpp"
+#include "base/pasta_de_dados.hpp"
 #include "files/baixar_bytes.hpp"
 #include "files/nome_seguro.hpp"
 #include "files/sistema.hpp"
-#include "media/disco.hpp"
-#include "media/pasta_de_midia.hpp"
 
 namespace dz::arquivos {
 
@@ -78,7 +77,7 @@ std::pair<std::string, std::string> tronco(const std::string& nome) {
 
 std::optional<fs::path> localDaConta(Estado& estado, const std::optional<std::string>& local) {
   if (!local) return std::nullopt;
-  const auto pasta = midia::pastaDaConta(estado);
+  const auto pasta = pastaDaConta(estado);
   if (!pasta) return std::nullopt;
   std::error_code erro;
   const fs::path raiz = fs::canonical(*pasta, erro);
@@ -102,7 +101,7 @@ Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada) {
   if (!url) return falha(textoNaoEstaAqui);
   const auto bytes = baixarBytes(*url);
   if (!bytes) return falha(bytes.error());
-  if (auto gravado = midia::gravarBytes(destino, *bytes); !gravado) return falha(prefixoNaoGravou + gravado.error());
+  if (auto gravado = gravarBytes(destino, *bytes); !gravado) return falha(prefixoNaoGravou + gravado.error());
   return nullptr;
 }
 
@@ -153,7 +152,7 @@ Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, cons
       // other's, and the later rename find nothing to move.
       fs::path parcial = alvo;
       parcial += ".parcial-" + std::to_string(++chamadasDeAbrir);
-      if (auto gravado = midia::gravarBytes(parcial, *bytes); !gravado) return falha(gravado.error());
+      if (auto gravado = gravarBytes(parcial, *bytes); !gravado) return falha(gravado.error());
       fs::rename(parcial, alvo, erro);
       if (erro) return falha(erro.message());
     }

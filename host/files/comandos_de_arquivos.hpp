@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::arquivos {
 

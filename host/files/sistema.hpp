@@ -3,7 +3,7 @@
 // showing a file in the file manager. One implementation per system (linux/ now).
 #include <filesystem>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz::arquivos {
 

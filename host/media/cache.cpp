@@ -4,8 +4,9 @@
 #include <chrono>
 #include <system_error>
 
-#include "media/disco.hpp"
+#include "base/disco.hpp"
 #include "media/pasta_de_midia.hpp"
+#include "store/conexao.hpp"
 #include "media/provisorios.hpp"
 
 namespace dz::midia {

@@ -1,7 +1,7 @@
 #pragma once
 // The media cache's commands: what the page stores, looks up, renames and deletes in the open account's folder.
 // All run on the main loop except midia_preparar, which copies on the task pool.
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::midia {
 

@@ -6,19 +6,13 @@
 #include <array>
 #include <utility>
 
-#include "app/pasta_de_dados.hpp"
+#include "base/pasta_de_dados.hpp"
 
 namespace dz::midia {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool contaValida(std::string_view conta) {
-  return !conta.empty() && std::ranges::all_of(conta, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-  });
-}
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 30> tabelaDeExtensoes{{
     {"image/jpeg", "jpg"},
@@ -54,15 +48,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> tabelaDe
 }};
 
 }  // namespace
-
-Resultado<fs::path> pastaDaConta(Estado& estado) {
-  auto conta = estado.conta();
-  if (!conta) return falha(conta.error());
-  if (!contaValida(*conta)) return falha(textoContaInvalida);
-  auto dados = pastaDeDados();
-  if (!dados) return falha(dados.error());
-  return *dados / "midia" / ("chat-" + *conta);
-}
 
 bool idAceito(std::string_view id) {
   return !id.empty() && id.size() <= 64 && std::ranges::all_of(id, [](char c) {

@@ -6,18 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/estado.hpp"
+#include "base/pasta_de_dados.hpp"
 
 namespace dz::midia {
 
-inline constexpr const char* textoContaInvalida = "Conta inválida";
 inline constexpr const char* textoArquivoInvalido = "Arquivo inválido";
 inline constexpr const char* textoForaDaPasta = "Arquivo fora da pasta de mídia";
 inline constexpr const char* prefixoNaoGravou = "Não deu para gravar o arquivo: ";
-
-/// "<data dir>/midia/chat-<conta>" for the account open now. Does not create it. Failure: the `conta` texts of
-/// Estado, "Conta inválida" for an id that could not name a folder, or the data directory's system text.
-Resultado<std::filesystem::path> pastaDaConta(Estado& estado);
 
 /// A media id names files: 1 to 64 characters, each a hex digit (either case) or "-".
 bool idAceito(std::string_view id);

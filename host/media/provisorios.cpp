@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 #include "media/pasta_de_midia.hpp"
 
 namespace dz::midia {

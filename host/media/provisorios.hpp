@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz::midia {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "media/disco.hpp"
+#include "base/disco.hpp"
 #include "media/pasta_de_midia.hpp"
 #include "net/cliente_http.hpp"
 

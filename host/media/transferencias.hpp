@@ -2,7 +2,7 @@
 // Moving media between the account's folder and the network: downloads into the cache and uploads to pre-signed
 // addresses. Neither adds authentication of its own. Downloads wait for the network on no thread: they start at
 // once on the HTTP client's I/O thread, and only writing the files takes the task pool.
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::midia {
 

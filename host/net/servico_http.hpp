@@ -1,7 +1,7 @@
 #pragma once
 // The page's REST requests, carried by the host ("shell/http") so the web view's own network stack stays out of
 // them, and their abort ("shell/http_abortar").
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::net {
 

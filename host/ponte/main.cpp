@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/encerramento.hpp"
-#include "app/estado.hpp"
-#include "app/plataforma.hpp"
 #include "app/tabela_de_servicos.hpp"
+#include "base/estado.hpp"
+#include "base/plataforma.hpp"
 #include "ponte/ponte.hpp"
 #include "shell/laco_principal.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/despachante.hpp"
+#include "base/despachante.hpp"
 
 namespace dz::ponte {
 

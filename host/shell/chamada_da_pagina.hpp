@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/despachante.hpp"
+#include "base/despachante.hpp"
 
 namespace dz::shell {
 

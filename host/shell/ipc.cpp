@@ -1,6 +1,6 @@
 #include "shell/ipc.hpp"
 
-#include "app/json_estrito.hpp"
+#include "base/json_estrito.hpp"
 #include "shell/chamada_da_pagina.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/laco_principal.hpp"

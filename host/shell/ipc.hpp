@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "app/despachante.hpp"
-#include "app/pool_de_tarefas.hpp"
+#include "base/despachante.hpp"
+#include "base/pool_de_tarefas.hpp"
 
 namespace dz::shell {
 

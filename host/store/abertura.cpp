@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/pasta_de_dados.hpp"
+#include "base/pasta_de_dados.hpp"
 
 namespace dz::store {
 
@@ -85,7 +85,7 @@ std::filesystem::path arquivoDoBanco(const std::filesystem::path& pasta, std::st
   return pasta / ("chat-" + std::string(conta) + ".db");
 }
 
-Resultado<std::unique_ptr<Conexao>> abrirBanco(const std::filesystem::path& arquivo) {
+Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo) {
   auto conexao = Conexao::abrir(arquivo);
   if (!conexao) return conexao;
   sqlite3_busy_timeout((*conexao)->handle(), 5000);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 #include "store/conexao.hpp"
 
 namespace dz::store {
@@ -20,7 +20,7 @@ std::filesystem::path arquivoDoBanco(const std::filesystem::path& pasta, std::st
 
 /// Opens the database file with the store's connection settings and migrates a new file to the schema.
 /// Failure: SQLite's text; the half-opened connection is closed and a failed migration leaves the file at version 0.
-Resultado<std::unique_ptr<Conexao>> abrirBanco(const std::filesystem::path& arquivo);
+Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo);
 
 /// banco_abrir {usuario}: makes that account's store the open one.
 Resultado<Json> bancoAbrir(Contexto& contexto, const Chamada& chamada);

@@ -76,11 +76,11 @@ std::optional<std::int64_t> Sentenca::inteiroOuNulo(int coluna) const {
 
 // --- Conexao ---
 
-Resultado<std::unique_ptr<Conexao>> Conexao::abrir(const std::filesystem::path& arquivo) {
+Resultado<ConexaoAberta> Conexao::abrir(const std::filesystem::path& arquivo) {
   sqlite3* handle = nullptr;
   const int codigo = sqlite3_open_v2(arquivo.c_str(), &handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto conexao = std::make_unique<Conexao>(handle);
+  ConexaoAberta conexao(new Conexao(handle), [](Conexao* aberta) { delete aberta; });
   if (codigo != SQLITE_OK) return falha(handle ? conexao->ultimoErro() : sqlite3_errstr(codigo));
   return conexao;
 }

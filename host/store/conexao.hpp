@@ -16,7 +16,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/resultado.hpp"
+#include "base/estado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz::store {
 
@@ -81,7 +82,7 @@ class Sentenca {
 class Conexao {
  public:
   /// Opens (creating when absent) the database file for reading and writing; failure: SQLite's text.
-  static Resultado<std::unique_ptr<Conexao>> abrir(const std::filesystem::path& arquivo);
+  static Resultado<ConexaoAberta> abrir(const std::filesystem::path& arquivo);
 
   explicit Conexao(sqlite3* handle);
   Conexao(const Conexao&) = delete;

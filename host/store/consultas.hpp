@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::store {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/json_estrito.hpp"
+#include "base/json_estrito.hpp"
 #include "net/cliente_http.hpp"
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 #include "store/conexao.hpp"
 
 namespace dz::store {

@@ -1,6 +1,6 @@
 #include "store/registros.hpp"
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 #include "store/sobreposicao.hpp"
 
 namespace dz::store {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 #include "store/conexao.hpp"
 
 namespace dz::store {

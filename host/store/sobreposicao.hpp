@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz::store {
 

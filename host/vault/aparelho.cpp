@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/pasta_de_dados.hpp"
+#include "base/pasta_de_dados.hpp"
 
 namespace dz::vault {
 

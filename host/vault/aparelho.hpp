@@ -1,6 +1,6 @@
 #pragma once
 // The computer's identity toward the server: a stable id kept in "aparelho.txt" and a display name.
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::vault {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/comando.hpp"
+#include "base/comando.hpp"
 
 namespace dz::vault {
 

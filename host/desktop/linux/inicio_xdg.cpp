@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 #include "desktop/inicio_com_o_sistema.hpp"
 
 namespace dz::desktop {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <memory>
 
+#include "base/sistema.hpp"
 #include "files/sistema.hpp"
-#include "shell/linux/abridor.hpp"
 
 namespace dz::arquivos {
 
@@ -63,7 +63,7 @@ Resultado<fs::path> pastaDeDownloads() {
 Resultado<void> abrirComAplicativoPadrao(const fs::path& arquivo) {
   auto uri = uriDoArquivo(arquivo);
   if (!uri) return falha(uri.error());
-  return shell::abrirNoSistema(*uri);
+  return abrirNoSistema(*uri);
 }
 
 Resultado<void> mostrarNoGerenciador(const fs::path& arquivo) {
@@ -86,7 +86,7 @@ Resultado<void> mostrarNoGerenciador(const fs::path& arquivo) {
   // No file manager speaks the interface: the folder alone is the next best thing.
   auto pasta = uriDoArquivo(arquivo.parent_path());
   if (!pasta) return falha(pasta.error());
-  return shell::abrirNoSistema(*pasta);
+  return abrirNoSistema(*pasta);
 }
 
 }  // namespace dz::arquivos

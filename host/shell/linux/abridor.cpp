@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dz::shell {
+namespace dz {
 
 Resultado<void> abrirNoSistema(const std::string& endereco) {
   GError* erro = nullptr;
@@ -13,6 +13,10 @@ Resultado<void> abrirNoSistema(const std::string& endereco) {
   g_clear_error(&erro);
   return falha(texto);
 }
+
+}  // namespace dz
+
+namespace dz::shell {
 
 bool esquemaExterno(const std::string& endereco) {
   const auto doisPontos = endereco.find(':');

@@ -2,12 +2,10 @@
 #include <optional>
 #include <string>
 
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
+#include "base/sistema.hpp"
 
 namespace dz::shell {
-
-/// Opens an address (http, https, mailto, tel, file) with the user's default handler. Failure: the system's text.
-Resultado<void> abrirNoSistema(const std::string& endereco);
 
 /// True for the link schemes the page may hand to the system: http, https, mailto and tel.
 bool esquemaExterno(const std::string& endereco);

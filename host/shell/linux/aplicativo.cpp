@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/configuracoes.hpp"
 #include "app/encerramento.hpp"
-#include "app/pasta_de_dados.hpp"
 #include "app/tabela_de_servicos.hpp"
+#include "base/configuracoes.hpp"
+#include "base/pasta_de_dados.hpp"
 #include "desktop/preferencias.hpp"
 #include "shell/ativos.hpp"
 #include "shell/laco_principal.hpp"

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "app/despachante.hpp"
-#include "app/estado.hpp"
-#include "app/plataforma.hpp"
-#include "app/pool_de_tarefas.hpp"
+#include "base/despachante.hpp"
+#include "base/estado.hpp"
+#include "base/plataforma.hpp"
+#include "base/pool_de_tarefas.hpp"
 #include "shell/linux/bandeja.hpp"
 
 namespace dz::shell {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 
 namespace dz::shell {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/pasta_de_dados.hpp"
+#include "base/pasta_de_dados.hpp"
 #include "shell/ativos.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/ipc.hpp"

@@ -2,8 +2,8 @@
 // Connects the page's schemes to a WebKit context. Main loop thread only.
 #include <webkit2/webkit2.h>
 
-#include "app/despachante.hpp"
-#include "app/pool_de_tarefas.hpp"
+#include "base/despachante.hpp"
+#include "base/pool_de_tarefas.hpp"
 
 namespace dz::shell {
 

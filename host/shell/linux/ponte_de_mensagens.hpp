@@ -4,7 +4,7 @@
 // Main loop thread only.
 #include <webkit2/webkit2.h>
 
-#include "app/despachante.hpp"
+#include "base/despachante.hpp"
 
 namespace dz::shell {
 

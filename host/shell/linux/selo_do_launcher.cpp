@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 
 namespace dz::shell {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/linux/abridor.hpp"
 #include "shell/linux/ponte_de_mensagens.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "apoio/pasta_temporaria.hpp"
-#include "app/despachante.hpp"
-#include "app/estado.hpp"
+#include "base/despachante.hpp"
+#include "base/estado.hpp"
 
 namespace dz::teste {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 
 namespace dz::teste {
 

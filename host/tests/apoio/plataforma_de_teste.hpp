@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/plataforma.hpp"
+#include "base/plataforma.hpp"
 
 namespace dz::teste {
 

@@ -1,4 +1,4 @@
-#include "app/despachante.hpp"
+#include "base/despachante.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "app/estado.hpp"
+#include "base/estado.hpp"
+
+#include "store/conexao.hpp"
 
 #include <gtest/gtest.h>
 

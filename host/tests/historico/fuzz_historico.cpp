@@ -16,7 +16,7 @@
 #include <string>
 
 #include "apoio/gzip.hpp"
-#include "app/estado.hpp"
+#include "base/estado.hpp"
 #include "store/abertura.hpp"
 #include "store/historico.hpp"
 

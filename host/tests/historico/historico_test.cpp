@@ -9,6 +9,7 @@
 #include "apoio/comandos_de_teste.hpp"
 #include "apoio/gzip.hpp"
 #include "apoio/servidor_http.hpp"
+#include "store/conexao.hpp"
 #include "store/historico.hpp"
 
 namespace dz {

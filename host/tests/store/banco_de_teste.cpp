@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/json_estrito.hpp"
 #include "app/tabela_de_comandos.hpp"
+#include "base/json_estrito.hpp"
 
 namespace dz::teste {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "apoio/pasta_temporaria.hpp"
-#include "app/despachante.hpp"
-#include "app/estado.hpp"
+#include "base/despachante.hpp"
+#include "base/estado.hpp"
 #include "store/conexao.hpp"
 
 namespace dz::teste {

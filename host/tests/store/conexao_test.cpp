@@ -24,7 +24,7 @@ class ConexaoTest : public ::testing::Test {
   }
 
   teste::PastaTemporaria pasta;
-  std::unique_ptr<Conexao> conexao;
+  ConexaoAberta conexao{nullptr, nullptr};
 };
 
 TEST_F(ConexaoTest, ReusesOneStatementPerTextAndGivesANestedUseItsOwn) {

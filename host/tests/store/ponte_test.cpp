@@ -9,7 +9,7 @@
 
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 #include "store/abertura.hpp"
 #include "store/banco_de_teste.hpp"
 #include "store/conexao.hpp"

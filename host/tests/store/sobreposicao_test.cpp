@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/json_estrito.hpp"
+#include "base/json_estrito.hpp"
 
 namespace dz::teste {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
-#include "app/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace dz {
 namespace {

@@ -1,7 +1,7 @@
 // The vault over the freedesktop Secret Service (GNOME Keyring, KWallet), through libsecret.
 #include <libsecret/secret.h>
 
-#include "app/configuracoes.hpp"
+#include "base/configuracoes.hpp"
 #include "vault/cofre.hpp"
 
 namespace dz::vault {
