@@ -1,20 +1,21 @@
 // The real app against the reference server: cold start with a stored account, the delay from a message sent to
-// its row on screen, and how many conversation-list reads a burst of messages causes. Run by bench/app/run.
+// its row on screen, how many conversation-list reads a burst of messages causes, and the conversation figures
+// (conversa.mts). Run by bench/app/run.
 import { type ChildProcess, execFile, spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 
-import { ambienteDaCasa, binarioDoApp, dormir, raiz, tamanhoDaTela } from "../../e2e/apoio/app";
+import { ambienteDaCasa, binarioDoApp, dormir, tamanhoDaTela } from "../../e2e/apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../../e2e/apoio/cenario";
 import { Pagina } from "../../e2e/apoio/pagina";
 import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
+import { agora, clienteNu, mediana, ms, quantil } from "./comum.mts";
+import { medirConversa } from "./conversa.mts";
 
 const executar = promisify(execFile);
-const agora = () => performance.timeOrigin + performance.now();
 
 interface Opcoes {
   so: string | null;
@@ -39,13 +40,6 @@ function lerOpcoes(argv: string[]): Opcoes {
   }
   return opcoes;
 }
-
-const quantil = (valores: number[], q: number) => {
-  const ordenados = [...valores].sort((a, b) => a - b);
-  return ordenados[Math.min(ordenados.length - 1, Math.floor(q * ordenados.length))] ?? Number.NaN;
-};
-const mediana = (valores: number[]) => quantil(valores, 0.5);
-const ms = (valor: number) => `${valor.toFixed(1)} ms`;
 
 /** `n` groups of Ana and Bruno, each with one message from Bruno, made by eight requests at a time. */
 async function semear(servidor: ServidorDeReferencia, n: number): Promise<string[]> {
@@ -112,7 +106,9 @@ async function encerrarGrupo(processo: ChildProcess): Promise<void> {
 
 /** Cold start: the binary launched as a user would, timed from its spawn to pictures on the X display. */
 async function partida(cenario: Cenario, opcoes: Opcoes) {
-  console.log(`\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`);
+  console.log(
+    `\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`,
+  );
   const pagina = await prepararConta(cenario, opcoes.partida);
   await pagina.fechar();
 
@@ -124,7 +120,9 @@ async function partida(cenario: Cenario, opcoes: Opcoes) {
   const splash: number[] = [];
   const linhas: number[] = [];
   for (let rodada = 0; rodada < opcoes.rodadas; rodada++) {
-    const observador = spawn(vigia, [String(x0), String(y0), String(opcoes.limiar)], { stdio: ["ignore", "pipe", "inherit"] });
+    const observador = spawn(vigia, [String(x0), String(y0), String(opcoes.limiar)], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
     const leitor = createInterface({ input: observador.stdout as NodeJS.ReadableStream });
     const vistos = new Map<string, number>();
     const terminou = new Promise<void>((resolve) => observador.on("exit", () => resolve()));
@@ -147,7 +145,9 @@ async function partida(cenario: Cenario, opcoes: Opcoes) {
     await terminou;
     await encerrarGrupo(app);
     const [s, l] = [vistos.get("splash"), vistos.get("linhas")];
-    console.log(`  rodada ${rodada + 1}: splash ${s ? ms(s - inicio) : "não visto"}, linhas ${l ? ms(l - inicio) : "não vistas"}`);
+    console.log(
+      `  rodada ${rodada + 1}: splash ${s ? ms(s - inicio) : "não visto"}, linhas ${l ? ms(l - inicio) : "não vistas"}`,
+    );
     if (s) splash.push(s - inicio);
     if (l) linhas.push(l - inicio);
   }
@@ -175,39 +175,6 @@ const vigiarPrevia = `
   });
   observador.observe(document.body, { subtree: true, childList: true, characterData: true });
 `;
-
-interface SoqueteNu {
-  once(evento: string, ouvinte: (...args: never[]) => void): void;
-  on(evento: string, ouvinte: (...args: never[]) => void): void;
-  close(): void;
-}
-
-/** A second session of the same account on a bare Socket.IO client: the floor for a message to arrive. */
-async function clienteNu(servidor: ServidorDeReferencia) {
-  const requerer = createRequire(path.join(raiz, "devserver/package.json"));
-  const { io } = requerer("socket.io-client") as { io: (origem: string, opcoes: object) => SoqueteNu };
-  const inicio = await fetch(`${servidor.origem}/v1/auth/qr/start`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ device: { deviceId: "bench-piso", deviceName: "bench", platform: "web" } }),
-  }).then((r) => r.json() as Promise<{ pairingId: string; secret: string }>);
-  await servidor.dev("POST", "pareamentos/aprovar", { pairingId: inicio.pairingId });
-  const consulta = await fetch(`${servidor.origem}/v1/auth/qr/poll`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ pairingId: inicio.pairingId, secret: inicio.secret }),
-  }).then((r) => r.json() as Promise<{ auth: { accessToken: string } }>);
-  const conexao = io(servidor.origem, { transports: ["websocket"], auth: { token: consulta.auth.accessToken } });
-  await new Promise<void>((resolve, reject) => {
-    conexao.once("connect", () => resolve());
-    conexao.once("connect_error", reject);
-  });
-  const chegadas = new Map<string, number>();
-  conexao.on("message:new", (m: { content?: string }) => {
-    if (m.content) chegadas.set(m.content, agora());
-  });
-  return { chegadas, fechar: () => conexao.close() };
-}
 
 // In the page: the time each host command takes, from the page's call to its answer, by command.
 const cronometrarComandos = `
@@ -249,8 +216,12 @@ async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
   }
   piso.fechar();
   if (perdidas > 0) console.log(`  ${perdidas} mensagens não apareceram na linha em 10 s (fora das medidas)`);
-  console.log(`  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`);
-  console.log(`  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`);
+  console.log(
+    `  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`,
+  );
+  console.log(
+    `  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`,
+  );
   console.log(`  razão p50 ${(quantil(atrasos, 0.5) / quantil(pisos, 0.5)).toFixed(1)}`);
   const tempos = await pagina.executar<Record<string, number[]>>("return window.__tempos;");
   const porComando = Object.entries(tempos)
@@ -303,9 +274,7 @@ async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
   await pagina
     .esperar("nenhuma leitura em voo", "return window.__leituras.emVoo === 0 ? true : null;", 30_000)
     .catch(() => {});
-  const contagem = await pagina.executar<{ total: number; porId: number; maximo: number }>(
-    "return window.__leituras;",
-  );
+  const contagem = await pagina.executar<{ total: number; porId: number; maximo: number }>("return window.__leituras;");
   const ultima = mostrada === null ? "não apareceu em 60 s" : `na tela ${ms(mostrada - inicio)} depois do início`;
   console.log(`  enviadas em ${ms(enviadas)}; a última ${ultima}`);
   console.log(
@@ -327,6 +296,15 @@ async function principal() {
         if (medir("ao-vivo")) await aoVivo(cenario, pagina, opcoes);
         const linhas = (await pagina.linhas()).slice(0, 20).map((l) => l.id);
         if (medir("rajada")) await rajada(cenario, pagina, linhas);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (["abrir", "rolar", "enviar"].some(medir)) {
+      console.log("\npreparando a conta para as medidas de uma conversa");
+      const pagina = await prepararConta(cenario, 0);
+      try {
+        await medirConversa(cenario, pagina, medir);
       } finally {
         await pagina.encerrar();
       }

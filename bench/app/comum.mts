@@ -1,0 +1,60 @@
+// What the app benchmarks share: the clock the page and the runner both read, quantiles, and a bare Socket.IO
+// client signed in as a second session of the account, the floor for what the app does over the same server.
+import { randomUUID } from "node:crypto";
+import { createRequire } from "node:module";
+import path from "node:path";
+
+import { raiz } from "../../e2e/apoio/app";
+import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
+
+export const agora = () => performance.timeOrigin + performance.now();
+
+export const quantil = (valores: number[], q: number) => {
+  const ordenados = [...valores].sort((a, b) => a - b);
+  return ordenados[Math.min(ordenados.length - 1, Math.floor(q * ordenados.length))] ?? Number.NaN;
+};
+export const mediana = (valores: number[]) => quantil(valores, 0.5);
+export const ms = (valor: number) => `${valor.toFixed(1)} ms`;
+
+interface SoqueteNu {
+  once(evento: string, ouvinte: (...args: never[]) => void): void;
+  on(evento: string, ouvinte: (...args: never[]) => void): void;
+  timeout(ms: number): { emitWithAck(evento: string, dados: unknown): Promise<unknown> };
+  close(): void;
+}
+
+/**
+ * A second session of the same account on a bare Socket.IO client: the floor for a message to arrive, and for the
+ * server to acknowledge a message sent (`enviar` answers the milliseconds to the acknowledgement).
+ */
+export async function clienteNu(servidor: ServidorDeReferencia) {
+  const requerer = createRequire(path.join(raiz, "devserver/package.json"));
+  const { io } = requerer("socket.io-client") as { io: (origem: string, opcoes: object) => SoqueteNu };
+  const inicio = await fetch(`${servidor.origem}/v1/auth/qr/start`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ device: { deviceId: "bench-piso", deviceName: "bench", platform: "web" } }),
+  }).then((r) => r.json() as Promise<{ pairingId: string; secret: string }>);
+  await servidor.dev("POST", "pareamentos/aprovar", { pairingId: inicio.pairingId });
+  const consulta = await fetch(`${servidor.origem}/v1/auth/qr/poll`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ pairingId: inicio.pairingId, secret: inicio.secret }),
+  }).then((r) => r.json() as Promise<{ auth: { accessToken: string } }>);
+  const conexao = io(servidor.origem, { transports: ["websocket"], auth: { token: consulta.auth.accessToken } });
+  await new Promise<void>((resolve, reject) => {
+    conexao.once("connect", () => resolve());
+    conexao.once("connect_error", reject);
+  });
+  const chegadas = new Map<string, number>();
+  conexao.on("message:new", (m: { content?: string }) => {
+    if (m.content) chegadas.set(m.content, agora());
+  });
+  const enviar = async (conversationId: string, content: string) => {
+    const inicio = agora();
+    const carga = { clientMessageId: randomUUID(), conversationId, type: "TEXT", content, replyToMessageId: null };
+    await conexao.timeout(10_000).emitWithAck("message:send", carga);
+    return agora() - inicio;
+  };
+  return { chegadas, enviar, fechar: () => conexao.close() };
+}
