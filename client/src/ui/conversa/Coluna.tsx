@@ -24,9 +24,11 @@ interface Props extends Manipuladores {
   nomes: readonly string[];
 }
 
-function midiaDa(m: Registro, midia: Readonly<Record<string, ArquivoLocal>>): Record<string, ArquivoLocal> {
+const SEM_MIDIA: Readonly<Record<string, ArquivoLocal>> = Object.freeze({});
+
+function midiaDa(m: Registro, midia: Readonly<Record<string, ArquivoLocal>>): Readonly<Record<string, ArquivoLocal>> {
+  if (!Array.isArray(m.attachments) || m.attachments.length === 0) return SEM_MIDIA;
   const dela: Record<string, ArquivoLocal> = {};
-  if (!Array.isArray(m.attachments)) return dela;
   for (const a of m.attachments as Registro[]) {
     const id = typeof a?.id === "string" ? a.id : "";
     if (id !== "" && Object.hasOwn(midia, id)) dela[id] = midia[id] as ArquivoLocal;

@@ -10,6 +10,7 @@ import { AreaDeEscrita } from "./AreaDeEscrita";
 import { BotaoDoFim } from "./BotaoDoFim";
 import { Cabecalho } from "./Cabecalho";
 import { Coluna } from "./Coluna";
+import { useDesenhoGradual } from "./desenhoGradual";
 import { itensDaColuna, novasDosOutros } from "./itens";
 import { fimDoModoLento, regrasDa } from "./regras";
 import { useAcoes } from "./useAcoes";
@@ -46,9 +47,17 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const relogioDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const regras = useMemo(() => regrasDa(c), [c]);
+  const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
+  const inicioDesenhado = useDesenhoGradual(itens);
+  const desenhados = useMemo(() => itens.slice(inicioDesenhado), [itens, inicioDesenhado]);
   const guardar = useRef<() => void>(() => {});
-  const aoTopo = useCallback(() => carregarAntigas(() => guardar.current()), [carregarAntigas]);
-  const rolagem = useRolagem(lista, eu, aoTopo);
+  const tudoDesenhado = useRef(true);
+  tudoDesenhado.current = inicioDesenhado === 0;
+  // Older pages are asked for only once every loaded row is drawn: until then the top is not the oldest row.
+  const aoTopo = useCallback(() => {
+    if (tudoDesenhado.current) carregarAntigas(() => guardar.current());
+  }, [carregarAntigas]);
+  const rolagem = useRolagem(lista, eu, aoTopo, desenhados[0]?.chave);
   guardar.current = rolagem.guardarPosicao;
 
   useEffect(() => {
@@ -62,7 +71,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   useEffect(() => () => clearTimeout(relogioDoDestaque.current ?? undefined), []);
 
   useLeitura(c, lista, eu);
-  useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", lista);
+  useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", desenhados);
 
   const aoPular = useCallback(
     (id: number) => {
@@ -96,7 +105,6 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
     setEdicao(null);
   }, []);
 
-  const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
   const nomes = useMemo(() => nomesDosMembros(c), [c]);
   const lida = typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0;
 
@@ -110,7 +118,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
           conversa={c}
           regras={regras}
           eu={eu}
-          itens={itens}
+          itens={desenhados}
           inicio={inicio}
           carregando={carregando}
           midia={midia}

@@ -31,6 +31,40 @@ export async function lerJanela(conversa: string, limite: number): Promise<Regis
   return lista;
 }
 
+const escritos = new WeakMap<Registro, string>();
+
+function escrito(m: Registro): string {
+  let texto = escritos.get(m);
+  if (texto === undefined) {
+    texto = JSON.stringify(m);
+    escritos.set(m, texto);
+  }
+  return texto;
+}
+
+/**
+ * The new read with every record equal to the previous read's record of the same key replaced by that one, so the
+ * bubbles of unchanged messages keep their props and are not drawn again; the previous list itself when nothing moved.
+ */
+export function manterIguais(anterior: readonly Registro[], lida: Registro[]): readonly Registro[] {
+  if (anterior.length === 0) return lida;
+  const porChave = new Map<string, Registro>();
+  for (const m of anterior) if (typeof m.key === "string") porChave.set(m.key, m);
+  let mudou = lida.length !== anterior.length;
+  const mantida = lida.map((m, i) => {
+    const antes = typeof m.key === "string" ? porChave.get(m.key) : undefined;
+    const texto = JSON.stringify(m);
+    if (antes !== undefined && escrito(antes) === texto) {
+      if (anterior[i] !== antes) mudou = true;
+      return antes;
+    }
+    escritos.set(m, texto);
+    mudou = true;
+    return m;
+  });
+  return mudou ? mantida : anterior;
+}
+
 /** The media requests of the attachments of messages that still show them. */
 function pedidosDeMidia(lista: readonly Registro[]): Pedido[] {
   const pedidos: Pedido[] = [];
@@ -68,6 +102,7 @@ export function useMensagens(conversa: string): MensagensCarregadas {
   const [carregando, setCarregando] = useState(false);
   const [midia, setMidia] = useState<Readonly<Record<string, ArquivoLocal>>>({});
   const leitura = useRef(0);
+  const primeira = useRef(true);
   const vivo = useRef(true);
   const atual = useRef({ lista, inicio, carregando: false });
   atual.current = { ...atual.current, lista, inicio };
@@ -85,7 +120,19 @@ export function useMensagens(conversa: string): MensagensCarregadas {
     lerJanela(conversa, limite).then(
       (lida) => {
         if (minha !== leitura.current || !vivo.current) return;
-        setLista(lida);
+        setLista((anterior) => manterIguais(anterior, lida));
+        if (primeira.current) {
+          primeira.current = false;
+          // The first read holds the newest stored rows: without one from the server, the server's newest page.
+          if (comId(lida).length === 0) {
+            buscarPagina(conversa).then(
+              (mais) => {
+                if (!mais && vivo.current) setInicio(true);
+              },
+              () => {},
+            );
+          }
+        }
         const pedidos = pedidosDeMidia(lida);
         if (pedidos.length === 0) return;
         midiaLocais(pedidos).then(
@@ -99,15 +146,6 @@ export function useMensagens(conversa: string): MensagensCarregadas {
       () => {},
     );
   }, [conversa, versao, limite]);
-
-  // A store holding only unsent rows (or nothing) asks the server for the newest page.
-  useEffect(() => {
-    (async () => {
-      if (comId(registros(await mensagens(conversa, null, 1))).length > 0) return;
-      const mais = await buscarPagina(conversa);
-      if (!mais && vivo.current) setInicio(true);
-    })().catch(() => {});
-  }, [conversa]);
 
   const carregarAntigas = useCallback(
     (antes: () => void) => {

@@ -1,5 +1,5 @@
 // The column's scrolling: stay at the bottom while the reader is there, keep the message under the reader's eyes
-// when an older page lands above it, and ask for older pages near the top.
+// when an older page lands above it or older rows are drawn above it, and ask for older pages near the top.
 import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { Registro } from "../../host/comandos";
 
@@ -16,9 +16,18 @@ export interface Rolagem {
   descer: () => void;
 }
 
-export function useRolagem(lista: readonly Registro[], eu: string, aoTopo: () => void): Rolagem {
+/** `topoDesenhado` is the key of the first drawn row: when it changes, rows were drawn above the reader. */
+export function useRolagem(
+  lista: readonly Registro[],
+  eu: string,
+  aoTopo: () => void,
+  topoDesenhado?: string,
+): Rolagem {
   const ref = useRef<HTMLDivElement | null>(null);
   const guardada = useRef<{ altura: number; topo: number } | null>(null);
+  // Scroll height minus scroll top as last seen: what rows drawn above must leave unchanged.
+  const doFim = useRef(0);
+  const topoAnterior = useRef(topoDesenhado);
   const seguir = useRef(true);
   const ultima = useRef<unknown>(undefined);
   const [noFim, setNoFim] = useState(true);
@@ -31,6 +40,8 @@ export function useRolagem(lista: readonly Registro[], eu: string, aoTopo: () =>
       seguir.current = true;
     }
     ultima.current = fim?.key ?? null;
+    const acima = topoDesenhado !== topoAnterior.current;
+    topoAnterior.current = topoDesenhado;
     if (!el) return;
     const posicao = guardada.current;
     if (posicao !== null) {
@@ -38,8 +49,11 @@ export function useRolagem(lista: readonly Registro[], eu: string, aoTopo: () =>
       el.scrollTop = posicao.topo + (el.scrollHeight - posicao.altura);
     } else if (seguir.current) {
       el.scrollTop = el.scrollHeight;
+    } else if (acima) {
+      el.scrollTop = el.scrollHeight - doFim.current;
     }
-  }, [lista, eu]);
+    doFim.current = el.scrollHeight - el.scrollTop;
+  }, [lista, eu, topoDesenhado]);
 
   // Pictures and late content grow the column after it was drawn: a reader at the bottom stays there.
   useLayoutEffect(() => {
@@ -56,6 +70,7 @@ export function useRolagem(lista: readonly Registro[], eu: string, aoTopo: () =>
   const aoRolar = useCallback(() => {
     const el = ref.current;
     if (!el) return;
+    doFim.current = el.scrollHeight - el.scrollTop;
     const perto = el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM;
     seguir.current = perto;
     setNoFim(perto);

@@ -2,7 +2,6 @@
 // in the page's life.
 import { useEffect } from "react";
 import { contarVistas } from "../../core/operacoes";
-import type { Registro } from "../../host/comandos";
 
 const ESPERA_MS = 800;
 const VISIVEL = 0.6;
@@ -37,11 +36,11 @@ export function useVistasDoCanal(
   rolagem: React.RefObject<HTMLDivElement | null>,
   conversa: string,
   canal: boolean,
-  lista: readonly Registro[],
+  linhas: readonly unknown[],
 ): void {
   useEffect(() => {
-    // Each new read of the messages brings new rows to watch.
-    void lista;
+    // Each new read of the messages, and each step of drawing older rows, brings new rows to watch.
+    void linhas;
     const raiz = rolagem.current;
     if (!canal || raiz === null || typeof IntersectionObserver === "undefined") return;
     const observador = new IntersectionObserver(
@@ -55,5 +54,5 @@ export function useVistasDoCanal(
     );
     for (const linha of raiz.querySelectorAll("[data-mensagem-id]")) observador.observe(linha);
     return () => observador.disconnect();
-  }, [rolagem, conversa, canal, lista]);
+  }, [rolagem, conversa, canal, linhas]);
 }
