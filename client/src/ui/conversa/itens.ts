@@ -1,7 +1,9 @@
 // The column as a list of items: day separators, the unread divider and the messages with their grouping. Pure, so
 // the whole layout of a page is one loop over the loaded messages.
 import type { Registro } from "../../host/comandos";
-import { diasEntre, type Momento, rotuloDoDia } from "../texto/formatos";
+import { lerMomento, type Momento, rotuloDoDia } from "../texto/formatos";
+
+const DIA_MS = 86_400_000;
 
 export type Item =
   | { tipo: "dia"; chave: string; rotulo: string }
@@ -13,11 +15,41 @@ const CONTINUA_MS = 5 * 60_000;
 const idDe = (m: Registro | undefined): number | null => (typeof m?.id === "number" ? m.id : null);
 const momento = (m: Registro): Momento => (m.createdAt as Momento | null | undefined) ?? "";
 
+interface Tempo {
+  /** `createdAt` in milliseconds (NaN when unreadable). */
+  ms: number;
+  /** The local midnight of `createdAt`, null when unreadable. */
+  meiaNoite: number | null;
+}
+
+// Records are kept across rereads while unchanged, so each date is read once rather than on every draw.
+const tempos = new WeakMap<Registro, Tempo>();
+
+function tempoDe(m: Registro): Tempo {
+  let tempo = tempos.get(m);
+  if (tempo === undefined) {
+    const data = lerMomento(momento(m));
+    tempo = {
+      ms: Date.parse(String(m.createdAt)),
+      meiaNoite: data === null ? null : new Date(data.getFullYear(), data.getMonth(), data.getDate()).getTime(),
+    };
+    tempos.set(m, tempo);
+  }
+  return tempo;
+}
+
+/** Same as `diasEntre` of the two `createdAt` being 0, from the read dates. */
+function mesmoDia(a: Registro, b: Registro): boolean {
+  const da = tempoDe(a).meiaNoite;
+  const db = tempoDe(b).meiaNoite;
+  return da === null || db === null || Math.round((db - da) / DIA_MS) === 0;
+}
+
 /** Whether `m` goes on in the bubble group of `anterior`: same sender, same day, under five minutes apart. */
 export function continua(anterior: Registro, m: Registro): boolean {
   if (anterior.type === "SYSTEM" || m.type === "SYSTEM" || anterior.senderId !== m.senderId) return false;
-  const intervalo = Date.parse(String(m.createdAt)) - Date.parse(String(anterior.createdAt));
-  return Math.abs(intervalo) < CONTINUA_MS && diasEntre(momento(anterior), momento(m)) === 0;
+  const intervalo = tempoDe(m).ms - tempoDe(anterior).ms;
+  return Math.abs(intervalo) < CONTINUA_MS && mesmoDia(anterior, m);
 }
 
 /** The key a row is drawn and found by: the store key, else the server id. */
@@ -39,7 +71,7 @@ export function itensDaColuna(
   let divisor = false;
   mensagens.forEach((m, i) => {
     const anterior = mensagens[i - 1];
-    const novoDia = anterior === undefined || diasEntre(momento(anterior), momento(m)) !== 0;
+    const novoDia = anterior === undefined || !mesmoDia(anterior, m);
     const chave = chaveDa(m, i);
     if (novoDia) itens.push({ tipo: "dia", chave: `dia:${chave}`, rotulo: rotuloDoDia(momento(m), agora) });
     const id = idDe(m);

@@ -13,19 +13,23 @@ const registros = (resposta: unknown): Registro[] =>
 
 const comId = (lista: readonly Registro[]) => lista.filter((m) => typeof m.id === "number");
 
-/** The newest `limite` server messages (plus the unsent ones), oldest first. */
-export async function lerJanela(conversa: string, limite: number): Promise<Registro[]> {
+/** The newest `limite` server messages (plus the unsent ones), oldest first; each step read goes through `lote`. */
+export async function lerJanela(
+  conversa: string,
+  limite: number,
+  lote: (lidos: Registro[]) => Registro[] = (lidos) => lidos,
+): Promise<Registro[]> {
   let pedido = Math.min(limite, MAXIMO_POR_LEITURA);
-  let lista = registros(await mensagens(conversa, null, pedido));
-  let lote = comId(lista).length;
-  let faltam = limite - lote;
-  while (faltam > 0 && lote === pedido) {
+  let lista = lote(registros(await mensagens(conversa, null, pedido)));
+  let lidos = comId(lista).length;
+  let faltam = limite - lidos;
+  while (faltam > 0 && lidos === pedido) {
     const menor = comId(lista)[0]?.id as number | undefined;
     if (menor === undefined) break;
     pedido = Math.min(faltam, MAXIMO_POR_LEITURA);
-    const antes = registros(await mensagens(conversa, menor, pedido));
-    lote = antes.length;
-    faltam -= lote;
+    const antes = lote(registros(await mensagens(conversa, menor, pedido)));
+    lidos = antes.length;
+    faltam -= lidos;
     lista = [...antes, ...lista];
   }
   return lista;
@@ -43,27 +47,26 @@ function escrito(m: Registro): string {
 }
 
 /**
- * The new read with every record equal to the previous read's record of the same key replaced by that one, so the
- * bubbles of unchanged messages keep their props and are not drawn again; the previous list itself when nothing moved.
+ * Swaps each record of a new read for the previous read's record of the same key when the two are equal, so the
+ * bubbles of unchanged messages keep their props and are not drawn again. Applied to each step of a read, so a long
+ * window is compared in pieces between the host's answers.
  */
-export function manterIguais(anterior: readonly Registro[], lida: Registro[]): readonly Registro[] {
-  if (anterior.length === 0) return lida;
+export function mantenedor(anterior: readonly Registro[]): (lote: Registro[]) => Registro[] {
   const porChave = new Map<string, Registro>();
   for (const m of anterior) if (typeof m.key === "string") porChave.set(m.key, m);
-  let mudou = lida.length !== anterior.length;
-  const mantida = lida.map((m, i) => {
-    const antes = typeof m.key === "string" ? porChave.get(m.key) : undefined;
-    const texto = JSON.stringify(m);
-    if (antes !== undefined && escrito(antes) === texto) {
-      if (anterior[i] !== antes) mudou = true;
-      return antes;
-    }
-    escritos.set(m, texto);
-    mudou = true;
-    return m;
-  });
-  return mudou ? mantida : anterior;
+  return (lote) =>
+    lote.map((m) => {
+      const antes = typeof m.key === "string" ? porChave.get(m.key) : undefined;
+      const texto = JSON.stringify(m);
+      if (antes !== undefined && escrito(antes) === texto) return antes;
+      escritos.set(m, texto);
+      return m;
+    });
 }
+
+/** Same records in the same order. */
+export const mesmaLista = (a: readonly Registro[], b: readonly Registro[]): boolean =>
+  a.length === b.length && a.every((m, i) => m === b[i]);
 
 /** The media requests of the attachments of messages that still show them. */
 function pedidosDeMidia(lista: readonly Registro[]): Pedido[] {
@@ -117,10 +120,10 @@ export function useMensagens(conversa: string): MensagensCarregadas {
   useEffect(() => {
     void versao;
     const minha = ++leitura.current;
-    lerJanela(conversa, limite).then(
+    lerJanela(conversa, limite, mantenedor(atual.current.lista)).then(
       (lida) => {
         if (minha !== leitura.current || !vivo.current) return;
-        setLista((anterior) => manterIguais(anterior, lida));
+        setLista((anterior) => (mesmaLista(anterior, lida) ? anterior : lida));
         if (primeira.current) {
           primeira.current = false;
           // The first read holds the newest stored rows: without one from the server, the server's newest page.
