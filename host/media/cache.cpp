@@ -6,8 +6,8 @@
 
 #include "base/disco.hpp"
 #include "media/pasta_de_midia.hpp"
-#include "store/conexao.hpp"
 #include "media/provisorios.hpp"
+#include "store/conexao.hpp"
 
 namespace dz::midia {
 
