@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,11 +158,16 @@ int main(int argc, char** argv) {
   // The same account in another file: the import merges only into the store of the account it belongs to.
   exigir(estado.abrir("eu", std::move(*banco2)).has_value(), "abrir 2");
   dz::teste::PlataformaDeTeste plataforma;
-  dz::Contexto contexto{estado, plataforma};
+  // What follows the download runs where the download ends, as no other work waits for the pool here.
+  dz::Contexto contexto{estado, plataforma, [](std::function<void()> tarefa) { tarefa(); }};
   dz::Chamada chamada;
   chamada.args = {{"chave", textoDaChave}, {"url", servidor.endereco("/historico")}, {"eu", "eu"}};
   dz::Resultado<Json> importado;
-  const double totalMs = medir([&] { importado = dz::store::importarHistorico(contexto, chamada); });
+  const double totalMs = medir([&] {
+    std::promise<dz::Resultado<Json>> promessa;
+    dz::store::importarHistorico(contexto, chamada, [&](dz::Resultado<Json> r) { promessa.set_value(std::move(r)); });
+    importado = promessa.get_future().get();
+  });
   exigir(importado.has_value(), importado ? "" : importado.error());
 
   // --- floors ---

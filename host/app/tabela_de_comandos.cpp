@@ -5,6 +5,7 @@
 #include "desktop/preferencias.hpp"
 #include "desktop/sair.hpp"
 #include "desktop/selo.hpp"
+#include "files/baixar_bytes.hpp"
 #include "files/comandos_de_arquivos.hpp"
 #include "media/cache.hpp"
 #include "media/transferencias.hpp"
@@ -41,15 +42,19 @@ std::vector<Comando> tabelaDeComandos() {
       {"selo", {{"total", inteiro}}, sync, desktop::selo},
       {"sair_do_app", {}, sync, desktop::sairDoApp},
       // Files.
-      {"salvar_arquivo",
-       {{"url", textoOuNulo}, {"local", textoOuNulo}, {"caminho", texto}},
-       async,
-       arquivos::salvarArquivo},
-      {"salvar_em_downloads", {{"url", texto}, {"nome", texto}}, async, arquivos::salvarEmDownloads},
-      {"abrir_arquivo",
-       {{"url", textoOuNulo}, {"local", textoOuNulo}, {"nome", texto}, {"id", texto}},
-       async,
-       arquivos::abrirArquivo},
+      {.nome = "salvar_arquivo",
+       .argumentos = {{"url", textoOuNulo}, {"local", textoOuNulo}, {"caminho", texto}},
+       .modo = async,
+       .iniciar = arquivos::baixandoAntes("salvar_arquivo", arquivos::enderecoParaSalvar, arquivos::salvarArquivo)},
+      {.nome = "salvar_em_downloads",
+       .argumentos = {{"url", texto}, {"nome", texto}},
+       .modo = async,
+       .iniciar = arquivos::baixandoAntes("salvar_em_downloads", arquivos::enderecoParaDownloads,
+                                          arquivos::salvarEmDownloads)},
+      {.nome = "abrir_arquivo",
+       .argumentos = {{"url", textoOuNulo}, {"local", textoOuNulo}, {"nome", texto}, {"id", texto}},
+       .modo = async,
+       .iniciar = arquivos::baixandoAntes("abrir_arquivo", arquivos::enderecoParaAbrir, arquivos::abrirArquivo)},
       {"mostrar_na_pasta", {{"caminho", texto}}, sync, arquivos::mostrarNaPasta},
       // Media cache and transfers.
       {"midia_locais", {{"pedidos", midia::tipoPedidos}}, sync, midia::midiaLocais},
@@ -108,7 +113,10 @@ std::vector<Comando> tabelaDeComandos() {
       {"estado_gravar", {{"chave", texto}, {"valor", textoOuNulo}}, sync, store::estadoGravar},
       // History archives.
       {"nova_chave_historico", {}, sync, store::novaChaveHistorico},
-      {"importar_historico", {{"chave", texto}, {"url", texto}, {"eu", texto}}, async, store::importarHistorico},
+      {.nome = "importar_historico",
+       .argumentos = {{"chave", texto}, {"url", texto}, {"eu", texto}},
+       .modo = async,
+       .iniciar = store::importarHistorico},
   };
   return tabela;
 }

@@ -89,7 +89,13 @@ std::optional<fs::path> localDaConta(Estado& estado, const std::optional<std::st
   return arquivo;
 }
 
-Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada) {
+std::optional<std::string> enderecoParaSalvar(Contexto& contexto, const Chamada& chamada) {
+  if (localDaConta(contexto.estado, textoOuNulo(chamada, "local"))) return std::nullopt;
+  return textoOuNulo(chamada, "url");
+}
+
+Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada,
+                              std::optional<Resultado<std::string>> baixado) {
   const fs::path destino = texto(chamada, "caminho");
   if (const auto local = localDaConta(contexto.estado, textoOuNulo(chamada, "local"))) {
     std::error_code erro;
@@ -99,16 +105,18 @@ Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada) {
   }
   const auto url = textoOuNulo(chamada, "url");
   if (!url) return falha(textoNaoEstaAqui);
-  const auto bytes = baixarBytes(*url);
+  const auto bytes = baixado ? std::move(*baixado) : baixarBytes(*url);
   if (!bytes) return falha(bytes.error());
   if (auto gravado = gravarBytes(destino, *bytes); !gravado) return falha(prefixoNaoGravou + gravado.error());
   return nullptr;
 }
 
-Resultado<Json> salvarEmDownloads(Contexto&, const Chamada& chamada) {
+std::optional<std::string> enderecoParaDownloads(Contexto&, const Chamada& chamada) { return texto(chamada, "url"); }
+
+Resultado<Json> salvarEmDownloads(Contexto&, const Chamada& chamada, std::optional<Resultado<std::string>> baixado) {
   const auto pasta = pastaDeDownloads();
   if (!pasta) return falha(pasta.error());
-  const auto bytes = baixarBytes(texto(chamada, "url"));
+  const auto bytes = baixado ? std::move(*baixado) : baixarBytes(texto(chamada, "url"));
   if (!bytes) return falha(bytes.error());
   const std::string nome = nomeSeguro(texto(chamada, "nome"));
   const auto [base, extensao] = tronco(nome);
@@ -129,14 +137,33 @@ Resultado<Json> salvarEmDownloads(Contexto&, const Chamada& chamada) {
                std::to_string(ultimaVariante) + ")");
 }
 
-Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, const Abridor& abrir) {
+namespace {
+
+// Where abrir_arquivo keeps the file: "arquivos/<id>/<nome>" in the data directory, the folder created.
+Resultado<fs::path> alvoDeAbrir(const Chamada& chamada) {
   const auto dados = pastaDeDados();
   if (!dados) return falha(dados.error());
   const fs::path pasta = *dados / "arquivos" / nomeSeguro(texto(chamada, "id"));
   std::error_code erro;
   fs::create_directories(pasta, erro);
   if (erro) return falha(erro.message());
-  const fs::path alvo = pasta / nomeSeguro(texto(chamada, "nome"));
+  return pasta / nomeSeguro(texto(chamada, "nome"));
+}
+
+}  // namespace
+
+std::optional<std::string> enderecoParaAbrir(Contexto& contexto, const Chamada& chamada) {
+  const auto alvo = alvoDeAbrir(chamada);
+  if (!alvo || ocupado(*alvo) || localDaConta(contexto.estado, textoOuNulo(chamada, "local"))) return std::nullopt;
+  return textoOuNulo(chamada, "url");
+}
+
+Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, const Abridor& abrir,
+                                std::optional<Resultado<std::string>> baixado) {
+  const auto caminho = alvoDeAbrir(chamada);
+  if (!caminho) return falha(caminho.error());
+  const fs::path& alvo = *caminho;
+  std::error_code erro;
 
   if (!ocupado(alvo)) {
     if (const auto local = localDaConta(contexto.estado, textoOuNulo(chamada, "local"))) {
@@ -145,7 +172,7 @@ Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, cons
     } else {
       const auto url = textoOuNulo(chamada, "url");
       if (!url) return falha(textoNaoEstaAqui);
-      const auto bytes = baixarBytes(*url);
+      const auto bytes = baixado ? std::move(*baixado) : baixarBytes(*url);
       if (!bytes) return falha(bytes.error());
       // Written beside and renamed, so a write that fails halfway is not taken for the whole file next time. Each
       // call has its own partial file: two calls for one attachment would otherwise truncate and rename each
@@ -161,8 +188,9 @@ Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, cons
   return nullptr;
 }
 
-Resultado<Json> abrirArquivo(Contexto& contexto, const Chamada& chamada) {
-  return abrirArquivoCom(contexto, chamada, abrirComAplicativoPadrao);
+Resultado<Json> abrirArquivo(Contexto& contexto, const Chamada& chamada,
+                             std::optional<Resultado<std::string>> baixado) {
+  return abrirArquivoCom(contexto, chamada, abrirComAplicativoPadrao, std::move(baixado));
 }
 
 Resultado<Json> mostrarNaPasta(Contexto&, const Chamada& chamada) {

@@ -13,14 +13,25 @@ namespace dz::arquivos {
 
 using Abridor = std::function<Resultado<void>(const std::filesystem::path&)>;
 
-/// salvar_arquivo {url, local, caminho}: copies or downloads the file to the path the user chose. Async.
-Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada);
-/// salvar_em_downloads {url, nome}: downloads into Downloads under a free name; answers the path written. Async.
-Resultado<Json> salvarEmDownloads(Contexto& contexto, const Chamada& chamada);
-/// abrir_arquivo {url, local, nome, id}: keeps the file under "arquivos/<id>/<nome>" and opens it. Async.
-Resultado<Json> abrirArquivo(Contexto& contexto, const Chamada& chamada);
+// The download commands run as `baixandoAntes` steps (files/baixar_bytes.hpp): the address to fetch first, on the
+// main loop, then the rest on the task pool with what was fetched. Called without `baixado`, the rest downloads
+// itself, waiting.
+
+/// salvar_arquivo {url, local, caminho}: copies or downloads the file to the path the user chose.
+std::optional<std::string> enderecoParaSalvar(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada,
+                              std::optional<Resultado<std::string>> baixado = std::nullopt);
+/// salvar_em_downloads {url, nome}: downloads into Downloads under a free name; answers the path written.
+std::optional<std::string> enderecoParaDownloads(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> salvarEmDownloads(Contexto& contexto, const Chamada& chamada,
+                                  std::optional<Resultado<std::string>> baixado = std::nullopt);
+/// abrir_arquivo {url, local, nome, id}: keeps the file under "arquivos/<id>/<nome>" and opens it.
+std::optional<std::string> enderecoParaAbrir(Contexto& contexto, const Chamada& chamada);
+Resultado<Json> abrirArquivo(Contexto& contexto, const Chamada& chamada,
+                             std::optional<Resultado<std::string>> baixado = std::nullopt);
 /// The same with the opener given, for callers that must not launch applications.
-Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, const Abridor& abrir);
+Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, const Abridor& abrir,
+                                std::optional<Resultado<std::string>> baixado = std::nullopt);
 /// mostrar_na_pasta {caminho}: shows the file selected in the file manager. Sync.
 Resultado<Json> mostrarNaPasta(Contexto& contexto, const Chamada& chamada);
 

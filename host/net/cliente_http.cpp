@@ -328,6 +328,17 @@ ResultadoHttp<Resposta> baixar(const std::string& url) {
   return enviar(pedido);
 }
 
+void baixarEDepois(const std::string& url, std::function<void(std::function<void()>)> emSegundoPlano,
+                   std::function<void(ResultadoHttp<Resposta>)> depois) {
+  Pedido pedido;
+  pedido.url = url;
+  enviarSemEsperar(std::move(pedido), [emSegundoPlano = std::move(emSegundoPlano),
+                                       depois = std::move(depois)](ResultadoHttp<Resposta> resposta) mutable {
+    emSegundoPlano(
+        [depois = std::move(depois), resposta = std::move(resposta)]() mutable { depois(std::move(resposta)); });
+  });
+}
+
 std::string_view frasePadrao(long status) {
   switch (status) {
     case 100:

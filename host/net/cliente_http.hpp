@@ -79,6 +79,11 @@ void encerrarTransferencias();
 /// A plain GET of `url` into memory.
 ResultadoHttp<Resposta> baixar(const std::string& url);
 
+/// A plain GET of `url` that returns at once: the answer goes to `depois` through `emSegundoPlano` (the task pool),
+/// so no thread waits for the network and what is done with the body does not hold up the I/O thread.
+void baixarEDepois(const std::string& url, std::function<void(std::function<void()>)> emSegundoPlano,
+                   std::function<void(ResultadoHttp<Resposta>)> depois);
+
 /// True when `metodo` is a valid HTTP method name (a non-empty token).
 bool metodoValido(std::string_view metodo);
 

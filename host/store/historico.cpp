@@ -210,9 +210,8 @@ Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::str
 
 Resultado<Json> novaChaveHistorico(Contexto&, const Chamada&) { return novaChave(); }
 
-Resultado<Json> importarHistorico(Contexto& contexto, const Chamada& chamada) {
+Resultado<Json> importarResposta(Estado& estado, const Chamada& chamada, net::ResultadoHttp<net::Resposta> resposta) {
   const auto& args = chamada.args;
-  const auto resposta = net::baixar(args.at("url").get<std::string>());
   long status = 0;
   if (resposta) {
     status = resposta->status;
@@ -227,8 +226,22 @@ Resultado<Json> importarHistorico(Contexto& contexto, const Chamada& chamada) {
     return falha("Não deu para baixar o histórico (" + std::to_string(status) +
                  (frase.empty() ? "" : " " + std::string(frase)) + ")");
   }
-  return importarBytes(contexto.estado, resposta->corpo, args.at("chave").get<std::string>(),
-                       args.at("eu").get<std::string>());
+  return importarBytes(estado, resposta->corpo, args.at("chave").get<std::string>(), args.at("eu").get<std::string>());
+}
+
+void importarHistorico(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
+  Estado& estado = contexto.estado;
+  net::baixarEDepois(chamada.args.at("url").get<std::string>(), contexto.emSegundoPlano,
+                     [&estado, chamada, concluir = std::move(concluir)](auto resposta) {
+                       Resultado<Json> resultado = falha("Comando \"importar_historico\": falha interna");
+                       try {
+                         resultado = importarResposta(estado, chamada, std::move(resposta));
+                       } catch (const std::exception& e) {
+                         resultado =
+                             falha(std::string("Comando \"importar_historico\": falha interna (") + e.what() + ")");
+                       }
+                       concluir(std::move(resultado));
+                     });
 }
 
 }  // namespace dz::store

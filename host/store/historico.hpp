@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/comando.hpp"
+#include "net/cliente_http.hpp"
 
 namespace dz::store {
 
@@ -28,7 +29,11 @@ Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::str
 
 /// nova_chave_historico.
 Resultado<Json> novaChaveHistorico(Contexto& contexto, const Chamada& chamada);
-/// importar_historico {chave, url, eu}: downloads without any lock, then importarBytes. Runs on the task pool.
-Resultado<Json> importarHistorico(Contexto& contexto, const Chamada& chamada);
+/// What importar_historico answers once its download ended as `resposta`: the download's failure texts, else
+/// importarBytes of the body.
+Resultado<Json> importarResposta(Estado& estado, const Chamada& chamada, net::ResultadoHttp<net::Resposta> resposta);
+/// importar_historico {chave, url, eu}: the download starts at once, holding no lock and waiting on no thread; the
+/// rest (importarResposta) runs on the task pool.
+void importarHistorico(Contexto& contexto, const Chamada& chamada, Concluir concluir);
 
 }  // namespace dz::store

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <memory>
 #include <thread>
 
 #include "apoio/comandos_de_teste.hpp"
@@ -73,19 +74,44 @@ TEST_F(TransferenciasTest, FiveAttachmentsNeverMoreThanThreeInFlightEachMainFile
   EXPECT_EQ(servidor.pedidos().size(), 10u);
 }
 
-TEST_F(TransferenciasTest, ADownloadStartsWhileEveryPoolWorkerIsBusy) {
-  std::latch liberar(1);
-  for (int i = 0; i < 4; ++i) pool().enviar([&] { liberar.wait(); });
-  auto resposta = chamarSemEsperar("midia_baixar", {{"pedidos", {pedido("c1", servidor.endereco("/ok/c1"))}}});
-  bool chegou = false;
-  for (const auto fim = std::chrono::steady_clock::now() + 5s; !chegou && std::chrono::steady_clock::now() < fim;)
-    if (!(chegou = !servidor.pedidos().empty())) std::this_thread::sleep_for(10ms);
-  liberar.count_down();
-  EXPECT_TRUE(chegou) << "the download waited for a pool worker";
-  const auto r = resposta.get();
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->at("c1"), local("c1", true, false));
+TEST_F(TransferenciasTest, DownloadsStartWhileEveryPoolWorkerIsBusy) {
+  const fs::path salvo = pasta.caminho() / "salvo.txt";
+  const struct {
+    const char* comando;
+    Json args;
+    const char* caminho;
+    Resultado<Json> esperado;
+  } casos[] = {
+      {"midia_baixar",
+       {{"pedidos", {pedido("c1", servidor.endereco("/ok/c1"))}}},
+       "/ok/c1",
+       Json{{"c1", local("c1", true, false)}}},
+      {"salvar_arquivo",
+       {{"url", servidor.endereco("/ok/salvo")}, {"local", nullptr}, {"caminho", salvo.string()}},
+       "/ok/salvo",
+       nullptr},
+      {"importar_historico",
+       {{"chave", "curta"}, {"url", servidor.endereco("/ok/historico")}, {"eu", "eu"}},
+       "/ok/historico",
+       erro("Chave do histórico inválida")},
+  };
+  for (const auto& caso : casos) {
+    // Shared with the tasks: one may still be leaving wait() when this case is over.
+    auto liberar = std::make_shared<std::latch>(1);
+    for (int i = 0; i < 4; ++i) pool().enviar([liberar] { liberar->wait(); });
+    auto resposta = chamarSemEsperar(caso.comando, caso.args);
+    bool chegou = false;
+    for (const auto fim = std::chrono::steady_clock::now() + 5s; !chegou && std::chrono::steady_clock::now() < fim;) {
+      const auto caminhos = caminhosPedidos();
+      chegou = std::ranges::find(caminhos, caso.caminho) != caminhos.end();
+      if (!chegou) std::this_thread::sleep_for(10ms);
+    }
+    liberar->count_down();
+    EXPECT_TRUE(chegou) << caso.comando << ": the download waited for a pool worker";
+    EXPECT_EQ(resposta.get(), caso.esperado) << caso.comando;
+  }
   EXPECT_EQ(lerArquivo(pastaDaMidia() / "c1.jpg"), "conteudo /ok/c1");
+  EXPECT_EQ(lerArquivo(salvo), "conteudo /ok/salvo");
 }
 
 TEST_F(TransferenciasTest, FailedDownloadsShowAsNullsAndLeaveNoFile) {
