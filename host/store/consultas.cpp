@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "store/argumentos.hpp"
 #include "store/registros.hpp"
@@ -163,24 +164,60 @@ Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada) {
   });
 }
 
-Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada) {
+namespace {
+
+// One message of a page: its answer text and the fields message order reads.
+struct MensagemDaPagina {
+  std::string texto;
+  Json ordem;
+};
+
+Resultado<void> juntarPagina(Resultado<Sentenca> consulta, std::vector<MensagemDaPagina>& pagina) {
+  static constexpr std::string_view camposDeOrdem[] = {"id", "createdAt", "key"};
+  if (!consulta) return falha(consulta.error());
+  for (;;) {
+    auto linha = consulta->proxima();
+    if (!linha) return falha(linha.error());
+    if (!*linha) return {};
+    MensagemDaPagina mensagem;
+    if (lerCamposDeTopo(consulta->trecho(0), camposDeOrdem, mensagem.ordem)) {
+      escreverMensagem(*consulta, 0, mensagem.texto);
+    } else {
+      // An odd record orders and reads as its parsed tree.
+      mensagem.ordem = lerMensagem(*consulta);
+      mensagem.texto = compacto(mensagem.ordem);
+    }
+    pagina.push_back(std::move(mensagem));
+  }
+}
+
+}  // namespace
+
+Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada) {
   const std::string& conversa = argTexto(chamada, "conversa");
   const auto antesDe = argInteiroOuNulo(chamada, "antesDe");
   const auto pedido = argInteiroOuNulo(chamada, "limite");
   const std::int64_t limite = pedido ? std::clamp(*pedido, std::int64_t{1}, paginaMaxima) : paginaPadrao;
-  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<Json> {
-    Json lista = Json::array();
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
+    std::vector<MensagemDaPagina> pagina;
     if (antesDe) {
-      auto feito = juntarMensagens(conexao.preparar(sql::paginaAntesDe, {conversa, *antesDe, limite}), lista);
+      auto feito = juntarPagina(conexao.preparar(sql::paginaAntesDe, {conversa, *antesDe, limite}), pagina);
       if (!feito) return falha(feito.error());
     } else {
-      auto feito = juntarMensagens(conexao.preparar(sql::paginaMaisNova, {conversa, limite}), lista);
+      auto feito = juntarPagina(conexao.preparar(sql::paginaMaisNova, {conversa, limite}), pagina);
       if (!feito) return falha(feito.error());
-      feito = juntarMensagens(conexao.preparar(sql::semId, {conversa}), lista);
+      feito = juntarPagina(conexao.preparar(sql::semId, {conversa}), pagina);
       if (!feito) return falha(feito.error());
     }
-    std::stable_sort(lista.begin(), lista.end(),
-                     [](const Json& a, const Json& b) { return compararMensagens(a, b) < 0; });
+    std::ranges::stable_sort(pagina, [](const MensagemDaPagina& a, const MensagemDaPagina& b) {
+      return compararMensagens(a.ordem, b.ordem) < 0;
+    });
+    std::string lista = "[";
+    for (const auto& mensagem : pagina) {
+      if (lista.size() > 1) lista.push_back(',');
+      lista += mensagem.texto;
+    }
+    lista.push_back(']');
     return lista;
   });
 }

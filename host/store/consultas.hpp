@@ -16,7 +16,8 @@ Resultado<std::string> conversas(Contexto& contexto, const Chamada& chamada);
 /// The entries of `conversas` for the named conversations only, so one changed row does not cost the whole list.
 Resultado<std::string> conversasPorId(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada);
-Resultado<Json> mensagens(Contexto& contexto, const Chamada& chamada);
+/// The page's JSON text, written row by row like the list's.
+Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> comMidia(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> usuarios(Contexto& contexto, const Chamada& chamada);
