@@ -200,7 +200,9 @@ TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
     EXPECT_EQ(comando.modo == Modo::assincrono, assincronos.contains(nome)) << nome;
     EXPECT_EQ(comando.corpoBruto, nome == "midia_receber") << nome;
   }
-  EXPECT_EQ(nomes.size(), 47u);
+  // 47, and `conversas_por_id`, which spares the list a whole reread for one changed row.
+  EXPECT_EQ(nomes.size(), 48u);
+  EXPECT_TRUE(nomes.contains("conversas_por_id"));
 }
 
 class DesktopPelaPonte : public ::testing::Test {
