@@ -158,14 +158,17 @@ int main(int argc, char** argv) {
   // The same account in another file: the import merges only into the store of the account it belongs to.
   exigir(estado.abrir("eu", std::move(*banco2)).has_value(), "abrir 2");
   dz::teste::PlataformaDeTeste plataforma;
-  // What follows the download runs where the download ends, as no other work waits for the pool here.
-  dz::Contexto contexto{estado, plataforma, [](std::function<void()> tarefa) { tarefa(); }};
+  // What follows the download is handed back to this thread, which runs it as a pool worker would.
+  std::promise<std::function<void()>> depoisDoDownload;
+  dz::Contexto contexto{estado, plataforma,
+                        [&](std::function<void()> tarefa) { depoisDoDownload.set_value(std::move(tarefa)); }};
   dz::Chamada chamada;
   chamada.args = {{"chave", textoDaChave}, {"url", servidor.endereco("/historico")}, {"eu", "eu"}};
   dz::Resultado<Json> importado;
   const double totalMs = medir([&] {
     std::promise<dz::Resultado<Json>> promessa;
     dz::store::importarHistorico(contexto, chamada, [&](dz::Resultado<Json> r) { promessa.set_value(std::move(r)); });
+    depoisDoDownload.get_future().get()();
     importado = promessa.get_future().get();
   });
   exigir(importado.has_value(), importado ? "" : importado.error());
