@@ -4,11 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/encerramento.hpp"
-#include "app/tabela_de_servicos.hpp"
 #include "base/configuracoes.hpp"
 #include "base/pasta_de_dados.hpp"
-#include "desktop/preferencias.hpp"
 #include "shell/ativos.hpp"
 #include "shell/laco_principal.hpp"
 #include "shell/linux/esquemas_webkit.hpp"
@@ -89,7 +86,7 @@ int Aplicativo::executar(int argc, char** argv) {
   gtk_ = gtk_application_new(id.c_str(), bandeiras);
   g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
   const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
-  if (despachante_) encerrarTrabalho(*despachante_, *pool_);
+  if (despachante_) composicao_.encerrarTrabalho(*despachante_, *pool_);
   g_object_unref(gtk_);
   if (saindo_) return codigoDeSaida_;
   if (status != 0 && !iniciado_) std::fprintf(stderr, "%s\n", textoErroAoIniciar);
@@ -114,7 +111,7 @@ gint Aplicativo::aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*
 void Aplicativo::iniciar(bool comOSistema) {
   iniciado_ = true;
   pool_ = std::make_unique<PoolDeTarefas>(trabalhadoresDoPool);
-  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, tabelaCompleta(), *pool_, noLacoPrincipal);
+  despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, composicao_.tabela(), *pool_, noLacoPrincipal);
   seguirTemaDoSistema();
   criarJanela();
   if (!janela_) {
@@ -122,7 +119,7 @@ void Aplicativo::iniciar(bool comOSistema) {
     sair(1);
     return;
   }
-  const auto prefs = desktop::lerPreferencias();
+  const auto prefs = composicao_.preferencias();
   bandeja_ =
       std::make_unique<Bandeja>(AcoesDaBandeja{[this] { mostrarJanela(); }, [this] { sair(0); }}, iconeParaBandeja());
   bandeja_->definirVisivel(prefs.iconeBandeja);
@@ -162,7 +159,7 @@ void Aplicativo::criarJanela() {
 gboolean Aplicativo::aoPedirFechar(GtkWidget*, GdkEvent*, gpointer dados) {
   auto& app = *static_cast<Aplicativo*>(dados);
   // The window is never destroyed: the page keeps running while hidden.
-  const auto prefs = desktop::lerPreferencias();
+  const auto prefs = app.composicao_.preferencias();
   if (!(prefs.fecharEsconde && prefs.iconeBandeja))
     app.sair(0);
   else if (app.bandeja_ && app.bandeja_->conectada())

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include <functional>
+#include <vector>
+
 #include "base/despachante.hpp"
 #include "base/estado.hpp"
 #include "base/plataforma.hpp"
@@ -13,9 +16,26 @@
 
 namespace dz::shell {
 
+/// The preferences the window follows.
+struct PreferenciasDaJanela {
+  bool abrirEscondido = true;
+  bool fecharEsconde = true;
+  bool iconeBandeja = true;
+};
+
+/// What the window takes from the composition root, the only code that knows every feature.
+struct Composicao {
+  /// The commands and services the page may call.
+  std::function<std::vector<Comando>()> tabela;
+  /// Stops the async work at exit, in its order.
+  std::function<void(Despachante&, PoolDeTarefas&)> encerrarTrabalho;
+  /// Read again on every use, so a change applies at once.
+  std::function<PreferenciasDaJanela()> preferencias;
+};
+
 class Aplicativo final : public Plataforma {
  public:
-  explicit Aplicativo(Estado& estado) : estado_(estado) {}
+  Aplicativo(Estado& estado, Composicao composicao) : estado_(estado), composicao_(std::move(composicao)) {}
   Aplicativo(const Aplicativo&) = delete;
   Aplicativo& operator=(const Aplicativo&) = delete;
 
@@ -36,6 +56,7 @@ class Aplicativo final : public Plataforma {
   void criarJanela();
 
   Estado& estado_;
+  Composicao composicao_;
   bool automacao_ = false;
   bool iniciado_ = false;
   bool saindo_ = false;
