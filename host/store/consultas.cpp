@@ -166,10 +166,12 @@ Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada) {
 
 namespace {
 
-// One message of a page: its answer text and the fields message order reads.
+// One message of a page: its answer text, the fields message order reads and its place among the rows read, which
+// keeps the sort stable.
 struct MensagemDaPagina {
   std::string texto;
   Json ordem;
+  std::size_t posicao = 0;
 };
 
 Resultado<void> juntarPagina(Resultado<Sentenca> consulta, std::vector<MensagemDaPagina>& pagina) {
@@ -180,6 +182,7 @@ Resultado<void> juntarPagina(Resultado<Sentenca> consulta, std::vector<MensagemD
     if (!linha) return falha(linha.error());
     if (!*linha) return {};
     MensagemDaPagina mensagem;
+    mensagem.posicao = pagina.size();
     if (lerCamposDeTopo(consulta->trecho(0), camposDeOrdem, mensagem.ordem)) {
       escreverMensagem(*consulta, 0, mensagem.texto);
     } else {
@@ -209,8 +212,9 @@ Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada) {
       feito = juntarPagina(conexao.preparar(sql::semId, {conversa}), pagina);
       if (!feito) return falha(feito.error());
     }
-    std::ranges::stable_sort(pagina, [](const MensagemDaPagina& a, const MensagemDaPagina& b) {
-      return compararMensagens(a.ordem, b.ordem) < 0;
+    std::ranges::sort(pagina, [](const MensagemDaPagina& a, const MensagemDaPagina& b) {
+      const int ordem = compararMensagens(a.ordem, b.ordem);
+      return ordem != 0 ? ordem < 0 : a.posicao < b.posicao;
     });
     std::string lista = "[";
     for (const auto& mensagem : pagina) {
