@@ -131,7 +131,11 @@ describe("uma conversa", () => {
     await esperarMensagem(p, "Histórico 150");
     const primeiras = await mensagens(p);
     expect(primeiras.length).toBeLessThan(150);
-    expect(await p.existe('[data-teste="divisor-nao-lidas"]')).toBe(true);
+    // Older rows are drawn in small steps after the newest: the divider comes with them.
+    await p.esperar(
+      "o divisor de não lidas",
+      `return document.querySelector('[data-teste="divisor-nao-lidas"]') ? true : null;`,
+    );
 
     // Scrolling to the top brings older pages, and the reading position stays on the message that was first.
     const topoAntes = primeiras.find((m) => m.id !== null)?.id;
