@@ -110,15 +110,17 @@ async function rolar(pagina: Pagina, grande: { id: string; ultima: string }, alv
     `return document.querySelector('[data-conversa="${grande.id}"].ativa') ? true : null;`,
   );
   await dormir(1_000);
-  const contar = `return document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]').length;`;
+  // The column draws a window of what it loaded: the count is of the loaded messages.
+  const contar = `return Number(document.querySelector('[data-teste="mensagens"]').dataset.carregadas);`;
   await pagina.executar(vigiarTarefas);
   const inicio = performance.now();
   let paginas = 0;
   let carregadas = await pagina.executar<number>(contar);
   while (carregadas < alvo && performance.now() - inicio < 120_000) {
-    await pagina.executar(`document.querySelector('[data-teste="mensagens"]').scrollTop = 0;`);
+    // A reader holding the wheel up: the top again every 50 ms until an older page lands.
     const antes = carregadas;
-    for (let espera = 0; espera < 40 && carregadas === antes; espera++) {
+    for (let espera = 0; espera < 60 && carregadas === antes; espera++) {
+      await pagina.executar(`document.querySelector('[data-teste="mensagens"]').scrollTop = 0;`);
       await dormir(50);
       carregadas = await pagina.executar<number>(contar);
     }
@@ -128,7 +130,12 @@ async function rolar(pagina: Pagina, grande: { id: string; ultima: string }, alv
   const vigia = await pagina.executar<{ maior: number; longas: number }>(
     "window.__vigia.parar = true; return window.__vigia;",
   );
-  console.log(`\nrolar para trás até ${alvo} mensagens: ${carregadas} na coluna depois de ${paginas} páginas`);
+  const desenhadas = await pagina.executar<number>(
+    `return document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]').length;`,
+  );
+  console.log(
+    `\nrolar para trás até ${alvo} mensagens: ${carregadas} carregadas (${desenhadas} desenhadas) depois de ${paginas} páginas`,
+  );
   console.log(
     `  maior trecho do fio principal ocupado: ${ms(vigia.maior)} (meta < 50 ms)${vigia.longas ? `; maior tarefa longa ${ms(vigia.longas)}` : ""}`,
   );

@@ -1,4 +1,4 @@
-import { memo } from "react";
+import { memo, useState } from "react";
 import { reacoesRapidas } from "../../core/estado";
 import { Icone } from "../frame/Icone";
 import { Protecao } from "../frame/Protecao";
@@ -52,6 +52,10 @@ function Corpo({ p, d }: { p: PropsDaBolha; d: ReturnType<typeof derivar> }) {
 }
 
 function Conteudo(p: PropsDaBolha) {
+  // The action bar is built the first time the pointer comes over the bubble: a column of bubbles each holding a
+  // hidden toolbar of icons would cost every drawn row its buttons.
+  const [comBarra, setComBarra] = useState(false);
+  const mostrarBarra = () => setComBarra(true);
   const m = p.mensagem;
   if (m.type === "SYSTEM") return <LinhaDeSistema mensagem={m} eu={p.eu} />;
   const d = derivar(m, p.eu);
@@ -76,7 +80,7 @@ function Conteudo(p: PropsDaBolha) {
       data-mensagem-id={typeof m.id === "number" ? m.id : undefined}
       data-status={p.status ?? texto(m.localStatus)}
     >
-      <div className={bolha.filter(Boolean).join(" ")}>
+      <div className={bolha.filter(Boolean).join(" ")} onMouseEnter={mostrarBarra}>
         {p.emGrupo && !p.canal && !d.minha && p.inicio && (
           <span className="remetente" style={{ color: corDoRemetente(texto(m.senderId)) }}>
             {texto(m.senderName) || "Alguém"}
@@ -103,7 +107,7 @@ function Conteudo(p: PropsDaBolha) {
         {link && d.corpo !== null && <CartaoDeLink link={link} />}
         {!d.apagada && <BlocoDaTraducao mensagem={m} />}
         <LinhaDoTempo mensagem={m} meta={d.meta} apagada={d.apagada} canal={p.canal} status={p.status} />
-        {comAcoes && (
+        {comAcoes && comBarra && (
           <BarraDeAcoes
             minha={d.minha}
             rapidas={modo === "NONE" ? [] : rapidas}

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { Registro } from "../../host/comandos";
 import { Compositor } from "../compositor/Compositor";
 import type { Conversa } from "../lista/conversa";
@@ -14,7 +15,15 @@ interface Props {
 }
 
 /** The composer, or the note that says why the user cannot write here. */
-export function AreaDeEscrita({ conversa, regras, resposta, edicao, fimModoLento, aoCancelar, aoEnviar }: Props) {
+export const AreaDeEscrita = memo(function AreaDeEscrita({
+  conversa,
+  regras,
+  resposta,
+  edicao,
+  fimModoLento,
+  aoCancelar,
+  aoEnviar,
+}: Props) {
   if (regras.bloqueada) {
     return (
       <div className="nota-bloqueio vidro" data-teste="nota-bloqueio">
@@ -32,4 +41,4 @@ export function AreaDeEscrita({ conversa, regras, resposta, edicao, fimModoLento
       aoEnviar={aoEnviar}
     />
   );
-}
+});

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { useEstado } from "../../core/estado";
 import { Avatar } from "../frame/Avatar";
 import { Icone } from "../frame/Icone";
@@ -13,7 +14,7 @@ interface Props {
   aoAlternarPainel: () => void;
 }
 
-export function Cabecalho({ conversa: c, regras, aoAlternarPainel }: Props) {
+export const Cabecalho = memo(function Cabecalho({ conversa: c, regras, aoAlternarPainel }: Props) {
   const eu = useEstado((e) => e.eu?.id ?? "");
   const digitando = useEstado((e) => (Object.hasOwn(e.digitando, c.id) ? e.digitando[c.id] : undefined));
   const presenca = useEstado((e) =>
@@ -54,4 +55,4 @@ export function Cabecalho({ conversa: c, regras, aoAlternarPainel }: Props) {
       </span>
     </header>
   );
-}
+});

@@ -19,6 +19,8 @@ interface Props extends Manipuladores {
   itens: readonly Item[];
   inicio: boolean;
   carregando: boolean;
+  /** The typing bubble shows below the last row, so only when that row is drawn. */
+  digitando: boolean;
   midia: Readonly<Record<string, ArquivoLocal>>;
   destaque: number | null;
   nomes: readonly string[];
@@ -114,7 +116,7 @@ export const Coluna = memo(function Coluna(p: Props) {
         p.carregando && <span className="girando coluna-carregando" />
       )}
       {linhas}
-      <Digitando conversa={c.id} eu={p.eu} />
+      {p.digitando && <Digitando conversa={c.id} eu={p.eu} />}
     </div>
   );
 });

@@ -10,7 +10,6 @@ import { AreaDeEscrita } from "./AreaDeEscrita";
 import { BotaoDoFim } from "./BotaoDoFim";
 import { Cabecalho } from "./Cabecalho";
 import { Coluna } from "./Coluna";
-import { useDesenhoGradual } from "./desenhoGradual";
 import { itensDaColuna, novasDosOutros } from "./itens";
 import { fimDoModoLento, regrasDa } from "./regras";
 import { useAcoes } from "./useAcoes";
@@ -48,17 +47,8 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
 
   const regras = useMemo(() => regrasDa(c), [c]);
   const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
-  const inicioDesenhado = useDesenhoGradual(itens);
-  const desenhados = useMemo(() => itens.slice(inicioDesenhado), [itens, inicioDesenhado]);
-  const guardar = useRef<() => void>(() => {});
-  const tudoDesenhado = useRef(true);
-  tudoDesenhado.current = inicioDesenhado === 0;
-  // Older pages are asked for only once every loaded row is drawn: until then the top is not the oldest row.
-  const aoTopo = useCallback(() => {
-    if (tudoDesenhado.current) carregarAntigas(() => guardar.current());
-  }, [carregarAntigas]);
-  const rolagem = useRolagem(lista, eu, aoTopo, desenhados[0]?.chave);
-  guardar.current = rolagem.guardarPosicao;
+  const rolagem = useRolagem(itens, lista, eu, carregarAntigas);
+  const desenhados = rolagem.desenhados;
 
   useEffect(() => {
     anunciarConversaAberta(c.id);
@@ -73,19 +63,18 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   useLeitura(c, lista, eu);
   useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", desenhados);
 
+  const mostrar = rolagem.mostrar;
   const aoPular = useCallback(
     (id: number) => {
-      const linha = rolagem.ref.current?.querySelector(`[data-mensagem-id="${id}"]`);
-      if (!linha) {
+      if (!mostrar(id, true)) {
         avisar("info", "Essa mensagem é mais antiga. Role para cima para carregar.");
         return;
       }
-      linha.scrollIntoView({ behavior: "smooth", block: "center" });
       setDestaque(id);
       clearTimeout(relogioDoDestaque.current ?? undefined);
       relogioDoDestaque.current = setTimeout(() => setDestaque(null), DESTAQUE_MS);
     },
-    [rolagem.ref],
+    [mostrar],
   );
 
   const acoes = useAcoes({
@@ -113,14 +102,21 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
       <Protecao reserva={<header className="conversa-cabecalho vidro arrastavel" />}>
         <Cabecalho conversa={c} regras={regras} aoAlternarPainel={aoAlternarPainel} />
       </Protecao>
-      <div className="mensagens" ref={rolagem.ref} onScroll={rolagem.aoRolar} data-teste="mensagens">
+      <div
+        className="mensagens"
+        ref={rolagem.ref}
+        onScroll={rolagem.aoRolar}
+        data-teste="mensagens"
+        data-carregadas={lista.length}
+      >
         <Coluna
           conversa={c}
           regras={regras}
           eu={eu}
           itens={desenhados}
-          inicio={inicio}
-          carregando={carregando}
+          inicio={inicio && rolagem.desdeOInicio}
+          carregando={carregando && rolagem.desdeOInicio}
+          digitando={rolagem.ateOFim}
           midia={midia}
           destaque={destaque}
           nomes={nomes}

@@ -93,17 +93,17 @@ export interface MensagensCarregadas {
   carregando: boolean;
   /** Local media answers per attachment id. */
   midia: Readonly<Record<string, ArquivoLocal>>;
-  /** `antes` runs right before the older page is read, so the caller can keep the reading position. */
-  carregarAntigas: (antes: () => void) => void;
+  carregarAntigas: () => void;
 }
 
 export function useMensagens(conversa: string): MensagensCarregadas {
   const versao = useEstado((e) => (Object.hasOwn(e.versaoMensagens, conversa) ? e.versaoMensagens[conversa] : 0));
-  const [limite, setLimite] = useState<number>(constantes.pagina);
   const [lista, setLista] = useState<readonly Registro[]>([]);
   const [inicio, setInicio] = useState(false);
   const [carregando, setCarregando] = useState(false);
   const [midia, setMidia] = useState<Readonly<Record<string, ArquivoLocal>>>({});
+  // How many server messages the window holds: it grows by a page each time the reader pages back.
+  const limite = useRef<number>(constantes.pagina);
   const leitura = useRef(0);
   const primeira = useRef(true);
   const vivo = useRef(true);
@@ -117,70 +117,85 @@ export function useMensagens(conversa: string): MensagensCarregadas {
     };
   }, []);
 
-  useEffect(() => {
-    void versao;
-    const minha = ++leitura.current;
-    lerJanela(conversa, limite, mantenedor(atual.current.lista)).then(
-      (lida) => {
-        if (minha !== leitura.current || !vivo.current) return;
-        setLista((anterior) => (mesmaLista(anterior, lida) ? anterior : lida));
-        if (primeira.current) {
-          primeira.current = false;
-          // The first read holds the newest stored rows: without one from the server, the server's newest page.
-          if (comId(lida).length === 0) {
-            buscarPagina(conversa).then(
-              (mais) => {
-                if (!mais && vivo.current) setInicio(true);
-              },
-              () => {},
-            );
-          }
-        }
-        const pedidos = pedidosDeMidia(lida);
-        if (pedidos.length === 0) return;
-        midiaLocais(pedidos).then(
-          (respostas) => {
-            if (vivo.current && respostas && typeof respostas === "object") setMidia((m) => ({ ...m, ...respostas }));
-          },
-          () => {},
-        );
+  const pedirMidia = useCallback((lida: readonly Registro[]) => {
+    const pedidos = pedidosDeMidia(lida);
+    if (pedidos.length === 0) return;
+    midiaLocais(pedidos).then(
+      (respostas) => {
+        if (vivo.current && respostas && typeof respostas === "object") setMidia((m) => ({ ...m, ...respostas }));
       },
-      // A failed read leaves the column as it was.
       () => {},
     );
-  }, [conversa, versao, limite]);
+  }, []);
 
-  const carregarAntigas = useCallback(
-    (antes: () => void) => {
-      const agora = atual.current;
-      if (agora.carregando || agora.inicio) return;
-      const tomada = comId(agora.lista)[0]?.id as number | undefined;
-      if (tomada === undefined) return;
-      atual.current.carregando = true;
-      setCarregando(true);
-      antes();
-      void (async () => {
-        try {
-          const locais = comId(registros(await mensagens(conversa, tomada, constantes.pagina)));
-          if (locais.length < constantes.pagina) {
-            try {
-              const mais = await buscarPagina(conversa, (locais[0]?.id as number | undefined) ?? tomada);
-              if (!mais && vivo.current) setInicio(true);
-            } catch {
-              if (locais.length === 0 && vivo.current) setInicio(true);
+  useEffect(() => {
+    void versao;
+    const ler = () => {
+      const minha = ++leitura.current;
+      const pedido = limite.current;
+      lerJanela(conversa, pedido, mantenedor(atual.current.lista)).then(
+        (lida) => {
+          if (minha !== leitura.current || !vivo.current) return;
+          // The reader paged back while this was read: the window is longer now.
+          if (pedido !== limite.current) {
+            ler();
+            return;
+          }
+          setLista((anterior) => (mesmaLista(anterior, lida) ? anterior : lida));
+          if (primeira.current) {
+            primeira.current = false;
+            // The first read holds the newest stored rows: without one from the server, the server's newest page.
+            if (comId(lida).length === 0) {
+              buscarPagina(conversa).then(
+                (mais) => {
+                  if (!mais && vivo.current) setInicio(true);
+                },
+                () => {},
+              );
             }
           }
-        } catch {
-          // The store could not answer: the next scroll tries again.
+          pedirMidia(lida);
+        },
+        // A failed read leaves the column as it was.
+        () => {},
+      );
+    };
+    ler();
+  }, [conversa, versao, pedirMidia]);
+
+  // An older page is read alone and put above the loaded ones: the rest of the window is as it was, and rereading
+  // all of it would cost more at every page.
+  const carregarAntigas = useCallback(() => {
+    const agora = atual.current;
+    if (agora.carregando || agora.inicio) return;
+    const tomada = comId(agora.lista)[0]?.id as number | undefined;
+    if (tomada === undefined) return;
+    atual.current.carregando = true;
+    setCarregando(true);
+    void (async () => {
+      try {
+        const locais = comId(registros(await mensagens(conversa, tomada, constantes.pagina)));
+        limite.current += constantes.pagina;
+        if (locais.length > 0 && vivo.current) {
+          setLista((anterior) => (comId(anterior)[0]?.id === tomada ? [...locais, ...anterior] : anterior));
+          pedirMidia(locais);
         }
-        atual.current.carregando = false;
-        if (!vivo.current) return;
-        setLimite((l) => l + constantes.pagina);
-        setCarregando(false);
-      })();
-    },
-    [conversa],
-  );
+        if (locais.length < constantes.pagina) {
+          // What the server sends lands in the store, whose next reread brings it in.
+          try {
+            const mais = await buscarPagina(conversa, (locais[0]?.id as number | undefined) ?? tomada);
+            if (!mais && vivo.current) setInicio(true);
+          } catch {
+            if (locais.length === 0 && vivo.current) setInicio(true);
+          }
+        }
+      } catch {
+        // The store could not answer: the next scroll tries again.
+      }
+      atual.current.carregando = false;
+      if (vivo.current) setCarregando(false);
+    })();
+  }, [conversa, pedirMidia]);
 
   return { lista, inicio, carregando, midia, carregarAntigas };
 }

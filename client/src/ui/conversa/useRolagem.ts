@@ -1,67 +1,145 @@
-// The column's scrolling: stay at the bottom while the reader is there, keep the message under the reader's eyes
-// when an older page lands above it or older rows are drawn above it, and ask for older pages near the top.
-import { useCallback, useLayoutEffect, useRef, useState } from "react";
+// The column's scrolling and the window of rows it draws: stay at the bottom while the reader is there, keep the
+// message under the reader's eyes whatever is drawn or let go above it, draw more rows at either edge as the reader
+// nears it, and ask for older pages once the first loaded row is drawn and reached.
+import { startTransition, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Registro } from "../../host/comandos";
+import type { Item } from "./itens";
+import { aparar, descer, emVoltaDe, type Janela, limitesDa, NO_FIM, PREENCHIDOS, subir } from "./janela";
 
 const PERTO_DO_FIM = 80;
 const PERTO_DO_TOPO = 140;
 
 export interface Rolagem {
   ref: React.RefObject<HTMLDivElement | null>;
+  /** The rows drawn now. */
+  desenhados: readonly Item[];
+  /** The first loaded row is drawn. */
+  desdeOInicio: boolean;
+  /** The last loaded row is drawn. */
+  ateOFim: boolean;
   noFim: boolean;
   aoRolar: () => void;
-  /** Keeps the reading position across the next change of the loaded messages. */
-  guardarPosicao: () => void;
   seguirOFim: () => void;
   descer: () => void;
+  /** Brings the loaded message `id` to the middle of the view; false when it is not loaded. */
+  mostrar: (id: number, suave: boolean) => boolean;
 }
 
-/** `topoDesenhado` is the key of the first drawn row: when it changes, rows were drawn above the reader. */
+/** A drawn message row and where it stood from the top of the view. */
+interface Ancora {
+  chave: string;
+  desvio: number;
+}
+
+const linhasDesenhadas = (el: HTMLElement) => el.querySelectorAll<HTMLElement>("[data-mensagem]");
+
+/** The first message row whose bottom is inside the view. */
+function ancorar(el: HTMLElement): Ancora | null {
+  const topo = el.getBoundingClientRect().top;
+  for (const linha of linhasDesenhadas(el)) {
+    const caixa = linha.getBoundingClientRect();
+    const chave = linha.dataset.mensagem ?? "";
+    if (chave !== "" && caixa.bottom > topo) return { chave, desvio: caixa.top - topo };
+  }
+  return null;
+}
+
+function linhaDe(el: HTMLElement, chave: string): HTMLElement | null {
+  for (const linha of linhasDesenhadas(el)) if (linha.dataset.mensagem === chave) return linha;
+  return null;
+}
+
+/** Scrolls so the anchor row stands where it stood. */
+function restaurar(el: HTMLElement, ancora: Ancora | null) {
+  const linha = ancora === null ? null : linhaDe(el, ancora.chave);
+  if (linha === null || ancora === null) return;
+  const desvio = linha.getBoundingClientRect().top - el.getBoundingClientRect().top;
+  if (desvio !== ancora.desvio) el.scrollTop += desvio - ancora.desvio;
+}
+
 export function useRolagem(
+  itens: readonly Item[],
   lista: readonly Registro[],
   eu: string,
-  aoTopo: () => void,
-  topoDesenhado?: string,
+  carregarAntigas: () => void,
 ): Rolagem {
   const ref = useRef<HTMLDivElement | null>(null);
-  const guardada = useRef<{ altura: number; topo: number } | null>(null);
-  // Scroll height minus scroll top as last seen: what rows drawn above must leave unchanged.
-  const doFim = useRef(0);
-  const topoAnterior = useRef(topoDesenhado);
+  const [janela, setJanela] = useState<Janela>(NO_FIM);
+  const limites = limitesDa(itens, janela);
+  const { inicio, fim } = limites;
+  const desenhados = useMemo(() => itens.slice(inicio, fim), [itens, inicio, fim]);
+  const ateOFim = fim >= itens.length;
+  const atual = useRef({ itens, janela, limites, ateOFim });
+  atual.current = { itens, janela, limites, ateOFim };
+  const ancora = useRef<Ancora | null>(null);
   const seguir = useRef(true);
+  // The message to bring to the middle once the window holds it.
+  const mostrarDepois = useRef<number | null>(null);
   const ultima = useRef<unknown>(undefined);
   const [noFim, setNoFim] = useState(true);
 
+  const irAoFim = useCallback(() => {
+    seguir.current = true;
+    if (!atual.current.ateOFim || atual.current.janela.base !== null) setJanela(NO_FIM);
+  }, []);
+
   useLayoutEffect(() => {
+    // Runs after every change of the drawn rows, which move what is under the reader.
+    void desenhados;
     const el = ref.current;
     // A new message of the user's own at the end brings the column down to it, wherever the reader was.
-    const fim = lista[lista.length - 1];
-    if (fim !== undefined && fim.key !== ultima.current && ultima.current !== undefined && fim.senderId === eu) {
-      seguir.current = true;
-    }
-    ultima.current = fim?.key ?? null;
-    const acima = topoDesenhado !== topoAnterior.current;
-    topoAnterior.current = topoDesenhado;
+    const fimDaLista = lista[lista.length - 1];
+    const propria =
+      fimDaLista !== undefined &&
+      ultima.current !== undefined &&
+      fimDaLista.key !== ultima.current &&
+      fimDaLista.senderId === eu;
+    ultima.current = fimDaLista?.key ?? null;
+    if (propria) irAoFim();
     if (!el) return;
-    const posicao = guardada.current;
-    if (posicao !== null) {
-      guardada.current = null;
-      el.scrollTop = posicao.topo + (el.scrollHeight - posicao.altura);
+    const alvo =
+      mostrarDepois.current === null ? null : el.querySelector(`[data-mensagem-id="${mostrarDepois.current}"]`);
+    if (alvo !== null) {
+      mostrarDepois.current = null;
+      seguir.current = false;
+      alvo.scrollIntoView({ block: "center" });
     } else if (seguir.current) {
       el.scrollTop = el.scrollHeight;
-    } else if (acima) {
-      el.scrollTop = el.scrollHeight - doFim.current;
+    } else {
+      restaurar(el, ancora.current);
     }
-    doFim.current = el.scrollHeight - el.scrollTop;
-  }, [lista, eu, topoDesenhado]);
+    ancora.current = ancorar(el);
+    // Still near the top after an older page landed or rows were let go above: the next step, in a task of its own.
+    if (!seguir.current && el.scrollTop < PERTO_DO_TOPO) {
+      const acima = subir(atual.current.itens, atual.current.limites);
+      if (acima !== null) startTransition(() => setJanela(acima));
+    }
+  }, [desenhados, lista, eu, irAoFim]);
 
-  // Pictures and late content grow the column after it was drawn: a reader at the bottom stays there.
+  // The window fills up to about a page without the reader, one interruptible step at a time, and lets go of the
+  // oldest drawn rows when messages keep arriving at the end while the reader follows it.
+  useLayoutEffect(() => {
+    void desenhados;
+    const { itens: todos, janela: agora, limites: onde } = atual.current;
+    const aparada = seguir.current ? aparar(todos, agora, onde) : null;
+    if (aparada !== null) {
+      setJanela(aparada);
+      return;
+    }
+    if (onde.fim - onde.inicio >= PREENCHIDOS) return;
+    const acima = subir(todos, onde);
+    if (acima !== null) startTransition(() => setJanela(acima));
+  }, [desenhados]);
+
+  // Pictures and late content change the column's height after it was drawn: the reader stays where they were.
   useLayoutEffect(() => {
     const conteudo = ref.current?.firstElementChild;
     if (!conteudo || typeof ResizeObserver === "undefined") return;
     const observador = new ResizeObserver(() => {
       const el = ref.current;
-      if (el && seguir.current && guardada.current === null) el.scrollTop = el.scrollHeight;
+      if (!el) return;
+      if (seguir.current) el.scrollTop = el.scrollHeight;
+      else restaurar(el, ancora.current);
     });
     observador.observe(conteudo);
     return () => observador.disconnect();
@@ -70,27 +148,53 @@ export function useRolagem(
   const aoRolar = useCallback(() => {
     const el = ref.current;
     if (!el) return;
-    doFim.current = el.scrollHeight - el.scrollTop;
-    const perto = el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM;
-    seguir.current = perto;
-    setNoFim(perto);
-    if (el.scrollTop < PERTO_DO_TOPO) aoTopo();
-  }, [aoTopo]);
+    const { itens: todos, limites: onde, ateOFim: noUltimo } = atual.current;
+    const pertoDaBase = el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM;
+    seguir.current = pertoDaBase && noUltimo;
+    setNoFim(seguir.current);
+    ancora.current = ancorar(el);
+    if (el.scrollTop < PERTO_DO_TOPO) {
+      const acima = subir(todos, onde);
+      if (acima !== null) setJanela(acima);
+      else carregarAntigas();
+    } else if (pertoDaBase && !noUltimo) {
+      const abaixo = descer(todos, onde);
+      if (abaixo !== null) setJanela(abaixo);
+    }
+  }, [carregarAntigas]);
 
-  const guardarPosicao = useCallback(() => {
+  const rolarAoFim = useCallback(() => {
     const el = ref.current;
-    if (el) guardada.current = { altura: el.scrollHeight, topo: el.scrollTop };
+    const desenhadoAteOFim = atual.current.ateOFim;
+    irAoFim();
+    if (desenhadoAteOFim) el?.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
+  }, [irAoFim]);
+
+  const mostrar = useCallback((id: number, suave: boolean) => {
+    const { itens: todos, limites: onde } = atual.current;
+    const i = todos.findIndex((item) => item.tipo === "mensagem" && item.mensagem.id === id);
+    if (i < 0) return false;
+    seguir.current = false;
+    if (i >= onde.inicio && i < onde.fim) {
+      ref.current
+        ?.querySelector(`[data-mensagem-id="${id}"]`)
+        ?.scrollIntoView({ behavior: suave ? "smooth" : "auto", block: "center" });
+    } else {
+      mostrarDepois.current = id;
+      setJanela(emVoltaDe(todos, i));
+    }
+    return true;
   }, []);
 
-  const seguirOFim = useCallback(() => {
-    seguir.current = true;
-  }, []);
-
-  const descer = useCallback(() => {
-    const el = ref.current;
-    seguir.current = true;
-    el?.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
-  }, []);
-
-  return { ref, noFim, aoRolar, guardarPosicao, seguirOFim, descer };
+  return {
+    ref,
+    desenhados,
+    desdeOInicio: inicio === 0,
+    ateOFim,
+    noFim,
+    aoRolar,
+    seguirOFim: irAoFim,
+    descer: rolarAoFim,
+    mostrar,
+  };
 }

@@ -133,11 +133,14 @@ describe("reactions", () => {
     ["reactions off", { mode: "NONE" }, false],
   ])("with %s the Reagir button shows: %s", (_caso, reacoes, mostra) => {
     desenhar({ reacoes });
+    expect(document.querySelector(".acoes")).toBeNull();
+    fireEvent.mouseEnter(bolha());
     expect(screen.queryByTitle("Reagir") !== null).toBe(mostra);
   });
 
   it("offers the full list after the quick one when all are allowed, and toggles the chosen one", () => {
     const { props } = desenhar({ reacoes: { mode: "ALL" } });
+    fireEvent.mouseEnter(bolha());
     fireEvent.click(screen.getByTitle("Reagir"));
     expect(document.querySelectorAll(".seletor-emoji")).toHaveLength(8);
     fireEvent.click(screen.getByTitle("Mais emojis"));

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
 import type { Registro } from "../../../src/host/comandos";
+import { MAXIMO } from "../../../src/ui/conversa/janela";
 import { lerJanela } from "../../../src/ui/conversa/useMensagens";
 import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
 import type { Conversa } from "../../../src/ui/lista/conversa";
@@ -70,6 +71,8 @@ async function abrir(conversa: Conversa) {
   const vista = render(<VistaDaConversa conversa={conversa} aoAlternarPainel={() => {}} />);
   await assentar();
   await assentar();
+  // The pointer over every bubble, which builds their action bars.
+  for (const b of document.querySelectorAll(".bolha")) fireEvent.mouseEnter(b);
   return vista;
 }
 
@@ -161,8 +164,10 @@ describe("reading and paging", () => {
     await assentar();
     expect(host.mensagens).toHaveBeenCalledWith("c1", 91, 60);
     expect(nucleo.buscarPagina).not.toHaveBeenCalled();
-    expect(ids()).toHaveLength(120);
+    expect(rolagem.dataset.carregadas).toBe("120");
+    // Drawn from the first loaded row, letting go of the newest past the most a window draws.
     expect(ids()[0]).toBe(31);
+    expect(ids().length).toBeLessThanOrEqual(MAXIMO);
     expect(rolagem.scrollTop).toBe(100);
   });
 
@@ -171,10 +176,15 @@ describe("reading and paging", () => {
     nucleo.buscarPagina.mockResolvedValueOnce(false);
     await abrir(direta());
     const rolagem = document.querySelector('[data-teste="mensagens"]') as HTMLElement;
+    Object.defineProperty(rolagem, "scrollHeight", { configurable: true, get: () => 6000 });
+    Object.defineProperty(rolagem, "clientHeight", { configurable: true, get: () => 600 });
     rolagem.scrollTop = 0;
-    fireEvent.scroll(rolagem);
-    await assentar();
-    await assentar();
+    // Scrolls draw the loaded rows above the first page; once all are drawn, the next one asks the server.
+    for (let vez = 0; vez < 5 && nucleo.buscarPagina.mock.calls.length === 0; vez++) {
+      fireEvent.scroll(rolagem);
+      await assentar();
+      await assentar();
+    }
     expect(nucleo.buscarPagina).toHaveBeenCalledWith("c1", 1);
     expect(ids()).toHaveLength(70);
     expect(document.querySelector(".coluna-inicio")).not.toBeNull();
