@@ -149,6 +149,12 @@ describe("uma conversa", () => {
       [...todas.map((m) => m.id).filter((id) => id !== null)].sort((a, b) => (a as number) - (b as number)),
     );
     expect(topoAntes).toBeDefined();
+    // The column draws a window of what it loaded: back down at the end, the newest message is drawn again.
+    for (let vez = 0; vez < 40 && !(await mensagens(p)).some((m) => m.texto.includes("Histórico 150")); vez++) {
+      await p.executar(`const e = document.querySelector('[data-teste="mensagens"]'); e.scrollTop = e.scrollHeight;`);
+      await dormir(150);
+    }
+    expect((await mensagens(p)).some((m) => m.texto.includes("Histórico 150"))).toBe(true);
 
     const maior = Math.max(...ids);
     const filtrosDaLeitura = [

@@ -109,10 +109,17 @@ export function useRolagem(
       restaurar(el, ancora.current);
     }
     ancora.current = ancorar(el);
-    // Still near the top after an older page landed or rows were let go above: the next step, in a task of its own.
-    if (!seguir.current && el.scrollTop < PERTO_DO_TOPO) {
-      const acima = subir(atual.current.itens, atual.current.limites);
-      if (acima !== null) startTransition(() => setJanela(acima));
+    // Still near an edge after an older page landed or rows were drawn or let go: the next step, in a task of its
+    // own. A reader resting at an edge gets no more scroll events to ask for it.
+    if (!seguir.current) {
+      const { itens: todos, limites: onde } = atual.current;
+      const passo =
+        el.scrollTop < PERTO_DO_TOPO
+          ? subir(todos, onde)
+          : el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM
+            ? descer(todos, onde)
+            : null;
+      if (passo !== null) startTransition(() => setJanela(passo));
     }
   }, [desenhados, lista, eu, irAoFim]);
 
