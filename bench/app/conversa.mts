@@ -113,6 +113,12 @@ async function rolar(pagina: Pagina, grande: { id: string; ultima: string }, alv
   // The column draws a window of what it loaded: the count is of the loaded messages.
   const contar = `return Number(document.querySelector('[data-teste="mensagens"]').dataset.carregadas);`;
   await pagina.executar(vigiarTarefas);
+  // The floor: the same watch over the open conversation left alone while this harness polls it as below.
+  for (let i = 0; i < 60; i++) {
+    await pagina.executar<number>(contar);
+    await dormir(50);
+  }
+  const parado = await pagina.executar<number>("const v = window.__vigia; const m = v.maior; v.maior = 0; return m;");
   const inicio = performance.now();
   let paginas = 0;
   let carregadas = await pagina.executar<number>(contar);
@@ -139,6 +145,7 @@ async function rolar(pagina: Pagina, grande: { id: string; ultima: string }, alv
   console.log(
     `  maior trecho do fio principal ocupado: ${ms(vigia.maior)} (meta < 50 ms)${vigia.longas ? `; maior tarefa longa ${ms(vigia.longas)}` : ""}`,
   );
+  console.log(`  piso, o mesmo com a conversa parada: ${ms(parado)}; razão ${(vigia.maior / parado).toFixed(2)}`);
 }
 
 // In the page: types the text into the composer as a paste would, presses Enter, and records when the bubble
