@@ -1,9 +1,10 @@
 import { useState } from "react";
+import { enderecoLocal } from "../../host/asset";
 import type { ArquivoLocal, Registro } from "../../host/comandos";
 import { duracao } from "../texto/formatos";
 import { Animada } from "./Animada";
 import { Documento } from "./Documento";
-import { enderecoLocal, type Forma, numero, texto } from "./derivados";
+import { type Forma, numero, texto } from "./derivados";
 import { Midia } from "./Midia";
 
 // Revealed media spoilers stay revealed for the page's life, across reopenings of the conversation.

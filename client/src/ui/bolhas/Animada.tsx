@@ -1,7 +1,8 @@
 import { useState } from "react";
+import { enderecoLocal } from "../../host/asset";
 import type { ArquivoLocal, Registro } from "../../host/comandos";
 import { Icone } from "../frame/Icone";
-import { enderecoLocal, numero, texto } from "./derivados";
+import { numero, texto } from "./derivados";
 
 interface Props {
   anexo: Registro;

@@ -1,8 +1,9 @@
 import { useState } from "react";
+import { enderecoLocal } from "../../host/asset";
 import type { ArquivoLocal, Registro } from "../../host/comandos";
 import { Icone } from "../frame/Icone";
 import { duracao } from "../texto/formatos";
-import { enderecoLocal, numero, texto } from "./derivados";
+import { numero, texto } from "./derivados";
 
 interface Props {
   anexo: Registro;

@@ -61,10 +61,3 @@ export function extensao(nome: string): string {
   const ponto = nome.lastIndexOf(".");
   return (ponto >= 0 ? nome.slice(ponto + 1) : nome).slice(0, 4).toUpperCase();
 }
-
-/** A cached file's path as an address the page can load; none without a path. */
-export function enderecoLocal(caminho: string | null | undefined): string | null {
-  if (!caminho) return null;
-  const barras = caminho.replaceAll("\\", "/");
-  return `asset://localhost${barras.startsWith("/") ? "" : "/"}${barras.split("/").map(encodeURIComponent).join("/")}`;
-}
