@@ -210,7 +210,7 @@ describe("operations", () => {
     const d = desenhar([foto(), pdf()]);
     const botoes = screen.getAllByRole("button", { name: "Tirar" });
     expect(botoes.map((b) => b.getAttribute("title"))).toEqual(["Tirar", "Tirar"]);
-    fireEvent.click(botoes[1]);
+    fireEvent.click(botoes[1] as HTMLElement);
     expect(d.aoTirar).toHaveBeenCalledWith("d1");
     expect(d.aoCancelar).not.toHaveBeenCalled();
   });
