@@ -467,4 +467,67 @@ describe("uma conversa", () => {
     const resposta = envios.map((e) => e.dados as { buttonReply?: { buttonId: string } }).find((d) => d.buttonReply);
     expect(resposta?.buttonReply?.buttonId).toBe("sim");
   });
+
+  for (const tema of ["escuro", "claro"] as const) {
+    it(`arquivos soltos na conversa passam pelo diálogo e saem como uma foto com legenda (tema ${tema})`, async () => {
+      portal = await PortalDeAparencia.iniciar(tema);
+      const p = await entrar();
+      await abrirConversa(p, semente.direta);
+      // A real picture, drawn in the page, dragged in as a file would be from the desktop.
+      await p.executar(`
+      const tela = document.createElement("canvas");
+      tela.width = 64;
+      tela.height = 48;
+      tela.getContext("2d").fillRect(0, 0, 64, 48);
+      tela.toBlob((png) => {
+        const arrasto = new DataTransfer();
+        arrasto.items.add(new File([png], "quadro.png", { type: "image/png" }));
+        window.__arrasto = arrasto;
+      }, "image/png");
+    `);
+      await p.esperar("o arquivo arrastado", "return window.__arrasto ? true : null;");
+      const disparar = (tipo: string) =>
+        p.executar(
+          `document.querySelector('[data-teste="mensagens"]').dispatchEvent(new DragEvent("${tipo}", { bubbles: true, cancelable: true, dataTransfer: window.__arrasto }));`,
+        );
+      await disparar("dragenter");
+      await disparar("dragover");
+      const convite = await p.esperar<string>(
+        "o convite para soltar",
+        `return document.querySelector('[data-teste="soltura"]')?.textContent ?? null;`,
+      );
+      expect(convite).toContain("Solte para mandar nesta conversa");
+      await p.capturar(`soltura-${tema}`);
+      await disparar("drop");
+      await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
+      expect(await p.executar(`return document.querySelector('[data-teste="soltura"]') === null;`)).toBe(true);
+      expect(await p.executar<string>(`return document.querySelector('.modal').textContent;`)).toContain(
+        "Enviar arquivo",
+      );
+      await dormir(300);
+      await p.capturar(`arquivos-${tema}`);
+      await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', `Um quadro ${tema}\uE007`);
+
+      const fim = Date.now() + 20_000;
+      let foto: MensagemDoServidor | undefined;
+      while (Date.now() < fim && !foto) {
+        const estado = await cenario.servidor.dev<{ mensagens: MensagemDoServidor[] }>("GET", "estado");
+        foto = estado.mensagens.find((m) => m.type === "IMAGE" && m.content === `Um quadro ${tema}`);
+        if (!foto) await dormir(250);
+      }
+      expect(foto).toBeDefined();
+      expect(foto?.attachmentIds).toHaveLength(1);
+      // The picture went up under its own name and type, measured from the cached file.
+      const [pedido] = await diario("tipo=rest&caminho=/v1/media/presign");
+      expect(pedido?.corpo).toMatchObject({
+        purpose: "attachment",
+        type: "IMAGE",
+        fileName: "quadro.png",
+        mimeType: "image/png",
+      });
+      const [concluido] = await diario("tipo=rest&caminho=/v1/media/complete");
+      expect(concluido?.corpo).toMatchObject({ width: 64, height: 48 });
+      await esperarMensagem(p, `Um quadro ${tema}`, "SENT");
+    });
+  }
 });

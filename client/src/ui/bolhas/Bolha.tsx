@@ -80,6 +80,7 @@ function Conteudo(p: PropsDaBolha) {
       data-mensagem-id={typeof m.id === "number" ? m.id : undefined}
       data-status={p.status ?? texto(m.localStatus)}
     >
+      {/* biome-ignore lint/a11y/noStaticElementInteractions: the pointer coming over only builds the action bar that hovering shows; the bubble does nothing itself */}
       <div className={bolha.filter(Boolean).join(" ")} onMouseEnter={mostrarBarra}>
         {p.emGrupo && !p.canal && !d.minha && p.inicio && (
           <span className="remetente" style={{ color: corDoRemetente(texto(m.senderId)) }}>

@@ -4,6 +4,8 @@ import { anunciarConversaAberta } from "../../core/conversaAberta";
 import { useEstado } from "../../core/estado";
 import { tirarMarcaDeNaoLida } from "../../core/operacoes";
 import type { Registro } from "../../host/comandos";
+import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
+import { DialogoDeArquivos } from "../arquivos/DialogoDeArquivos";
 import { Protecao } from "../frame/Protecao";
 import type { Conversa } from "../lista/conversa";
 import { AreaDeEscrita } from "./AreaDeEscrita";
@@ -12,7 +14,9 @@ import { Cabecalho } from "./Cabecalho";
 import { Coluna } from "./Coluna";
 import { itensDaColuna, novasDosOutros } from "./itens";
 import { fimDoModoLento, regrasDa } from "./regras";
+import { CamadaDeSoltura, CamadaPreparando, useSoltura } from "./soltura";
 import { useAcoes } from "./useAcoes";
+import { useArquivosPendentes } from "./useArquivosPendentes";
 import { useLeitura } from "./useLeitura";
 import { useMensagens } from "./useMensagens";
 import { useRolagem } from "./useRolagem";
@@ -94,11 +98,27 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
     setEdicao(null);
   }, []);
 
+  const pendentes = useArquivosPendentes(c.id);
+  const soltura = useSoltura(regras.bloqueada, pendentes.preparar);
+  const respostaAtual = useRef(resposta);
+  respostaAtual.current = resposta;
+  const enviarPendentes = pendentes.enviar;
+  const aoEnviarArquivos = useCallback(
+    (legenda: string, opcoes: OpcoesDosArquivos) =>
+      enviarPendentes(legenda, opcoes, () => {
+        rolagem.seguirOFim();
+        const alvo = respostaAtual.current;
+        setResposta(null);
+        return alvo;
+      }),
+    [enviarPendentes, rolagem.seguirOFim],
+  );
+
   const nomes = useMemo(() => nomesDosMembros(c), [c]);
   const lida = typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0;
 
   return (
-    <section className="conversa" data-teste="conversa">
+    <section className="conversa" data-teste="conversa" {...soltura.eventos}>
       <Protecao reserva={<header className="conversa-cabecalho vidro arrastavel" />}>
         <Cabecalho conversa={c} regras={regras} aoAlternarPainel={aoAlternarPainel} />
       </Protecao>
@@ -140,6 +160,18 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
           />
         </Protecao>
       </div>
+      {soltura.sobre && <CamadaDeSoltura />}
+      {pendentes.preparando && <CamadaPreparando />}
+      {pendentes.arquivos.length > 0 && (
+        <Protecao>
+          <DialogoDeArquivos
+            arquivos={pendentes.arquivos}
+            aoTirar={pendentes.tirar}
+            aoCancelar={pendentes.cancelar}
+            aoEnviar={aoEnviarArquivos}
+          />
+        </Protecao>
+      )}
     </section>
   );
 }

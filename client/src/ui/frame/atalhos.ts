@@ -16,6 +16,9 @@ export interface ContextoDosAtalhos {
   abrirAjustes?: () => void;
 }
 
+// Any dialog on screen, the frame's own or one a view opened (the send-files dialog): Escape is the dialog's.
+const dialogoNaTela = () => document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
+
 const deTexto = (alvo: EventTarget | null) =>
   alvo instanceof HTMLTextAreaElement || (alvo instanceof HTMLInputElement && alvo.type !== "checkbox");
 
@@ -53,7 +56,7 @@ export function tratarTecla(evento: KeyboardEvent, ctx: ContextoDosAtalhos): voi
       estadoCliente.set({ aberta: id });
       feito = true;
     }
-  } else if (evento.key === "Escape" && !ctx.dialogoAberto && !deTexto(evento.target)) {
+  } else if (evento.key === "Escape" && !ctx.dialogoAberto && !dialogoNaTela() && !deTexto(evento.target)) {
     if (ctx.painel) ctx.fecharPainel();
     else estadoCliente.set({ aberta: null });
   }

@@ -8,9 +8,21 @@ import { lerJanela } from "../../../src/ui/conversa/useMensagens";
 import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
 import type { Conversa } from "../../../src/ui/lista/conversa";
 
+const foto = vi.hoisted(() => (localId: string) => ({
+  localId,
+  type: "IMAGE" as const,
+  nome: `${localId}.png`,
+  mime: "image/png",
+  tamanho: 10,
+  width: 4,
+  height: 3,
+  durationMs: null,
+  miniatura: 0,
+}));
 const host = vi.hoisted(() => ({
   mensagens: vi.fn(async (_c: string, _antes: number | null, _limite: number | null): Promise<unknown> => []),
   midiaLocais: vi.fn(async (_p: unknown[]): Promise<unknown> => ({})),
+  midiaApagar: vi.fn(async (_ids: string[]) => null),
 }));
 const nucleo = vi.hoisted(() => ({
   anunciarConversaAberta: vi.fn(),
@@ -25,6 +37,11 @@ const nucleo = vi.hoisted(() => ({
   responderBotao: vi.fn(async () => "k"),
   mudarTemporarias: vi.fn(async () => true),
   mudarModoLento: vi.fn(async () => true),
+  enviarArquivos: vi.fn(async () => "k"),
+  prepararArquivos: vi.fn(async (_fontes: unknown[]) => ({
+    arquivos: [foto("f1")],
+    recusados: ['Não deu para ler "x.png".'],
+  })),
 }));
 vi.mock("../../../src/host/comandos", () => host);
 vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
@@ -32,6 +49,7 @@ vi.mock("../../../src/core/conversaAberta", () => nucleo);
 vi.mock("../../../src/core/recibos", () => nucleo);
 vi.mock("../../../src/core/operacoes", () => nucleo);
 vi.mock("../../../src/core/saida", () => nucleo);
+vi.mock("../../../src/core/preparo", () => nucleo);
 vi.mock("../../../src/core/api", () => ({ textoDoErro: (e: unknown) => String(e) }));
 
 const msg = (id: number | null, senderId: string, campos: Registro = {}): Registro => ({
@@ -327,6 +345,59 @@ describe("the column's controls", () => {
     fireEvent.scroll(rolagem);
     await assentar();
     expect(document.querySelector('[data-teste="ir-ao-fim"]')?.textContent).toBe("3");
+  });
+});
+
+describe("dropping files", () => {
+  const arrasto = (arquivos: File[]) => ({ dataTransfer: { types: ["Files"], files: arquivos, dropEffect: "none" } });
+
+  it("invites the drop, prepares the dropped files, shows refusals and hands the prepared ones to the send dialog", async () => {
+    loja(serie(1, 2));
+    await abrir(direta());
+    const vista = document.querySelector('[data-teste="conversa"]') as HTMLElement;
+    const png = new File(["x"], "x.png", { type: "image/png" });
+    fireEvent.dragEnter(vista, arrasto([png]));
+    expect(document.querySelector('[data-teste="soltura"]')?.textContent).toBe("Solte para mandar nesta conversa");
+    fireEvent.dragLeave(vista, arrasto([png]));
+    expect(document.querySelector('[data-teste="soltura"]')).toBeNull();
+    fireEvent.dragEnter(vista, arrasto([png]));
+    fireEvent.drop(vista, arrasto([png]));
+    expect(document.querySelector('[data-teste="soltura"]')).toBeNull();
+    await assentar();
+    expect(nucleo.prepararArquivos).toHaveBeenCalledWith([png]);
+    expect(avisos.get().lista.at(-1)).toMatchObject({ tom: "erro", texto: 'Não deu para ler "x.png".' });
+    expect(screen.getByRole("dialog").textContent).toContain("Enviar arquivo");
+
+    fireEvent.click(screen.getByText("Enviar", { exact: false, selector: "button" }));
+    await assentar();
+    expect(nucleo.enviarArquivos).toHaveBeenCalledWith("c1", "IMAGE", [foto("f1")], "", null, {
+      viewOnce: false,
+      spoiler: false,
+      silent: false,
+    });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("deletes the prepared files when the dialog is cancelled", async () => {
+    loja(serie(1, 2));
+    await abrir(direta());
+    const vista = document.querySelector('[data-teste="conversa"]') as HTMLElement;
+    fireEvent.drop(vista, arrasto([new File(["x"], "x.png")]));
+    await assentar();
+    fireEvent.click(screen.getByLabelText("Fechar"));
+    expect(host.midiaApagar).toHaveBeenCalledWith(["f1"]);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("accepts no drop where writing is blocked", async () => {
+    loja(serie(1, 2));
+    await abrir(direta({ leftAt: "2026-03-01T00:00:00Z" }));
+    const vista = document.querySelector('[data-teste="conversa"]') as HTMLElement;
+    fireEvent.dragEnter(vista, arrasto([new File(["x"], "x.png")]));
+    fireEvent.drop(vista, arrasto([new File(["x"], "x.png")]));
+    await assentar();
+    expect(document.querySelector('[data-teste="soltura"]')).toBeNull();
+    expect(nucleo.prepararArquivos).not.toHaveBeenCalled();
   });
 });
 

@@ -1,0 +1,90 @@
+// The files waiting in the send dialog: prepared from a drop, removed one by one or all at once (their prepared
+// media deleted), and sent as the messages they split into. Files still waiting when the view closes are deleted.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { ArquivoPreparado } from "../../core/anexos";
+import { avisar } from "../../core/avisos";
+import { type FonteDeArquivo, prepararArquivos } from "../../core/preparo";
+import { enviarArquivos } from "../../core/saida";
+import { midiaApagar, type Registro } from "../../host/comandos";
+import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
+import { mensagensDosArquivos } from "./mensagensDosArquivos";
+
+const apagar = (arquivos: readonly ArquivoPreparado[]) => {
+  if (arquivos.length > 0) midiaApagar(arquivos.map((a) => a.localId)).catch(() => {});
+};
+
+export interface ArquivosPendentes {
+  arquivos: readonly ArquivoPreparado[];
+  preparando: boolean;
+  preparar: (fontes: readonly FonteDeArquivo[]) => void;
+  tirar: (localId: string) => void;
+  cancelar: () => void;
+  /** `antes` runs when the files are taken, and answers the reply target, which goes with them. */
+  enviar: (legenda: string, opcoes: OpcoesDosArquivos, antes: () => Registro | null) => void;
+}
+
+export function useArquivosPendentes(conversa: string): ArquivosPendentes {
+  const [arquivos, setArquivos] = useState<readonly ArquivoPreparado[]>([]);
+  const [preparando, setPreparando] = useState(false);
+  const atuais = useRef(arquivos);
+  atuais.current = arquivos;
+  const vivo = useRef(true);
+
+  useEffect(() => {
+    vivo.current = true;
+    return () => {
+      vivo.current = false;
+      apagar(atuais.current);
+    };
+  }, []);
+
+  const preparar = useCallback((fontes: readonly FonteDeArquivo[]) => {
+    if (fontes.length === 0) return;
+    setPreparando(true);
+    prepararArquivos(fontes).then(
+      ({ arquivos: prontos, recusados }) => {
+        for (const texto of recusados) avisar("erro", texto);
+        // Files prepared for a view that closed meanwhile are not kept.
+        if (!vivo.current) {
+          apagar(prontos);
+          return;
+        }
+        setPreparando(false);
+        if (prontos.length > 0) setArquivos((antes) => [...antes, ...prontos]);
+      },
+      () => {
+        if (vivo.current) setPreparando(false);
+      },
+    );
+  }, []);
+
+  const tirar = useCallback((localId: string) => {
+    const tirado = atuais.current.filter((a) => a.localId === localId);
+    apagar(tirado);
+    setArquivos((antes) => antes.filter((a) => a.localId !== localId));
+  }, []);
+
+  const cancelar = useCallback(() => {
+    apagar(atuais.current);
+    atuais.current = [];
+    setArquivos([]);
+  }, []);
+
+  const enviar = useCallback(
+    (legenda: string, opcoes: OpcoesDosArquivos, antes: () => Registro | null) => {
+      const tomados = atuais.current;
+      if (tomados.length === 0) return;
+      atuais.current = [];
+      setArquivos([]);
+      const alvo = antes();
+      void (async () => {
+        for (const m of mensagensDosArquivos(tomados, legenda, opcoes, alvo)) {
+          await enviarArquivos(conversa, m.tipo, m.arquivos, m.legenda, m.alvo, m.opcoes).catch(() => {});
+        }
+      })();
+    },
+    [conversa],
+  );
+
+  return { arquivos, preparando, preparar, tirar, cancelar, enviar };
+}
