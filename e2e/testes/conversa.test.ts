@@ -1,12 +1,19 @@
 // Reading and writing a conversation in the real app against the reference server: paging back through the
 // history with the unread divider and one read receipt, a sent message going from waiting to read, typing both
-// ways, and a business message's buttons.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+// ways, a business message's buttons, and files sent by drop and by the system's file dialog.
 
+import { execFile } from "node:child_process";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import os from "node:os";
+import path from "node:path";
+import { promisify } from "node:util";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { PortalDeAparencia } from "../apoio/aparencia";
-import { dormir } from "../apoio/app";
+import { dormir, esperarAte, focarJanela } from "../apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
 import { Pagina } from "../apoio/pagina";
+
+const executar = promisify(execFile);
 
 let cenario: Cenario;
 let pagina: Pagina | undefined;
@@ -530,4 +537,50 @@ describe("uma conversa", () => {
       await esperarMensagem(p, `Um quadro ${tema}`, "SENT");
     });
   }
+
+  it("o botão de anexar abre a escolha de arquivos do sistema, e o arquivo escolhido sai como foto", async () => {
+    // A 1×1 PNG on disk, to be picked in the system's dialog.
+    const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-anexo-"));
+    const caminho = path.join(pasta, "ponto.png");
+    await writeFile(
+      caminho,
+      Buffer.from(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+        "base64",
+      ),
+    );
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
+    const dialogo = await esperarAte(async () => {
+      const { stdout } = await executar("xdotool", [
+        "search",
+        "--onlyvisible",
+        "--name",
+        "^Mandar foto, vídeo ou documento$",
+      ]).catch(() => ({ stdout: "" }));
+      return stdout.split("\n").filter(Boolean)[0];
+    });
+    expect(dialogo).toBeDefined();
+    await focarJanela(dialogo as string);
+    await executar("xdotool", ["key", "--window", dialogo as string, "ctrl+l"]);
+    await dormir(300);
+    await executar("xdotool", ["type", "--delay", "5", caminho]);
+    await dormir(300);
+    await executar("xdotool", ["key", "Return"]);
+    await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
+    await p.focar();
+    await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', "Um ponto\uE007");
+    const fim = Date.now() + 20_000;
+    let foto: MensagemDoServidor | undefined;
+    while (Date.now() < fim && !foto) {
+      const estado = await cenario.servidor.dev<{ mensagens: MensagemDoServidor[] }>("GET", "estado");
+      foto = estado.mensagens.find((m) => m.type === "IMAGE" && m.content === "Um ponto");
+      if (!foto) await dormir(250);
+    }
+    expect(foto?.attachmentIds).toHaveLength(1);
+    const pedidos = await diario("tipo=rest&caminho=/v1/media/presign");
+    expect(pedidos.at(-1)?.corpo).toMatchObject({ fileName: "ponto.png", mimeType: "image/png" });
+    await rm(pasta, { recursive: true, force: true });
+  });
 });

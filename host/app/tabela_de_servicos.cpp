@@ -1,7 +1,10 @@
 #include "app/tabela_de_servicos.hpp"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "app/tabela_de_comandos.hpp"
 #include "base/configuracoes.hpp"
@@ -40,6 +43,43 @@ Resultado<Json> arrastarJanela(Contexto& contexto, const Chamada& chamada) {
   return nullptr;
 }
 
+// Only letters and digits: an extension becomes a pattern of the dialog, where other characters have meanings.
+bool extensaoSimples(const Json& extensao) {
+  if (!extensao.is_string()) return false;
+  const auto& texto = extensao.get_ref<const std::string&>();
+  return !texto.empty() && std::ranges::all_of(texto, [](char c) { return g_ascii_isalnum(c); });
+}
+
+Resultado<std::vector<FiltroDeArquivos>> lerFiltros(const Json& lista) {
+  std::vector<FiltroDeArquivos> filtros;
+  for (const auto& item : lista) {
+    const auto nome = item.is_object() ? item.find("nome") : item.end();
+    const auto extensoes = item.is_object() ? item.find("extensoes") : item.end();
+    if (!item.is_object() || nome == item.end() || !nome->is_string() || extensoes == item.end() ||
+        !extensoes->is_array() || !std::ranges::all_of(*extensoes, extensaoSimples))
+      return falha("Filtro de arquivos inválido.");
+    FiltroDeArquivos filtro{nome->get<std::string>(), {}};
+    for (const auto& extensao : *extensoes) filtro.extensoes.push_back(extensao.get<std::string>());
+    filtros.push_back(std::move(filtro));
+  }
+  return filtros;
+}
+
+void escolherArquivos(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
+  auto filtros = lerFiltros(chamada.args.at("filtros"));
+  if (!filtros) {
+    concluir(std::unexpected(filtros.error()));
+    return;
+  }
+  contexto.plataforma.escolherArquivos(*filtros, [concluir](Resultado<std::vector<std::string>> escolhidos) {
+    if (!escolhidos) {
+      concluir(std::unexpected(escolhidos.error()));
+      return;
+    }
+    concluir(Json(*escolhidos));
+  });
+}
+
 }  // namespace
 
 std::vector<Comando> tabelaDeServicos() {
@@ -52,6 +92,7 @@ std::vector<Comando> tabelaDeServicos() {
        {{"x", tipos::inteiro}, {"y", tipos::inteiro}, {"botao", tipos::inteiro}},
        Modo::sincrono,
        arrastarJanela},
+      {.nome = "shell/escolher_arquivos", .argumentos = {{"filtros", tipos::lista}}, .iniciar = escolherArquivos},
   };
 }
 

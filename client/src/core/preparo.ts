@@ -2,6 +2,7 @@
 // provisional id and measured. A refused file never stops the others; whatever it left in the cache is deleted.
 import { enderecoLocal } from "../host/asset";
 import { midiaApagar, midiaLocais, midiaPreparar, midiaReceber } from "../host/comandos";
+import { escolherArquivosNoSistema } from "../host/servicos";
 import type { ArquivoPreparado } from "./anexos";
 import { medirImagem, medirVideo } from "./medidas";
 
@@ -46,6 +47,21 @@ const MIME_POR_EXTENSAO = new Map<string, string>([
   ["zip", "application/zip"],
 ]);
 const MIMES_ACEITOS = new Set(MIME_POR_EXTENSAO.values());
+
+const FILTROS_DA_ESCOLHA = [
+  {
+    nome: "Fotos e vídeos",
+    extensoes: ["jpg", "jpeg", "png", "webp", "gif", "heic", "heif", "mp4", "m4v", "mov", "webm", "3gp"],
+  },
+  {
+    nome: "Documentos",
+    extensoes: ["pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "odp", "rtf", "txt", "csv", "zip"],
+  },
+];
+
+/** The system's open-file dialog for photos, videos and documents: the chosen paths, empty when cancelled. Rejects
+ * when the dialog cannot be opened. */
+export const escolherArquivos = (): Promise<string[]> => escolherArquivosNoSistema(FILTROS_DA_ESCOLHA);
 
 const MIB = 1024 * 1024;
 const LIMITE_POR_TIPO: Record<Tipo, number> = { IMAGE: 20 * MIB, VIDEO: 200 * MIB, DOCUMENT: 100 * MIB };

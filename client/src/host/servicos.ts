@@ -39,3 +39,14 @@ export const abrirEndereco = (endereco: string) => chamar<null>("shell/abrir", {
 /** Starts moving the window with the mouse: `x`, `y` the mouse event's screenX/screenY, `botao` its button + 1. */
 export const arrastarJanela = (x: number, y: number, botao: number) =>
   chamar<null>("shell/arrastar_janela", { x: Math.round(x), y: Math.round(y), botao });
+
+/** One choice of the open-file dialog's type list: its label and extensions (lower case, no dot). */
+export interface FiltroDeArquivos {
+  nome: string;
+  extensoes: string[];
+}
+
+/** Opens the system's open-file dialog for several files; answers the chosen paths, empty when cancelled. Rejects with
+ * the host's text when no dialog can be shown. */
+export const escolherArquivosNoSistema = (filtros: FiltroDeArquivos[]) =>
+  chamar<string[]>("shell/escolher_arquivos", { filtros });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/configuracoes.hpp"
@@ -191,6 +192,51 @@ Resultado<void> Aplicativo::arrastarJanela(int x, int y, int botao) {
   // The window keeps its decorations; the page's drag region only hands the move over to the window manager.
   gtk_window_begin_move_drag(GTK_WINDOW(janela_), botao, x, y, gtk_get_current_event_time());
   return {};
+}
+
+void Aplicativo::escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) {
+  if (!janela_) {
+    escolhidos(falha("Não há janela para escolher arquivos."));
+    return;
+  }
+  // Titled as the button that opens it.
+  GtkFileChooserNative* dialogo = gtk_file_chooser_native_new("Mandar foto, vídeo ou documento", GTK_WINDOW(janela_),
+                                                              GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialogo), TRUE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogo), TRUE);
+  for (const auto& filtro : filtros) {
+    GtkFileFilter* tipos = gtk_file_filter_new();
+    gtk_file_filter_set_name(tipos, filtro.nome.c_str());
+    // GTK's patterns tell case apart: a photo saved as FOTO.JPG must show too.
+    for (const auto& extensao : filtro.extensoes) {
+      std::string padrao = "*.";
+      for (const char c : extensao) {
+        const char minuscula = g_ascii_tolower(c);
+        const char maiuscula = g_ascii_toupper(c);
+        padrao += minuscula == maiuscula ? std::string(1, c) : std::string{'[', minuscula, maiuscula, ']'};
+      }
+      gtk_file_filter_add_pattern(tipos, padrao.c_str());
+    }
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialogo), tipos);
+  }
+  // The callback lives until the dialog answers; a dialog still open at exit goes with the process.
+  auto* pendente = new ArquivosEscolhidos(std::move(escolhidos));
+  g_signal_connect(dialogo, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint resposta, gpointer dados) {
+                     std::unique_ptr<ArquivosEscolhidos> responder(static_cast<ArquivosEscolhidos*>(dados));
+                     std::vector<std::string> caminhos;
+                     if (resposta == GTK_RESPONSE_ACCEPT) {
+                       GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                       for (GSList* item = lista; item; item = item->next) {
+                         caminhos.emplace_back(static_cast<char*>(item->data));
+                         g_free(item->data);
+                       }
+                       g_slist_free(lista);
+                     }
+                     g_object_unref(d);
+                     (*responder)(std::move(caminhos));
+                   }),
+                   pendente);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
 }
 
 void Aplicativo::sair(int codigo) {

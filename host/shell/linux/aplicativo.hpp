@@ -46,6 +46,7 @@ class Aplicativo final : public Plataforma {
   void mostrarIconeDaBandeja(bool visivel) override;
   void mostrarNaoLidas(std::int64_t total, const std::string& dica) override;
   Resultado<void> arrastarJanela(int x, int y, int botao) override;
+  void escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) override;
   /// Shows, restores and focuses the main window, in that order.
   void mostrarJanela();
 

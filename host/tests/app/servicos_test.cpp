@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "apoio/plataforma_de_teste.hpp"
 #include "app/tabela_de_servicos.hpp"
@@ -20,7 +22,12 @@ class PlataformaComJanela : public teste::PlataformaDeTeste {
     arrasto = Arrasto{x, y, botao};
     return {};
   }
+  void escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) override {
+    pedidos.push_back(filtros);
+    escolhidos(std::vector<std::string>{"/home/ana/Fotos/praia.jpg", "/home/ana/nota fiscal.pdf"});
+  }
   std::optional<Arrasto> arrasto;
+  std::vector<std::vector<FiltroDeArquivos>> pedidos;
 };
 
 Resultado<Json> chamarServico(Plataforma& plataforma, std::string_view nome, Json args) {
@@ -30,6 +37,43 @@ Resultado<Json> chamarServico(Plataforma& plataforma, std::string_view nome, Jso
   Estado estado;
   Contexto contexto{estado, plataforma};
   return servico->executar(contexto, Chamada{std::move(args)});
+}
+
+Resultado<Json> chamarComRetorno(Plataforma& plataforma, std::string_view nome, Json args) {
+  const auto tabela = tabelaDeServicos();
+  const auto servico = std::ranges::find(tabela, nome, &Comando::nome);
+  if (servico == tabela.end()) return falha("sem o serviço");
+  Estado estado;
+  Contexto contexto{estado, plataforma};
+  std::optional<Resultado<Json>> resposta;
+  servico->iniciar(contexto, Chamada{std::move(args)}, [&](Resultado<Json> r) { resposta = std::move(r); });
+  return resposta.value_or(falha("sem resposta"));
+}
+
+TEST(ServicoEscolherArquivos, HandsTheFiltersToTheDialogAndAnswersTheChosenPaths) {
+  PlataformaComJanela plataforma;
+  const Json filtros = Json::array(
+      {{{"nome", "Fotos e vídeos"}, {"extensoes", {"jpg", "mp4"}}}, {{"nome", "Documentos"}, {"extensoes", {"pdf"}}}});
+  EXPECT_EQ(chamarComRetorno(plataforma, "shell/escolher_arquivos", {{"filtros", filtros}}),
+            Json({"/home/ana/Fotos/praia.jpg", "/home/ana/nota fiscal.pdf"}));
+  ASSERT_EQ(plataforma.pedidos.size(), 1u);
+  ASSERT_EQ(plataforma.pedidos[0].size(), 2u);
+  EXPECT_EQ(plataforma.pedidos[0][0].nome, "Fotos e vídeos");
+  EXPECT_EQ(plataforma.pedidos[0][0].extensoes, (std::vector<std::string>{"jpg", "mp4"}));
+
+  // An extension that would be a pattern of its own never reaches the dialog.
+  for (const Json& ruim :
+       {Json::array({{{"nome", "x"}, {"extensoes", {"*"}}}}), Json::array({{{"nome", "x"}, {"extensoes", {"[pj]pg"}}}}),
+        Json::array({{{"nome", "x"}, {"extensoes", {""}}}}), Json::array({{{"nome", 1}}}), Json::array({"jpg"})}) {
+    EXPECT_EQ(chamarComRetorno(plataforma, "shell/escolher_arquivos", {{"filtros", ruim}}),
+              falha("Filtro de arquivos inválido."))
+        << ruim.dump();
+  }
+  EXPECT_EQ(plataforma.pedidos.size(), 1u);
+
+  teste::PlataformaDeTeste semJanela;
+  EXPECT_EQ(chamarComRetorno(semJanela, "shell/escolher_arquivos", {{"filtros", filtros}}),
+            falha("Não há janela para escolher arquivos."));
 }
 
 TEST(ServicoArrastarJanela, HandsTheButtonAndScreenPointToTheWindow) {

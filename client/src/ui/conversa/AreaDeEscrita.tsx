@@ -12,6 +12,7 @@ interface Props {
   fimModoLento: number | null;
   aoCancelar: () => void;
   aoEnviar: () => void;
+  aoAnexar: () => void;
 }
 
 /** The composer, or the note that says why the user cannot write here. */
@@ -23,6 +24,7 @@ export const AreaDeEscrita = memo(function AreaDeEscrita({
   fimModoLento,
   aoCancelar,
   aoEnviar,
+  aoAnexar,
 }: Props) {
   if (regras.bloqueada) {
     return (
@@ -39,6 +41,7 @@ export const AreaDeEscrita = memo(function AreaDeEscrita({
       aoCancelar={aoCancelar}
       fimModoLento={fimModoLento}
       aoEnviar={aoEnviar}
+      aoAnexar={aoAnexar}
     />
   );
 });

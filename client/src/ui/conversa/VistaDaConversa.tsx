@@ -157,6 +157,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
             fimModoLento={fimDoModoLento(c, regras, lista, eu)}
             aoCancelar={cancelar}
             aoEnviar={rolagem.seguirOFim}
+            aoAnexar={pendentes.escolher}
           />
         </Protecao>
       </div>

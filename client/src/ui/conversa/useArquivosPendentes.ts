@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ArquivoPreparado } from "../../core/anexos";
 import { avisar } from "../../core/avisos";
-import { type FonteDeArquivo, prepararArquivos } from "../../core/preparo";
+import { escolherArquivos, type FonteDeArquivo, prepararArquivos } from "../../core/preparo";
 import { enviarArquivos } from "../../core/saida";
 import { midiaApagar, type Registro } from "../../host/comandos";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
@@ -17,6 +17,8 @@ export interface ArquivosPendentes {
   arquivos: readonly ArquivoPreparado[];
   preparando: boolean;
   preparar: (fontes: readonly FonteDeArquivo[]) => void;
+  /** The system's file picker, whose chosen files are prepared. */
+  escolher: () => void;
   tirar: (localId: string) => void;
   cancelar: () => void;
   /** `antes` runs when the files are taken, and answers the reply target, which goes with them. */
@@ -58,6 +60,10 @@ export function useArquivosPendentes(conversa: string): ArquivosPendentes {
     );
   }, []);
 
+  const escolher = useCallback(() => {
+    escolherArquivos().then(preparar, () => avisar("erro", "Não deu para abrir a escolha de arquivos."));
+  }, [preparar]);
+
   const tirar = useCallback((localId: string) => {
     const tirado = atuais.current.filter((a) => a.localId === localId);
     apagar(tirado);
@@ -86,5 +92,5 @@ export function useArquivosPendentes(conversa: string): ArquivosPendentes {
     [conversa],
   );
 
-  return { arquivos, preparando, preparar, tirar, cancelar, enviar };
+  return { arquivos, preparando, preparar, escolher, tirar, cancelar, enviar };
 }

@@ -38,6 +38,7 @@ const nucleo = vi.hoisted(() => ({
   mudarTemporarias: vi.fn(async () => true),
   mudarModoLento: vi.fn(async () => true),
   enviarArquivos: vi.fn(async () => "k"),
+  escolherArquivos: vi.fn(async (): Promise<string[]> => ["/home/ana/praia.jpg"]),
   prepararArquivos: vi.fn(async (_fontes: unknown[]) => ({
     arquivos: [foto("f1")],
     recusados: ['Não deu para ler "x.png".'],
@@ -387,6 +388,25 @@ describe("dropping files", () => {
     fireEvent.click(screen.getByLabelText("Fechar"));
     expect(host.midiaApagar).toHaveBeenCalledWith(["f1"]);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("prepares the files picked through the attach button, and says when the picker cannot open", async () => {
+    loja(serie(1, 2));
+    await abrir(direta());
+    fireEvent.click(screen.getByTitle("Mandar foto, vídeo ou documento"));
+    await assentar();
+    expect(nucleo.prepararArquivos).toHaveBeenCalledWith(["/home/ana/praia.jpg"]);
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    fireEvent.click(screen.getByLabelText("Fechar"));
+
+    nucleo.escolherArquivos.mockRejectedValueOnce("Não há janela para escolher arquivos.");
+    fireEvent.click(screen.getByTitle("Mandar foto, vídeo ou documento"));
+    await assentar();
+    expect(avisos.get().lista.at(-1)).toMatchObject({
+      tom: "erro",
+      texto: "Não deu para abrir a escolha de arquivos.",
+    });
+    expect(nucleo.prepararArquivos).toHaveBeenCalledTimes(1);
   });
 
   it("accepts no drop where writing is blocked", async () => {
