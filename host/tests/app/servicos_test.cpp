@@ -30,21 +30,14 @@ class PlataformaComJanela : public teste::PlataformaDeTeste {
   std::vector<std::vector<FiltroDeArquivos>> pedidos;
 };
 
+// Calls the service as the dispatcher would, through whichever handler it has, and answers what it answered.
 Resultado<Json> chamarServico(Plataforma& plataforma, std::string_view nome, Json args) {
   const auto tabela = tabelaDeServicos();
   const auto servico = std::ranges::find(tabela, nome, &Comando::nome);
   if (servico == tabela.end()) return falha("sem o serviço");
   Estado estado;
   Contexto contexto{estado, plataforma};
-  return servico->executar(contexto, Chamada{std::move(args)});
-}
-
-Resultado<Json> chamarComRetorno(Plataforma& plataforma, std::string_view nome, Json args) {
-  const auto tabela = tabelaDeServicos();
-  const auto servico = std::ranges::find(tabela, nome, &Comando::nome);
-  if (servico == tabela.end()) return falha("sem o serviço");
-  Estado estado;
-  Contexto contexto{estado, plataforma};
+  if (!servico->iniciar) return servico->executar(contexto, Chamada{std::move(args)});
   std::optional<Resultado<Json>> resposta;
   servico->iniciar(contexto, Chamada{std::move(args)}, [&](Resultado<Json> r) { resposta = std::move(r); });
   return resposta.value_or(falha("sem resposta"));
@@ -54,7 +47,7 @@ TEST(ServicoEscolherArquivos, HandsTheFiltersToTheDialogAndAnswersTheChosenPaths
   PlataformaComJanela plataforma;
   const Json filtros = Json::array(
       {{{"nome", "Fotos e vídeos"}, {"extensoes", {"jpg", "mp4"}}}, {{"nome", "Documentos"}, {"extensoes", {"pdf"}}}});
-  EXPECT_EQ(chamarComRetorno(plataforma, "shell/escolher_arquivos", {{"filtros", filtros}}),
+  EXPECT_EQ(chamarServico(plataforma, "shell/escolher_arquivos", {{"filtros", filtros}}),
             Json({"/home/ana/Fotos/praia.jpg", "/home/ana/nota fiscal.pdf"}));
   ASSERT_EQ(plataforma.pedidos.size(), 1u);
   ASSERT_EQ(plataforma.pedidos[0].size(), 2u);
@@ -65,14 +58,14 @@ TEST(ServicoEscolherArquivos, HandsTheFiltersToTheDialogAndAnswersTheChosenPaths
   for (const Json& ruim :
        {Json::array({{{"nome", "x"}, {"extensoes", {"*"}}}}), Json::array({{{"nome", "x"}, {"extensoes", {"[pj]pg"}}}}),
         Json::array({{{"nome", "x"}, {"extensoes", {""}}}}), Json::array({{{"nome", 1}}}), Json::array({"jpg"})}) {
-    EXPECT_EQ(chamarComRetorno(plataforma, "shell/escolher_arquivos", {{"filtros", ruim}}),
+    EXPECT_EQ(chamarServico(plataforma, "shell/escolher_arquivos", {{"filtros", ruim}}),
               falha("Filtro de arquivos inválido."))
         << ruim.dump();
   }
   EXPECT_EQ(plataforma.pedidos.size(), 1u);
 
   teste::PlataformaDeTeste semJanela;
-  EXPECT_EQ(chamarComRetorno(semJanela, "shell/escolher_arquivos", {{"filtros", filtros}}),
+  EXPECT_EQ(chamarServico(semJanela, "shell/escolher_arquivos", {{"filtros", filtros}}),
             falha("Não há janela para escolher arquivos."));
 }
 
