@@ -40,6 +40,11 @@ export function textoDoErro(erro: unknown, padrao: string = FALHA_PADRAO): strin
   return erro.message !== "" ? erro.message : padrao;
 }
 
+/** A failure as the user reads it: the host's own text as it stands, else `textoDoErro`. */
+export function textoDaFalha(erro: unknown): string {
+  return typeof erro === "string" && erro !== "" ? erro : textoDoErro(erro);
+}
+
 export interface OpcoesRest {
   /** False sends no token and skips renewal. */
   auth?: boolean;

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { textoDoErro } from "../../core/api";
+import { textoDaFalha } from "../../core/api";
 import { avisar } from "../../core/avisos";
 import { digitei, esquecerDigitacao, pareiDeDigitar } from "../../core/digitando";
 import { constantes, useEstado } from "../../core/estado";
@@ -46,10 +46,6 @@ function podeMandarFigurinhas(c: Conversa): boolean {
   const permissoes = typeof c.myPermissions === "object" && c.myPermissions !== null ? c.myPermissions : {};
   const admin = c.myRole === "ADMIN" || c.myRole === "OWNER";
   return admin || c.type === "DIRECT" || (permissoes as Registro).sendStickers !== false;
-}
-
-function textoDaFalha(erro: unknown): string {
-  return typeof erro === "string" && erro !== "" ? erro : textoDoErro(erro);
 }
 
 /** The current time, refreshed every second until `fim` has passed. */

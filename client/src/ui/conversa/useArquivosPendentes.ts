@@ -2,6 +2,7 @@
 // media deleted), and sent as the messages they split into. Files still waiting when the view closes are deleted.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ArquivoPreparado } from "../../core/anexos";
+import { textoDaFalha } from "../../core/api";
 import { avisar } from "../../core/avisos";
 import { escolherArquivos, type FonteDeArquivo, prepararArquivos } from "../../core/preparo";
 import { enviarArquivos } from "../../core/saida";
@@ -27,7 +28,8 @@ export interface ArquivosPendentes {
 
 export function useArquivosPendentes(conversa: string): ArquivosPendentes {
   const [arquivos, setArquivos] = useState<readonly ArquivoPreparado[]>([]);
-  const [preparando, setPreparando] = useState(false);
+  // Drops that are still being prepared: the overlay stays until the last one is done.
+  const [preparando, setPreparando] = useState(0);
   const atuais = useRef(arquivos);
   atuais.current = arquivos;
   const vivo = useRef(true);
@@ -42,7 +44,7 @@ export function useArquivosPendentes(conversa: string): ArquivosPendentes {
 
   const preparar = useCallback((fontes: readonly FonteDeArquivo[]) => {
     if (fontes.length === 0) return;
-    setPreparando(true);
+    setPreparando((n) => n + 1);
     prepararArquivos(fontes).then(
       ({ arquivos: prontos, recusados }) => {
         for (const texto of recusados) avisar("erro", texto);
@@ -51,11 +53,11 @@ export function useArquivosPendentes(conversa: string): ArquivosPendentes {
           apagar(prontos);
           return;
         }
-        setPreparando(false);
+        setPreparando((n) => n - 1);
         if (prontos.length > 0) setArquivos((antes) => [...antes, ...prontos]);
       },
       () => {
-        if (vivo.current) setPreparando(false);
+        if (vivo.current) setPreparando((n) => n - 1);
       },
     );
   }, []);
@@ -85,12 +87,14 @@ export function useArquivosPendentes(conversa: string): ArquivosPendentes {
       const alvo = antes();
       void (async () => {
         for (const m of mensagensDosArquivos(tomados, legenda, opcoes, alvo)) {
-          await enviarArquivos(conversa, m.tipo, m.arquivos, m.legenda, m.alvo, m.opcoes).catch(() => {});
+          await enviarArquivos(conversa, m.tipo, m.arquivos, m.legenda, m.alvo, m.opcoes).catch((erro: unknown) =>
+            avisar("erro", textoDaFalha(erro)),
+          );
         }
       })();
     },
     [conversa],
   );
 
-  return { arquivos, preparando, preparar, escolher, tirar, cancelar, enviar };
+  return { arquivos, preparando: preparando > 0, preparar, escolher, tirar, cancelar, enviar };
 }

@@ -22,7 +22,7 @@ const operacoes = vi.hoisted(() => ({
 vi.mock("../../../src/core/operacoes", () => operacoes);
 const api = vi.hoisted(() => ({
   api: { figurinhas: vi.fn(async (): Promise<unknown> => ({ packs: [] })) },
-  textoDoErro: () => "Não deu certo. Tente de novo.",
+  textoDaFalha: (e: unknown) => (typeof e === "string" && e !== "" ? e : "Não deu certo. Tente de novo."),
 }));
 vi.mock("../../../src/core/api", () => api);
 

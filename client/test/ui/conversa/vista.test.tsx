@@ -51,7 +51,10 @@ vi.mock("../../../src/core/recibos", () => nucleo);
 vi.mock("../../../src/core/operacoes", () => nucleo);
 vi.mock("../../../src/core/saida", () => nucleo);
 vi.mock("../../../src/core/preparo", () => nucleo);
-vi.mock("../../../src/core/api", () => ({ textoDoErro: (e: unknown) => String(e) }));
+vi.mock("../../../src/core/api", () => ({
+  textoDoErro: (e: unknown) => String(e),
+  textoDaFalha: (e: unknown) => String(e),
+}));
 
 const msg = (id: number | null, senderId: string, campos: Registro = {}): Registro => ({
   key: id === null ? `${senderId}:local` : `${senderId}:${id}`,
