@@ -109,6 +109,9 @@ export function useRolagem(
       restaurar(el, ancora.current);
     }
     ancora.current = ancorar(el);
+    // A column that does not fill the view gets no scroll events to ask for older pages with: ask until it does.
+    if (el.clientHeight > 0 && el.scrollHeight <= el.clientHeight && atual.current.limites.inicio === 0)
+      carregarAntigas();
     // Still near an edge after an older page landed or rows were drawn or let go: the next step, in a task of its
     // own. A reader resting at an edge gets no more scroll events to ask for it.
     if (!seguir.current) {
@@ -121,7 +124,7 @@ export function useRolagem(
             : null;
       if (passo !== null) startTransition(() => setJanela(passo));
     }
-  }, [desenhados, lista, eu, irAoFim]);
+  }, [desenhados, lista, eu, irAoFim, carregarAntigas]);
 
   // The window fills up to about a page without the reader, one interruptible step at a time, and lets go of the
   // oldest drawn rows when messages keep arriving at the end while the reader follows it.

@@ -215,6 +215,27 @@ describe("reading and paging", () => {
     expect(host.mensagens.mock.calls.filter(([, antes]) => antes !== null)).toHaveLength(1);
   });
 
+  it("asks for older pages on its own while the column does not fill the view", async () => {
+    const alturas = (el: HTMLElement, nome: "clientHeight" | "scrollHeight") =>
+      el.dataset.teste === "mensagens" ? (nome === "clientHeight" ? 600 : 300) : 0;
+    for (const nome of ["clientHeight", "scrollHeight"] as const) {
+      Object.defineProperty(HTMLElement.prototype, nome, {
+        configurable: true,
+        get(this: HTMLElement) {
+          return alturas(this, nome);
+        },
+      });
+    }
+    try {
+      loja(serie(11, 20));
+      await abrir(direta());
+      expect(host.mensagens).toHaveBeenCalledWith("c1", 11, 60);
+      expect(nucleo.buscarPagina).toHaveBeenCalledWith("c1", 11);
+    } finally {
+      for (const nome of ["clientHeight", "scrollHeight"] as const) Reflect.deleteProperty(HTMLElement.prototype, nome);
+    }
+  });
+
   it("reads a window longer than the store's 500 per call in steps", async () => {
     loja(serie(1, 700));
     const lida = await lerJanela("c1", 600);
