@@ -1,5 +1,6 @@
 import { memo, useState } from "react";
 import { reacoesRapidas } from "../../core/estado";
+import { escrito } from "../escrito";
 import { Icone } from "../frame/Icone";
 import { Protecao } from "../frame/Protecao";
 import { corDoRemetente } from "../texto/formatos";
@@ -142,19 +143,7 @@ function Conteudo(p: PropsDaBolha) {
   );
 }
 
-// The store answers fresh objects on every read: a bubble redraws only when something it shows differs. Each
-// record is written out once, as the new props of one read become the old props of the next.
-const escritos = new WeakMap<object, string>();
-
-function escrito(valor: object): string {
-  let texto = escritos.get(valor);
-  if (texto === undefined) {
-    texto = JSON.stringify(valor);
-    escritos.set(valor, texto);
-  }
-  return texto;
-}
-
+// The store answers fresh objects on every read: a bubble redraws only when something it shows differs.
 function mesmoValor(a: unknown, b: unknown): boolean {
   if (Object.is(a, b)) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;

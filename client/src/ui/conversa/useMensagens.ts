@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { buscarPagina } from "../../core/conversaAberta";
 import { constantes, useEstado } from "../../core/estado";
 import { type ArquivoLocal, mensagens, midiaLocais, type Pedido, type Registro } from "../../host/comandos";
+import { escrito } from "../escrito";
 
 // The store answers at most this many server messages per call; a longer page is read in steps back.
 const MAXIMO_POR_LEITURA = 500;
@@ -35,17 +36,6 @@ export async function lerJanela(
   return lista;
 }
 
-const escritos = new WeakMap<Registro, string>();
-
-function escrito(m: Registro): string {
-  let texto = escritos.get(m);
-  if (texto === undefined) {
-    texto = JSON.stringify(m);
-    escritos.set(m, texto);
-  }
-  return texto;
-}
-
 /**
  * Swaps each record of a new read for the previous read's record of the same key when the two are equal, so the
  * bubbles of unchanged messages keep their props and are not drawn again. Applied to each step of a read, so a long
@@ -57,10 +47,7 @@ export function mantenedor(anterior: readonly Registro[]): (lote: Registro[]) =>
   return (lote) =>
     lote.map((m) => {
       const antes = typeof m.key === "string" ? porChave.get(m.key) : undefined;
-      const texto = JSON.stringify(m);
-      if (antes !== undefined && escrito(antes) === texto) return antes;
-      escritos.set(m, texto);
-      return m;
+      return antes !== undefined && escrito(antes) === escrito(m) ? antes : m;
     });
 }
 
