@@ -12,6 +12,7 @@
 #include <sodium.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,13 +144,13 @@ int main(int argc, char** argv) {
   dz::net::ResultadoHttp<dz::net::Resposta> baixado;
   const double download = medir([&] { baixado = dz::net::baixar(servidor.endereco("/historico")); });
   exigir(baixado && baixado->status == 200, "download");
-  dz::Resultado<Json> aberto;
+  dz::Resultado<dz::store::DocumentoDoHistorico> aberto;
   const double abrir = medir([&] { aberto = dz::store::abrirArquivo(baixado->corpo, textoDaChave); });
   exigir(aberto.has_value(), aberto ? "" : aberto.error());
   dz::Resultado<Json> mesclado;
-  const double banco1 = medir([&] { mesclado = dz::store::mesclarDocumento(estado, std::move(*aberto), "eu"); });
+  const double banco1 = medir([&] { mesclado = dz::store::mesclarDocumento(estado, *aberto, "eu"); });
   exigir(mesclado.has_value() && (*mesclado)["mensagens"] == total, mesclado ? mesclado->dump() : mesclado.error());
-  aberto = Json();
+  aberto = dz::falha("");
 
   // --- the same end to end, as the page calls it, into a second fresh store ---
   exigir(estado.limpar().has_value(), "limpar");
@@ -196,7 +197,9 @@ int main(int argc, char** argv) {
     exigir(inflate(&fluxo, Z_FINISH) == Z_STREAM_END, "inflate");
     inflateEnd(&fluxo);
   });
-  const double pisoParse = medir([&] { sumidouro = sumidouro + Json::parse(inflado).size(); });
+  // The better of two parses: the first one also pays for the allocator's first growth to the document's size.
+  const double pisoParse = std::min(medir([&] { sumidouro = sumidouro + Json::parse(inflado).size(); }),
+                                    medir([&] { sumidouro = sumidouro + Json::parse(inflado).size(); }));
 
   std::vector<dz::bench::LinhaDoPiso> linhas;
   for (const auto& m : doc["messages"])

@@ -50,10 +50,9 @@ Resultado<Json> lerJsonEstrito(std::string_view texto) {
   return lido;
 }
 
-Json lerJsonRaso(std::string_view texto) {
-  // The depth is counted on the text first: a parse with a callback costs several times a plain one, and the
-  // history archive read here is tens of megabytes. Brackets inside strings do not count; for a text that is not
-  // JSON the count may be anything, and the parse refuses the text anyway.
+bool cabeNaProfundidade(std::string_view texto) {
+  // Counted on the text: a parse with a callback costs several times a plain one, and the texts checked here are
+  // tens of megabytes.
   int profundidade = 0;
   bool emTexto = false;
   for (std::size_t i = 0; i < texto.size(); ++i) {
@@ -66,12 +65,12 @@ Json lerJsonRaso(std::string_view texto) {
     } else if (c == '"') {
       emTexto = true;
     } else if (c == '{' || c == '[') {
-      if (++profundidade > profundidadeMaximaJson) return Json(Json::value_t::discarded);
+      if (++profundidade > profundidadeMaximaJson) return false;
     } else if (c == '}' || c == ']') {
       --profundidade;
     }
   }
-  return Json::parse(texto, nullptr, /*allow_exceptions=*/false);
+  return true;
 }
 
 std::string textoComoJson(std::string_view texto) {

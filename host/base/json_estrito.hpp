@@ -13,9 +13,9 @@ inline constexpr int profundidadeMaximaJson = 256;
 /// nesting deeper than `profundidadeMaximaJson`. Failure: a short Portuguese description of what is wrong.
 Resultado<Json> lerJsonEstrito(std::string_view texto);
 
-/// Parses JSON text as a plain parser does, but answers a discarded value when its nesting is deeper than
-/// `profundidadeMaximaJson`, as for any unreadable text.
-Json lerJsonRaso(std::string_view texto);
+/// Whether the nesting of JSON text stays within `profundidadeMaximaJson`, counted on the text alone (brackets
+/// inside strings do not count). For a text that is not JSON the answer may be anything; a parse refuses it anyway.
+bool cabeNaProfundidade(std::string_view texto);
 
 /// `texto` as a JSON string; bytes that are not UTF-8 become U+FFFD, so the answer is always valid JSON.
 std::string textoComoJson(std::string_view texto);

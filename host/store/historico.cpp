@@ -12,6 +12,7 @@
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"
 #include "store/saida.hpp"
+#include "store/sobreposicao.hpp"
 
 namespace dz::store {
 
@@ -104,19 +105,104 @@ Resultado<std::string> inflar(std::string_view comprimido) {
   return saida;
 }
 
-Json listaOuVazia(const Json& documento, const char* nome) {
-  const auto achado = documento.find(nome);
-  return achado != documento.end() && achado->is_array() ? *achado : Json::array();
+// A member's value; the members are checked JSON already, and only the small ones become trees.
+Json lerValor(std::string_view texto) { return Json::parse(texto, nullptr, /*allow_exceptions=*/false); }
+
+// The document's parts from its top-level members; the last of a repeated name counts, as in a parsed tree. False
+// when the document is not as the archive format wants it.
+bool lerPartes(const std::vector<CampoJson>& membros, DocumentoDoHistorico& documento) {
+  std::optional<std::string_view> app, versao, mensagens;
+  for (const auto& [nome, valor] : membros) {
+    if (nome == "app") app = valor;
+    if (nome == "v") versao = valor;
+    if (nome == "messages") mensagens = valor;
+    if (nome == "userId") {
+      const Json usuario = lerValor(valor);
+      documento.usuario = usuario.is_string() ? std::optional(usuario.get<std::string>()) : std::nullopt;
+    }
+    if (nome == "users" || nome == "conversations") {
+      Json lista = lerValor(valor);
+      (nome == "users" ? documento.usuarios : documento.conversas) = lista.is_array() ? lista : Json::array();
+    }
+  }
+  if (!app || lerValor(*app) != "dovuro-zezirezov" || !versao) return false;
+  const Json v = lerValor(*versao);
+  if (!v.is_number_integer() || v != 1) return false;
+  return mensagens && lerElementos(*mensagens, documento.mensagens);
+}
+
+Resultado<DocumentoDoHistorico> lerDocumento(std::string texto) {
+  if (!cabeNaProfundidade(texto)) return falha(textoCorrompido);
+  std::vector<CampoJson> membros;
+  if (!lerMembros(texto, membros)) {
+    // What the fast reader refuses (a top-level key written with escapes, say) is read as a parsed tree would read
+    // it, and written out plainly for the fast reader.
+    Json arvore = Json::parse(texto, nullptr, /*allow_exceptions=*/false);
+    if (arvore.is_discarded()) return falha(textoCorrompido);
+    if (!arvore.is_object()) return falha(textoFormato);
+    texto = compacto(arvore);
+    if (!lerMembros(texto, membros)) return falha(textoCorrompido);
+  }
+  DocumentoDoHistorico documento{.texto = std::make_unique<const std::string>(std::move(texto))};
+  // The members point into the text that moved into the document: its characters stayed where they were.
+  if (!lerPartes(membros, documento)) return falha(textoFormato);
+  return documento;
+}
+
+// The members a message row's columns are read from.
+constexpr std::string_view camposDasColunas[] = {
+    "id",      "key",       "publicId",  "clientMessageId", "conversationId", "senderId",  "type",
+    "content", "createdAt", "updatedAt", "deletedAt",       "hidden",         "isFavorite"};
+
+// One archive record into the store, unless the store holds the message already other than as unavailable. Answers
+// whether it was written.
+Resultado<bool> mesclarMensagem(Conexao& conexao, std::string_view texto) {
+  Json campos = Json::object();
+  const bool soCampos = lerCamposDeTopo(texto, camposDasColunas, campos);
+  Json arvore = soCampos ? Json() : lerValor(texto);
+  const Json& registro = soCampos ? campos : arvore;
+  const auto id = campoInteiro(registro, "id");
+  if (!id) return false;
+  auto existente = buscarMensagem(conexao, "id", *id);
+  if (!existente) return falha(existente.error());
+  if (*existente && !campoLigado(**existente, "unavailable")) return false;
+  std::string chave;
+  if (*existente) {
+    chave = campoTexto(**existente, "key").value_or("");
+  } else {
+    chave = campoTexto(registro, "key").value_or("");
+    // Without its own key every such record would land on the empty key and replace the one before.
+    if (chave.empty()) chave = chaveDaMensagem(registro);
+  }
+
+  if (soCampos) {
+    const std::string chaveJson = textoComoJson(chave);
+    const CampoJson mudancas[] = {
+        {"key", chaveJson}, {"localAttachments", "[]"}, {"localStatus", "null"}, {"unavailable", ""}};
+    std::string dados;
+    if (sobreporCampos(texto, mudancas, dados)) {
+      definir(campos, "key", chave);
+      definir(campos, "localStatus", nullptr);
+      if (auto feito = gravarTextoDaMensagem(conexao, campos, dados); !feito) return falha(feito.error());
+      return true;
+    }
+    arvore = lerValor(texto);
+  }
+  arvore["key"] = chave;
+  arvore["localAttachments"] = Json::array();
+  arvore["localStatus"] = nullptr;
+  arvore.erase("unavailable");
+  if (auto feito = gravarMensagem(conexao, arvore); !feito) return falha(feito.error());
+  return true;
 }
 
 // Steps 10 to 13, inside the caller's transaction.
-Resultado<Json> mesclar(Conexao& conexao, Json& documento) {
-  if (auto feito = gravarUsuarios(conexao, listaOuVazia(documento, "users")); !feito) return falha(feito.error());
+Resultado<Json> mesclar(Conexao& conexao, const DocumentoDoHistorico& documento) {
+  if (auto feito = gravarUsuarios(conexao, documento.usuarios); !feito) return falha(feito.error());
 
-  const Json conversas = listaOuVazia(documento, "conversations");
   Json novas = Json::array();
   std::set<std::string> vistas;
-  for (const auto& conversa : conversas) {
+  for (const auto& conversa : documento.conversas) {
     const auto id = campoTexto(conversa, "id");
     if (!id || vistas.contains(*id)) continue;
     auto linha = buscarConversa(conexao, *id);
@@ -128,26 +214,13 @@ Resultado<Json> mesclar(Conexao& conexao, Json& documento) {
   if (auto feito = gravarListaDeConversas(conexao, novas); !feito) return falha(feito.error());
 
   std::int64_t mensagens = 0;
-  for (auto& copia : documento.at("messages")) {
-    const auto id = campoInteiro(copia, "id");
-    if (!id) continue;
-    auto existente = buscarMensagem(conexao, "id", *id);
-    if (!existente) return falha(existente.error());
-    if (*existente && !campoLigado(**existente, "unavailable")) continue;
-    if (*existente) {
-      copia["key"] = campoTexto(**existente, "key").value_or("");
-    } else if (campoTexto(copia, "key").value_or("").empty()) {
-      // Without its own key every such record would land on the empty key and replace the one before.
-      copia["key"] = chaveDaMensagem(copia);
-    }
-    copia["localAttachments"] = Json::array();
-    copia["localStatus"] = nullptr;
-    copia.erase("unavailable");
-    if (auto feito = gravarMensagem(conexao, copia); !feito) return falha(feito.error());
-    ++mensagens;
+  for (const std::string_view texto : documento.mensagens) {
+    auto gravada = mesclarMensagem(conexao, texto);
+    if (!gravada) return falha(gravada.error());
+    if (*gravada) ++mensagens;
   }
 
-  for (const auto& conversa : conversas) {
+  for (const auto& conversa : documento.conversas) {
     const auto id = campoTexto(conversa, "id");
     if (!id) continue;
     auto ultima = ultimaVisivel(conexao, *id);
@@ -171,7 +244,7 @@ std::string novaChave() {
   return texto;
 }
 
-Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaChave) {
+Resultado<DocumentoDoHistorico> abrirArquivo(std::string_view arquivo, std::string_view textoDaChave) {
   iniciarSodium();
   Resultado<std::string> claro = falha(textoArquivoInvalido);
   {
@@ -184,20 +257,12 @@ Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view textoDaC
   if (!claro) return falha(claro.error());
   auto inflado = inflar(*claro);
   if (!inflado) return falha(inflado.error());
-  Json documento = lerJsonRaso(*inflado);
-  if (documento.is_discarded()) return falha(textoCorrompido);
-  const auto app = documento.is_object() ? documento.find("app") : documento.end();
-  const auto versao = documento.is_object() ? documento.find("v") : documento.end();
-  const auto mensagens = documento.is_object() ? documento.find("messages") : documento.end();
-  if (app == documento.end() || *app != "dovuro-zezirezov" || versao == documento.end() ||
-      !versao->is_number_integer() || *versao != 1 || mensagens == documento.end() || !mensagens->is_array())
-    return falha(textoFormato);
-  return documento;
+  return lerDocumento(std::move(*inflado));
 }
 
-Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::string& eu) {
+Resultado<Json> mesclarDocumento(Estado& estado, const DocumentoDoHistorico& documento, const std::string& eu) {
   return estado.comBancoDaConta(eu, [&](Conexao& conexao) -> Resultado<Json> {
-    if (campoTexto(documento, "userId") != eu) return falha(textoOutraConta);
+    if (documento.usuario != eu) return falha(textoOutraConta);
     return emTransacao(conexao, [&] { return mesclar(conexao, documento); });
   });
 }
@@ -205,7 +270,7 @@ Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::stri
 Resultado<Json> importarBytes(Estado& estado, std::string_view arquivo, std::string_view chave, const std::string& eu) {
   auto documento = abrirArquivo(arquivo, chave);
   if (!documento) return falha(documento.error());
-  return mesclarDocumento(estado, std::move(*documento), eu);
+  return mesclarDocumento(estado, *documento, eu);
 }
 
 Resultado<Json> novaChaveHistorico(Contexto&, const Chamada&) { return novaChave(); }

@@ -4,8 +4,11 @@
 //
 // Archive: "TMB1", a 24-byte nonce, then XChaCha20-Poly1305 ciphertext with its 16-byte tag (empty associated data)
 // over a gzip stream of one JSON document {app, v, userId, messages, conversations?, users?}.
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/comando.hpp"
 #include "net/cliente_http.hpp"
@@ -15,13 +18,22 @@ namespace dz::store {
 /// 32 random bytes as URL-safe base64 without padding (43 characters).
 std::string novaChave();
 
-/// Checks the key and the archive, decrypts, inflates and parses it, and checks the document. The key is wiped
-/// before this returns. Answers the document.
-Resultado<Json> abrirArquivo(std::string_view arquivo, std::string_view chave);
+/// A checked archive document. Its messages stay JSON text until the merge: most are written to the store as they
+/// came, with a few members set, so parsing each into a tree and writing it out again would be wasted work.
+struct DocumentoDoHistorico {
+  std::unique_ptr<const std::string> texto;  // the whole document; `mensagens` point into it
+  std::optional<std::string> usuario;        // "userId", when a text
+  Json usuarios = Json::array();             // "users", when a list
+  Json conversas = Json::array();            // "conversations", when a list
+  std::vector<std::string_view> mensagens;   // the elements of "messages"
+};
 
-/// Merges a checked document into the open store in one transaction, under `banco`; the document's records are
-/// consumed. Answers {mensagens, conversas}.
-Resultado<Json> mesclarDocumento(Estado& estado, Json documento, const std::string& eu);
+/// Checks the key and the archive, decrypts, inflates and reads it, and checks the document. The key is wiped
+/// before this returns.
+Resultado<DocumentoDoHistorico> abrirArquivo(std::string_view arquivo, std::string_view chave);
+
+/// Merges a checked document into the open store in one transaction, under `banco`. Answers {mensagens, conversas}.
+Resultado<Json> mesclarDocumento(Estado& estado, const DocumentoDoHistorico& documento, const std::string& eu);
 
 /// Steps 2 to 14 of the import, on bytes already downloaded: key and archive checks, decryption, inflation, the
 /// document checks, then the one-transaction merge into the open store under `banco`. Answers {mensagens, conversas}.

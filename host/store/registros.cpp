@@ -183,6 +183,11 @@ Json montarMensagem(const Json& m, const Json* e) {
 
 Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
                                const std::optional<std::string>& chaveAnterior) {
+  return gravarTextoDaMensagem(conexao, registro, compacto(registro), chaveAnterior);
+}
+
+Resultado<void> gravarTextoDaMensagem(Conexao& conexao, const Json& registro, const std::string& texto,
+                                      const std::optional<std::string>& chaveAnterior) {
   const std::string_view chave = campoTrecho(registro, "key").value_or("");
   if (chaveAnterior && *chaveAnterior != chave) {
     if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {*chaveAnterior}); !feito) return feito;
@@ -203,7 +208,7 @@ Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
        campoTrecho(registro, "type").value_or("TEXT"), campoTrecho(registro, "content"), criada.value_or(""),
        campoTrecho(registro, "updatedAt").value_or(criada.value_or("")), campoTrecho(registro, "deletedAt"),
        campoTrecho(registro, "localStatus"), campoLigado(registro, "hidden") ? 1 : 0,
-       campoLigado(registro, "isFavorite") ? 1 : 0, compacto(registro)});
+       campoLigado(registro, "isFavorite") ? 1 : 0, texto});
 }
 
 Json lerMensagem(const Sentenca& linha, int primeira) {

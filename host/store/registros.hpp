@@ -55,6 +55,10 @@ Json montarMensagem(const Json& m, const Json* e);
 /// first (a local row replaced by its server copy under another key).
 Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
                                const std::optional<std::string>& chaveAnterior = std::nullopt);
+/// `gravarMensagem` of a record already written as JSON `texto`; `registro` need hold only the record's scalar
+/// top-level members, which are all the row's columns read.
+Resultado<void> gravarTextoDaMensagem(Conexao& conexao, const Json& registro, const std::string& texto,
+                                      const std::optional<std::string>& chaveAnterior = std::nullopt);
 /// The record of a row selected with DZ_COLUNAS_DA_MENSAGEM starting at column `primeira`.
 Json lerMensagem(const Sentenca& linha, int primeira = 0);
 /// The record of the message row whose `coluna` ("key" or "id") equals `valor`; none when no row has it.

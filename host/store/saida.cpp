@@ -5,6 +5,7 @@
 #include "store/argumentos.hpp"
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"
+#include "store/sql_das_consultas.hpp"
 
 namespace dz::store {
 
@@ -37,16 +38,18 @@ Resultado<Json> listaDeMensagens(Sentenca& consulta) {
 }  // namespace
 
 Resultado<std::optional<Json>> ultimaVisivel(Conexao& conexao, const std::string& conversa) {
-  auto consulta = conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM
-                                   " FROM messages WHERE conversation_id = ?1 AND hidden = 0\n"
-                                   "ORDER BY CASE WHEN id IS NULL THEN 0 ELSE 1 END ASC, id DESC, created_at DESC "
-                                   "LIMIT 1",
-                                   {conversa});
-  if (!consulta) return falha(consulta.error());
-  auto achou = consulta->proxima();
-  if (!achou) return falha(achou.error());
-  if (!*achou) return std::optional<Json>();
-  return std::optional<Json>(lerMensagem(*consulta));
+  // Two queries, each walking the conversation's index, rather than one that sorts all its messages: unsent rows
+  // (the newest created first), then the highest id.
+  auto primeira = [&](Resultado<Sentenca> consulta) -> Resultado<std::optional<Json>> {
+    if (!consulta) return falha(consulta.error());
+    auto achou = consulta->proxima();
+    if (!achou) return falha(achou.error());
+    if (!*achou) return std::optional<Json>();
+    return std::optional<Json>(lerMensagem(*consulta));
+  };
+  auto semId = primeira(conexao.preparar(sql::semIdMaisNova, {conversa}));
+  if (!semId || *semId) return semId;
+  return primeira(conexao.preparar(sql::paginaMaisNova, {conversa, 1}));
 }
 
 Resultado<void> recalcularUltima(Conexao& conexao, const std::string& conversa) {

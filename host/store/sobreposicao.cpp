@@ -86,21 +86,31 @@ bool valorValido(sj::value valor) {
   return false;
 }
 
-// Walks the members of `texto` when it is exactly one valid object whose top-level keys carry no escapes, handing
-// each to `visitar(chave, inicio, valor)`: the key between its quotes and where the member starts in `texto` (its
-// key's opening quote). False when the text is anything else or `visitar` answers false.
-template <class Visitar>
-bool percorrer(std::string_view texto, Visitar&& visitar) {
+// Hands `ler(documento, base)` the on-demand document of `texto` and where its copy starts; the answer is false when
+// the text does not start a document or `ler` answers false, and unless nothing but white space follows what `ler`
+// read.
+template <class Ler>
+bool iterar(std::string_view texto, Ler&& ler) {
   // simdjson reads a little past the end of its input; the copy gives it that room.
   thread_local std::string copia;
+  copia.reserve(texto.size() + simdjson::SIMDJSON_PADDING);  // so the padding does not move a large text again
   copia.assign(texto);
   copia.resize(texto.size() + simdjson::SIMDJSON_PADDING, '\0');
   thread_local sj::parser leitor;
   sj::document documento;
   if (leitor.iterate(copia.data(), texto.size(), copia.size()).get(documento)) return false;
+  if (!ler(documento, static_cast<const char*>(copia.data()))) return false;
+  return documento.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+// Walks the members of the object in `documento` when its top-level keys carry no escapes, handing each to
+// `visitar(chave, inicio, valor)`: the key between its quotes and where the member starts in `texto` (its key's
+// opening quote); `base` is where the parser's copy of `texto` starts. False when the document is not an object or
+// `visitar` answers false.
+template <class Visitar>
+bool percorrerObjeto(std::string_view texto, sj::document& documento, const char* base, Visitar& visitar) {
   sj::object objeto;
   if (documento.get_object().get(objeto)) return false;
-  const char* base = copia.data();
   for (auto campo : objeto) {
     sj::field membro;
     if (std::move(campo).get(membro)) return false;
@@ -113,8 +123,15 @@ bool percorrer(std::string_view texto, Visitar&& visitar) {
     const std::string_view nome(texto.data() + (chave - base), static_cast<std::size_t>(fimDaChave - chave));
     if (!visitar(nome, texto.data() + (chave - 1 - base), membro.value())) return false;
   }
-  // Past the object's end there must be nothing but white space.
-  return documento.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  return true;
+}
+
+// percorrerObjeto over `texto` when it is exactly one valid object.
+template <class Visitar>
+bool percorrer(std::string_view texto, Visitar&& visitar) {
+  return iterar(texto, [&](sj::document& documento, const char* base) {
+    return percorrerObjeto(texto, documento, base, visitar);
+  });
 }
 
 // A scalar as the parsed tree holds it; false for containers and anything invalid.
@@ -211,6 +228,7 @@ bool sobreporCampos(std::string_view texto, std::span<const CampoJson> campos, s
     saida.append(lista[i].inicio, fimDoMembro(texto, lista, i));
   }
   for (const auto& campo : campos) {
+    if (campo.valor.empty()) continue;
     separar();
     saida.push_back('"');
     saida.append(campo.nome);
@@ -230,6 +248,51 @@ bool lerCamposDeTopo(std::string_view texto, std::span<const std::string_view> n
   });
   if (!valido) return false;
   saida = std::move(lidos);
+  return true;
+}
+
+}  // namespace dz::store
+
+namespace dz::store {
+
+bool lerMembros(std::string_view texto, std::vector<CampoJson>& saida) {
+  std::vector<Membro> lista;
+  const bool valido = percorrer(texto, [&](std::string_view chave, const char* inicio, sj::value valor) {
+    lista.push_back({chave, inicio});
+    return valorValido(valor);
+  });
+  if (!valido) return false;
+  for (std::size_t i = 0; i < lista.size(); ++i) {
+    // The key has no escapes, so its closing quote is the first one after the opening quote.
+    const char* valor = lista[i].inicio + 1 + lista[i].chave.size() + 1;
+    while (espaco(*valor) || *valor == ':') ++valor;
+    const char* fim = fimDoMembro(texto, lista, i);
+    saida.push_back({lista[i].chave, std::string_view(valor, static_cast<std::size_t>(fim - valor))});
+  }
+  return true;
+}
+
+bool lerElementos(std::string_view texto, std::vector<std::string_view>& saida) {
+  std::vector<const char*> inicios;
+  const bool valido = iterar(texto, [&](sj::document& documento, const char* base) {
+    sj::array lista;
+    if (documento.get_array().get(lista)) return false;
+    for (auto elemento : lista) {
+      sj::value item;
+      if (std::move(elemento).get(item)) return false;
+      inicios.push_back(texto.data() + (item.raw_json_token().data() - base));
+      if (!valorValido(item)) return false;
+    }
+    return true;
+  });
+  if (!valido) return false;
+  for (std::size_t i = 0; i < inicios.size(); ++i) {
+    const char* fim = i + 1 < inicios.size() ? inicios[i + 1] : texto.data() + texto.rfind(']');
+    while (espaco(fim[-1])) --fim;
+    if (i + 1 < inicios.size() && fim[-1] == ',') --fim;
+    while (espaco(fim[-1])) --fim;
+    saida.emplace_back(inicios[i], static_cast<std::size_t>(fim - inicios[i]));
+  }
   return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The read commands' statements whose query plans the figures depend on, shared with the tests that check those
+// The statements whose query plans the figures depend on, shared with the tests that check those
 // plans, so the tests see what runs.
 #include "store/registros.hpp"
 
@@ -13,6 +13,10 @@ inline constexpr const char* paginaAntesDe =
 inline constexpr const char* paginaMaisNova =
     "SELECT " DZ_COLUNAS_DA_MENSAGEM
     " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NOT NULL ORDER BY id DESC LIMIT ?2";
+/// ?1 conversation: its newest unsent row.
+inline constexpr const char* semIdMaisNova =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM
+    " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL ORDER BY created_at DESC LIMIT 1";
 /// ?1 conversation: its unsent rows.
 inline constexpr const char* semId =
     "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id IS NULL";

@@ -224,6 +224,53 @@ TEST_F(HistoricoTest, ImportFillsGapsRepairsUnavailableMessagesAndNeverOverwrite
   EXPECT_EQ(valor("SELECT last_message_key FROM conversations WHERE id = 'c2'"), "u3:c5");
 }
 
+TEST_F(HistoricoTest, ArchiveTextTheFastReaderCannotVouchForIsReadAsAParsedTreeReadsIt) {
+  // Records are written to the store as they came unless their text is odd; either way a row must read back as the
+  // record the parsed document holds. Top-level names written with escapes, a record with a repeated key, a column
+  // field that is a list, a repeated "messages" (the last counts) and text escapes.
+  const std::string texto =
+      R"({"\u0061pp":"dovuro-zezirezov","v":1,"userId":"eu","messages":[{"id":99}],)"
+      R"("m\u0065ssages":[)"
+      R"({"id":1,"conversationId":"c1","senderId":"u2","clientMessageId":"k1","content":"a","content":"b"},)"
+      R"({"id":2,"conversationId":"c1","senderId":"u2","clientMessageId":"k2","content":["x"]},)"
+      R"({"id":3,"conversationId":"c1","senderId":"u2","clientMessageId":"k3","content":"\u00e9\"\n",)"
+      R"("unavailable":true,"localStatus":"PENDING","meta":{"a":[1,{"b":null}]}}]})";
+  const std::string comoArvore = cifrar(gzip(texto), chave);
+  EXPECT_EQ(importar(comoArvore), Resultado<Json>(Json{{"mensagens", 3}, {"conversas", 0}}));
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM messages WHERE id = 99"), "0");
+  EXPECT_EQ(valor("SELECT content || ' ' || json_extract(data, '$.content') FROM messages WHERE id = 1"), "b b");
+  EXPECT_EQ(valor("SELECT IFNULL(content, 'nulo') || ' ' || json_extract(data, '$.content') FROM messages "
+                  "WHERE id = 2"),
+            R"(nulo ["x"])");
+
+  // The plain document, with the keys written plainly: the same rows as the tree gives.
+  const std::string simples = cifrar(gzip(R"({"app":"dovuro-zezirezov","v":1,"userId":"eu","messages":[)"
+                                          R"({"id":3,"conversationId":"c1","senderId":"u2","clientMessageId":"k3",)"
+                                          R"("content":"\u00e9\"\n","unavailable":true,"localStatus":"PENDING",)"
+                                          R"("meta":{"a":[1,{"b":null}]}}]})"),
+                                     chave);
+  const auto linha3 = [&] {
+    return valor(
+        "SELECT key || ' ' || content || ' ' || IFNULL(local_status, 'nulo') || ' ' || json(data) "
+        "FROM messages WHERE id = 3");
+  };
+  const std::string daArvore = linha3();
+  ASSERT_TRUE(estado.comBanco([](store::Conexao& c) { return c.executar("DELETE FROM messages"); }));
+  EXPECT_EQ(importar(simples), Resultado<Json>(Json{{"mensagens", 1}, {"conversas", 0}}));
+  const std::string doTexto = linha3();
+  EXPECT_EQ(Json::parse(doTexto.substr(doTexto.find('{'))), Json::parse(daArvore.substr(daArvore.find('{'))));
+  EXPECT_EQ(doTexto.substr(0, doTexto.find('{')), "u2:k3 \u00e9\"\n nulo ");
+  EXPECT_EQ(Json::parse(doTexto.substr(doTexto.find('{'))), (Json{{"id", 3},
+                                                                  {"conversationId", "c1"},
+                                                                  {"senderId", "u2"},
+                                                                  {"clientMessageId", "k3"},
+                                                                  {"content", "é\"\n"},
+                                                                  {"meta", {{"a", {1, {{"b", nullptr}}}}}},
+                                                                  {"key", "u2:k3"},
+                                                                  {"localAttachments", Json::array()},
+                                                                  {"localStatus", nullptr}}));
+}
+
 TEST_F(HistoricoTest, ADatabaseFailureRollsTheWholeImportBack) {
   ASSERT_TRUE(estado.comBanco([](store::Conexao& c) {
     return c.executar(

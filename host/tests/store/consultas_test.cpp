@@ -82,17 +82,22 @@ TEST_F(Consultas, TheFirstPageAddsEveryUnsentRowAfterTheServerMessages) {
 
 TEST_F(Consultas, PagingAndTheRecentSearchRunOnTheirIndexes) {
   // The index names only: the rest of a plan's text changes between SQLite versions.
-  const std::vector<std::pair<const char*, const char*>> casos{
-      {store::sql::paginaMaisNova, "idx_msg_conv_id"},
-      {store::sql::paginaAntesDe, "idx_msg_conv_id"},
-      {store::sql::semId, "idx_msg_conv_id"},
-      {store::sql::buscaCurta, "sqlite_autoindex_messages"},
-      {store::sql::buscaRecente, "sqlite_autoindex_messages"},
+  const struct {
+    const char* consulta;
+    const char* indice;
+    bool ordena;  // only a conversation's unsent rows, which are few, may be sorted
+  } casos[] = {
+      {store::sql::paginaMaisNova, "idx_msg_conv_id", false},
+      {store::sql::paginaAntesDe, "idx_msg_conv_id", false},
+      {store::sql::semId, "idx_msg_conv_id", false},
+      {store::sql::semIdMaisNova, "idx_msg_conv_id", true},
+      {store::sql::buscaCurta, "sqlite_autoindex_messages", false},
+      {store::sql::buscaRecente, "sqlite_autoindex_messages", false},
   };
-  for (const auto& [consulta, indice] : casos) {
+  for (const auto& [consulta, indice, ordena] : casos) {
     const std::string detalhe = planoDe(consulta);
     EXPECT_NE(detalhe.find(indice), std::string::npos) << consulta << "\n" << detalhe;
-    EXPECT_EQ(detalhe.find("TEMP B-TREE"), std::string::npos) << "no sort step: " << detalhe;
+    EXPECT_EQ(detalhe.find("TEMP B-TREE") != std::string::npos, ordena) << "sort step: " << detalhe;
   }
 }
 

@@ -11,9 +11,12 @@ namespace {
 
 using store::CampoJson;
 using store::lerCamposDeTopo;
+using store::lerElementos;
+using store::lerMembros;
 using store::sobreporCampos;
 
-const CampoJson campos[] = {{"isPinned", "true"}, {"unreadCount", "3"}, {"lastLocal", R"({"id":1})"}};
+const CampoJson campos[] = {
+    {"isPinned", "true"}, {"unreadCount", "3"}, {"lastLocal", R"({"id":1})"}, {"unavailable", ""}};
 
 TEST(Sobreposicao, ValidObjectsGiveWhatTheParsedTreeGives) {
   for (const std::string texto : {
@@ -23,6 +26,8 @@ TEST(Sobreposicao, ValidObjectsGiveWhatTheParsedTreeGives) {
            R"({"s":"\u00e9\"}\\","t":"ção 😀","u":"\ud83d\ude00","v":"/\b\f\n\r\t"})",
            "{\n\t\"n\" : -0.5e+3 , \"m\":[ 0 , 1E2 , -7, 123456789012345678901234567890 ] }",
            R"({"lastLocal":{"isPinned":true},"deep":[[[[[[[[[[1]]]]]]]]]]})",
+           R"({"unavailable":true,"a":1})",
+           R"({"a":1, "unavailable" : {"b":[]} })",
            R"({"b":true,"f":false,"z":null,"o":{"isPinned":1}})",
        }) {
     std::string saida = "prefixo";
@@ -35,6 +40,7 @@ TEST(Sobreposicao, ValidObjectsGiveWhatTheParsedTreeGives) {
     esperado["isPinned"] = true;
     esperado["unreadCount"] = 3;
     esperado["lastLocal"] = Json{{"id", 1}};
+    esperado.erase("unavailable");
     EXPECT_EQ(*lido, esperado) << texto;
   }
 }
@@ -121,6 +127,43 @@ TEST(Sobreposicao, PickedMembersAreWhatTheParsedTreeHoldsAndOddOnesAreLeftToIt) 
     Json lido = "antes";
     EXPECT_FALSE(lerCamposDeTopo(texto, nomes, lido)) << texto;
     EXPECT_EQ(lido, "antes") << texto;
+  }
+}
+
+TEST(Sobreposicao, MembersAndElementsAreHandedOverAsTheTextsOfWhatTheParsedTreeHolds) {
+  for (const std::string texto : {
+           R"({})",
+           R"( { "a" : 1 , "b":[1, {"c":"\u00e9"}] ,"a":"x"} )",
+           "{\n\"s\":\"ção\",\t\"n\":-0.5e+3,\"z\":null,\"o\":{\"p\":[[],{}]}\n}",
+       }) {
+    std::vector<CampoJson> membros{{"antes", "1"}};
+    ASSERT_TRUE(lerMembros(texto, membros)) << texto;
+    Json lido = Json::object();
+    for (std::size_t i = 1; i < membros.size(); ++i) lido[std::string(membros[i].nome)] = Json::parse(membros[i].valor);
+    EXPECT_EQ(lido, Json::parse(texto)) << "a repeated key counts last, as in the tree: " << texto;
+  }
+  for (const std::string texto : {
+           R"([])",
+           R"( [ 1 , "x" ,{"a":[2, 3]},[] ,null] )",
+           "[\n\"\\u00e9\",\t{\"a\":1,\"a\":2}\n]",
+       }) {
+    std::vector<std::string_view> elementos{"antes"};
+    ASSERT_TRUE(lerElementos(texto, elementos)) << texto;
+    Json lido = Json::array();
+    for (std::size_t i = 1; i < elementos.size(); ++i) lido.push_back(Json::parse(elementos[i]));
+    EXPECT_EQ(lido, Json::parse(texto)) << texto;
+  }
+
+  for (const std::string texto : {"", "[]", "1", R"({"a":1,})", R"({"a":[1 2]})", R"({"a":1}x)", R"({"\u0061":1})",
+                                  "{\"a\":\"\n\"}", "{\"a\":\"\xff\"}", R"({"a":1e400})"}) {
+    std::vector<CampoJson> membros;
+    EXPECT_FALSE(lerMembros(texto, membros)) << texto;
+    EXPECT_TRUE(membros.empty()) << texto;
+  }
+  for (const std::string texto : {"", "{}", "[1,]", "[1 2]", "[1]x", "[[1]", R"([{"a":tru}])", "[\"\n\"]", "[1e400]"}) {
+    std::vector<std::string_view> elementos;
+    EXPECT_FALSE(lerElementos(texto, elementos)) << texto;
+    EXPECT_TRUE(elementos.empty()) << texto;
   }
 }
 
