@@ -99,9 +99,9 @@ class Conexao {
   /// SQLite's text for the connection's last error.
   std::string ultimoErro() const;
 
-  /// The copy of each user this connection last wrote (its compact text, by user id), so a copy already applied is
-  /// not written again. Forgotten whenever a transaction rolls back, since the writes it remembers may be gone.
-  std::unordered_map<std::string, std::string>& usuariosGravados() { return usuariosGravados_; }
+  /// The copy of each user this connection last wrote, by user id, so a copy already applied is not written again.
+  /// Forgotten whenever a transaction rolls back, since the writes it remembers may be gone.
+  auto& usuariosGravados() { return usuariosGravados_; }
 
  private:
   struct Preparada {
@@ -116,7 +116,7 @@ class Conexao {
 
   sqlite3* handle_;
   std::unordered_map<std::string, Preparada, Hash, std::equal_to<>> cache_;
-  std::unordered_map<std::string, std::string> usuariosGravados_;
+  std::unordered_map<std::string, Json, Hash, std::equal_to<>> usuariosGravados_;
 };
 
 /// A write transaction: "BEGIN IMMEDIATE" on start, "COMMIT" on `confirmar`, "ROLLBACK" when dropped unconfirmed

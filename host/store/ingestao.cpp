@@ -72,7 +72,7 @@ std::string textoOuVazio(const Json& registro, std::string_view nome) {
 
 Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const Json& mensagens) {
   std::vector<ItemDeIngestao> itens;
-  Json remetentes = Json::array();
+  std::vector<const Json*> remetentes;
   static const Json semCampos = Json::object();
   const Json& lista = mensagens.is_array() ? mensagens : Json::array();
   itens.reserve(lista.size());
@@ -80,7 +80,17 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
   for (const Json& entrada : lista) {
     const Json& m = entrada.is_object() ? entrada : semCampos;
     if (const Json* remetente = campo(m, "sender"); remetente && campo(*remetente, "id")) {
-      remetentes.push_back(*remetente);
+      remetentes.push_back(remetente);
+    }
+
+    // Most of what a sync brings is new to the store. One insert that refuses a known key or id tells it apart;
+    // only what it refuses is looked up and merged.
+    Json nova = montarMensagem(m, nullptr);
+    auto inserida = inserirMensagemNova(conexao, nova, compacto(nova));
+    if (!inserida) return falha(inserida.error());
+    if (*inserida) {
+      itens.push_back({std::move(nova), true, true});
+      continue;
     }
 
     std::optional<Achada> porId;
@@ -92,13 +102,8 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
     auto porChave = acharPor(conexao, false, chaveDaMensagem(m));
     if (!porChave) return falha(porChave.error());
 
-    if (!porId && !*porChave) {
-      Json r = montarMensagem(m, nullptr);
-      if (auto feito = gravarMensagem(conexao, r); !feito) return falha(feito.error());
-      itens.push_back({std::move(r), true, true});
-      continue;
-    }
-
+    // The insert was refused for a row with this key or id, so one of them is found.
+    if (!porId && !*porChave) return falha("Mensagem recusada pelo banco local sem linha que a explique");
     const Achada& achada = porId ? *porId : **porChave;
     const Json& e = achada.registro;
     std::optional<std::string> chaveVelha;
@@ -138,36 +143,36 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
     itens.push_back({std::move(r), false, true});
   }
 
-  if (auto feito = gravarUsuarios(conexao, remetentes); !feito) return falha(feito.error());
+  for (const Json* remetente : remetentes) {
+    if (auto feito = gravarUsuario(conexao, *remetente); !feito) return falha(feito.error());
+  }
   return itens;
 }
 
 namespace {
 
-// What decides whether a message takes a conversation's latest slot, kept for the message that holds it: unknown
-// (not looked up yet), none (no row has the key) or the message's order fields.
-using OrdemDaUltima = std::optional<std::optional<Json>>;
+// What decides whether a message takes a conversation's latest slot, kept for the message that holds it: not looked
+// up yet, none (no row has the key), or its order fields, read from its row or pointing at the caller's record of it.
+struct OrdemDaUltima {
+  bool conhecida = false;
+  std::optional<Json> lida;
+  const Json* registro = nullptr;
+  const Json* atual() const { return registro ? registro : (lida ? &*lida : nullptr); }
+};
 
-Json soOrdem(const Json& registro) {
-  Json ordem = Json::object();
-  for (const char* nome : {"id", "createdAt", "key"}) {
-    if (registro.is_object() && registro.contains(nome)) ordem[nome] = registro[nome];
-  }
-  return ordem;
-}
-
-// tocarConversa without the write: moves `conversa` in memory.
+// tocarConversa without the write: moves `conversa` in memory. `registro` must outlive `ordemDaUltima`'s use.
 Resultado<void> tocarEmMemoria(Conexao& conexao, LinhaDeConversa& conversa, OrdemDaUltima& ordemDaUltima,
                                const Json& registro, bool contarComoNaoLida) {
-  const auto chave = campoTexto(registro, "key");
+  const auto chave = campoTrecho(registro, "key");
   bool ultima = true;
-  if (conversa.ultimaChave && conversa.ultimaChave != chave) {
-    if (!ordemDaUltima) {
+  if (conversa.ultimaChave && (!chave || *conversa.ultimaChave != *chave)) {
+    if (!ordemDaUltima.conhecida) {
       auto atual = buscarOrdemDaMensagem(conexao, *conversa.ultimaChave);
       if (!atual) return falha(atual.error());
-      ordemDaUltima = std::move(*atual);
+      ordemDaUltima = {.conhecida = true, .lida = std::move(*atual)};
     }
-    ultima = !*ordemDaUltima || compararMensagens(**ordemDaUltima, registro) <= 0;
+    const Json* atual = ordemDaUltima.atual();
+    ultima = !atual || compararMensagens(*atual, registro) <= 0;
   }
 
   Json& dados = conversa.registro;
@@ -176,11 +181,16 @@ Resultado<void> tocarEmMemoria(Conexao& conexao, LinhaDeConversa& conversa, Orde
     definir(dados, "unreadCount", conversa.naoLidas);
   }
   if (ultima) {
-    conversa.ultimaChave = chave;
-    conversa.ultimaAtividade = std::max(textoOuVazio(registro, "createdAt"), conversa.ultimaAtividade);
-    ordemDaUltima = std::optional<Json>(soOrdem(registro));
+    conversa.ultimaChave = chave ? std::optional<std::string>(*chave) : std::nullopt;
+    if (const auto criada = campoTrecho(registro, "createdAt").value_or(""); criada > conversa.ultimaAtividade) {
+      conversa.ultimaAtividade = criada;
+    }
+    ordemDaUltima = {.conhecida = true, .registro = &registro};
   }
-  definir(dados, "updatedAt", std::max(textoOuVazio(dados, "updatedAt"), textoOuVazio(registro, "updatedAt")));
+  const auto atualizada = campoTrecho(registro, "updatedAt").value_or("");
+  if (const auto guardada = campoTrecho(dados, "updatedAt"); !guardada || atualizada > *guardada) {
+    definir(dados, "updatedAt", std::string(atualizada));
+  }
   return {};
 }
 
@@ -274,34 +284,32 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
     auto itens = guardarMensagens(conexao, mensagens);
     if (!itens) return falha(itens.error());
 
-    std::set<std::string> conversas;
     std::set<std::string> faltando;
-    std::map<std::string, std::int64_t> entregar;
-    std::map<std::string, ConversaDoLote> lote;
+    std::map<std::string, std::int64_t, std::less<>> entregar;
+    std::map<std::string, ConversaDoLote, std::less<>> lote;  // every conversation a changed record belongs to
     Json novas = Json::array();
     for (const auto& item : *itens) {
       if (!item.mudou) continue;
       const Json& r = item.registro;
-      const std::string conversa = textoOuVazio(r, "conversationId");
-      conversas.insert(conversa);
-      const bool minha = campoTexto(r, "senderId") == eu;
+      const std::string_view conversa = campoTrecho(r, "conversationId").value_or("");
+      const bool minha = campoTrecho(r, "senderId") == eu;
 
-      auto [posicao, primeira] = lote.try_emplace(conversa);
-      ConversaDoLote& doLote = posicao->second;
-      if (primeira) {
+      auto posicao = lote.find(conversa);
+      if (posicao == lote.end()) {
         auto linha = buscarConversa(conexao, conversa);
         if (!linha) return falha(linha.error());
-        doLote.linha = std::move(*linha);
+        posicao = lote.emplace(std::string(conversa), ConversaDoLote{.linha = std::move(*linha)}).first;
       }
+      ConversaDoLote& doLote = posicao->second;
       if (!doLote.linha) {
-        faltando.insert(conversa);
+        faltando.emplace(conversa);
         continue;
       }
       if (fonte == "page") continue;
       LinhaDeConversa& linha = *doLote.linha;
 
       const bool apagada = campo(r, "deletedAt") != nullptr;
-      const bool sistema = campoTexto(r, "type") == "SYSTEM";
+      const bool sistema = campoTrecho(r, "type") == "SYSTEM";
       const bool aberta_ = aberta == conversa;
       const auto id = campoInteiro(r, "id");
       const bool silenciada = linha.silenciada;
@@ -320,8 +328,11 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
 
       if (item.nova && !minha) {
         if (id) {
-          auto [par, inserido] = entregar.emplace(conversa, *id);
-          if (!inserido) par->second = std::max(par->second, *id);
+          auto par = entregar.find(conversa);
+          if (par == entregar.end())
+            entregar.emplace(std::string(conversa), *id);
+          else
+            par->second = std::max(par->second, *id);
         }
         if (fonte == "socket" && !sistema && !apagada && !silenciada) novas.push_back(r);
       }
@@ -334,6 +345,8 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
       }
     }
 
+    Json conversas = Json::array();
+    for (const auto& [id, doLote] : lote) conversas.push_back(id);
     Json pares = Json::array();
     for (const auto& [conversa, id] : entregar) pares.push_back(Json::array({conversa, id}));
     return Json{{"conversas", conversas}, {"entregar", pares}, {"faltando", faltando}, {"novas", novas}};

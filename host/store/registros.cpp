@@ -186,30 +186,52 @@ Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
   return gravarTextoDaMensagem(conexao, registro, compacto(registro), chaveAnterior);
 }
 
-Resultado<void> gravarTextoDaMensagem(Conexao& conexao, const Json& registro, const std::string& texto,
-                                      const std::optional<std::string>& chaveAnterior) {
-  const std::string_view chave = campoTrecho(registro, "key").value_or("");
-  if (chaveAnterior && *chaveAnterior != chave) {
-    if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {*chaveAnterior}); !feito) return feito;
-  }
+namespace {
+
+#define DZ_INSERIR_MENSAGEM                                                                                  \
+  "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, " \
+  "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "                            \
+  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+
+// Runs `sql`, an insert of DZ_INSERIR_MENSAGEM's columns, with the row of `registro` written as `texto`.
+Resultado<void> inserirLinha(Conexao& conexao, const char* sql, const Json& registro, const std::string& texto) {
   const auto criada = campoTrecho(registro, "createdAt");
   return conexao.executar(
-      "INSERT INTO messages (key, id, public_id, client_message_id, conversation_id, sender_id, type, content, "
-      "created_at, updated_at, deleted_at, local_status, hidden, is_favorite, data) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
-      "ON CONFLICT(key) DO UPDATE SET id = excluded.id, public_id = excluded.public_id, "
-      "client_message_id = excluded.client_message_id, conversation_id = excluded.conversation_id, "
-      "sender_id = excluded.sender_id, type = excluded.type, content = excluded.content, "
-      "created_at = excluded.created_at, updated_at = excluded.updated_at, deleted_at = excluded.deleted_at, "
-      "local_status = excluded.local_status, hidden = excluded.hidden, is_favorite = excluded.is_favorite, "
-      "data = excluded.data",
-      {chave, campoInteiro(registro, "id"), campoTrecho(registro, "publicId"), campoTrecho(registro, "clientMessageId"),
-       campoTrecho(registro, "conversationId").value_or(""), campoTrecho(registro, "senderId").value_or(""),
-       campoTrecho(registro, "type").value_or("TEXT"), campoTrecho(registro, "content"), criada.value_or(""),
-       campoTrecho(registro, "updatedAt").value_or(criada.value_or("")), campoTrecho(registro, "deletedAt"),
-       campoTrecho(registro, "localStatus"), campoLigado(registro, "hidden") ? 1 : 0,
-       campoLigado(registro, "isFavorite") ? 1 : 0, texto});
+      sql, {campoTrecho(registro, "key").value_or(""), campoInteiro(registro, "id"), campoTrecho(registro, "publicId"),
+            campoTrecho(registro, "clientMessageId"), campoTrecho(registro, "conversationId").value_or(""),
+            campoTrecho(registro, "senderId").value_or(""), campoTrecho(registro, "type").value_or("TEXT"),
+            campoTrecho(registro, "content"), criada.value_or(""),
+            campoTrecho(registro, "updatedAt").value_or(criada.value_or("")), campoTrecho(registro, "deletedAt"),
+            campoTrecho(registro, "localStatus"), campoLigado(registro, "hidden") ? 1 : 0,
+            campoLigado(registro, "isFavorite") ? 1 : 0, texto});
 }
+
+}  // namespace
+
+Resultado<void> gravarTextoDaMensagem(Conexao& conexao, const Json& registro, const std::string& texto,
+                                      const std::optional<std::string>& chaveAnterior) {
+  if (chaveAnterior && *chaveAnterior != campoTrecho(registro, "key").value_or("")) {
+    if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {*chaveAnterior}); !feito) return feito;
+  }
+  return inserirLinha(conexao,
+                      DZ_INSERIR_MENSAGEM
+                      "ON CONFLICT(key) DO UPDATE SET id = excluded.id, public_id = excluded.public_id, "
+                      "client_message_id = excluded.client_message_id, conversation_id = excluded.conversation_id, "
+                      "sender_id = excluded.sender_id, type = excluded.type, content = excluded.content, "
+                      "created_at = excluded.created_at, updated_at = excluded.updated_at, "
+                      "deleted_at = excluded.deleted_at, local_status = excluded.local_status, "
+                      "hidden = excluded.hidden, is_favorite = excluded.is_favorite, data = excluded.data",
+                      registro, texto);
+}
+
+Resultado<bool> inserirMensagemNova(Conexao& conexao, const Json& registro, const std::string& texto) {
+  if (auto feito = inserirLinha(conexao, DZ_INSERIR_MENSAGEM "ON CONFLICT DO NOTHING", registro, texto); !feito) {
+    return falha(feito.error());
+  }
+  return sqlite3_changes(conexao.handle()) > 0;
+}
+
+#undef DZ_INSERIR_MENSAGEM
 
 Json lerMensagem(const Sentenca& linha, int primeira) {
   Json registro = lerJson(linha.texto(primeira));
@@ -318,26 +340,30 @@ Resultado<std::optional<LinhaDeConversa>> buscarConversa(Conexao& conexao, std::
   });
 }
 
-Resultado<void> gravarUsuarios(Conexao& conexao, const Json& usuarios) {
-  if (!usuarios.is_array()) return {};
+Resultado<void> gravarUsuario(Conexao& conexao, const Json& usuario) {
+  const auto id = campoTrecho(usuario, "id");
+  const auto nome = campoTrecho(usuario, "name");
+  if (!id || !nome) return {};
   // A merge patch applied twice in a row gives what it gave once, so a copy equal to the last one this connection
   // wrote for the same id (a batch, or a page after page, full of the same senders) is skipped.
   auto& gravados = conexao.usuariosGravados();
+  const auto anterior = gravados.find(*id);
+  if (anterior != gravados.end() && anterior->second == usuario) return {};
+  auto feito = conexao.executar(
+      "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data) "
+      // A sender seen again with nothing new leaves the row, and its page, untouched.
+      "WHERE users.name IS NOT excluded.name OR users.data IS NOT json_patch(users.data, excluded.data)",
+      {*id, *nome, compacto(usuario)});
+  if (!feito) return feito;
+  gravados.insert_or_assign(std::string(*id), usuario);
+  return {};
+}
+
+Resultado<void> gravarUsuarios(Conexao& conexao, const Json& usuarios) {
+  if (!usuarios.is_array()) return {};
   for (const auto& usuario : usuarios) {
-    const auto id = campoTrecho(usuario, "id");
-    const auto nome = campoTrecho(usuario, "name");
-    if (!id || !nome) continue;
-    std::string texto = compacto(usuario);
-    const auto anterior = gravados.find(std::string(*id));
-    if (anterior != gravados.end() && anterior->second == texto) continue;
-    auto feito = conexao.executar(
-        "INSERT INTO users (id, name, data) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, data = json_patch(users.data, excluded.data) "
-        // A sender seen again with nothing new leaves the row, and its page, untouched.
-        "WHERE users.name IS NOT excluded.name OR users.data IS NOT json_patch(users.data, excluded.data)",
-        {*id, *nome, texto});
-    if (!feito) return feito;
-    gravados.insert_or_assign(std::string(*id), std::move(texto));
+    if (auto feito = gravarUsuario(conexao, usuario); !feito) return feito;
   }
   return {};
 }

@@ -59,6 +59,9 @@ Resultado<void> gravarMensagem(Conexao& conexao, const Json& registro,
 /// top-level members, which are all the row's columns read.
 Resultado<void> gravarTextoDaMensagem(Conexao& conexao, const Json& registro, const std::string& texto,
                                       const std::optional<std::string>& chaveAnterior = std::nullopt);
+/// Inserts the row of a record written as JSON `texto` (as `gravarTextoDaMensagem`) unless a row already holds its
+/// key or its id; answers whether it did.
+Resultado<bool> inserirMensagemNova(Conexao& conexao, const Json& registro, const std::string& texto);
 /// The record of a row selected with DZ_COLUNAS_DA_MENSAGEM starting at column `primeira`.
 Json lerMensagem(const Sentenca& linha, int primeira = 0);
 /// The record of the message row whose `coluna` ("key" or "id") equals `valor`; none when no row has it.
@@ -88,5 +91,7 @@ Resultado<std::optional<LinhaDeConversa>> buscarConversa(Conexao& conexao, std::
 /// Upserts user records (those with a text id and a text name); a later copy is merged into the stored one as a
 /// JSON merge patch. The first failing write ends the list.
 Resultado<void> gravarUsuarios(Conexao& conexao, const Json& usuarios);
+/// `gravarUsuarios` of one record.
+Resultado<void> gravarUsuario(Conexao& conexao, const Json& usuario);
 
 }  // namespace dz::store
