@@ -131,20 +131,21 @@ bool lerPartes(const std::vector<CampoJson>& membros, DocumentoDoHistorico& docu
   return mensagens && lerElementos(*mensagens, documento.mensagens);
 }
 
-Resultado<DocumentoDoHistorico> lerDocumento(std::string texto) {
-  if (!cabeNaProfundidade(texto)) return falha(textoCorrompido);
+Resultado<DocumentoDoHistorico> lerDocumento(std::string inflado) {
+  // On the heap from the start, so the members read below point into the text the document keeps.
+  auto texto = std::make_unique<std::string>(std::move(inflado));
+  if (!cabeNaProfundidade(*texto)) return falha(textoCorrompido);
   std::vector<CampoJson> membros;
-  if (!lerMembros(texto, membros)) {
+  if (!lerMembros(*texto, membros)) {
     // What the fast reader refuses (a top-level key written with escapes, say) is read as a parsed tree would read
     // it, and written out plainly for the fast reader.
-    Json arvore = Json::parse(texto, nullptr, /*allow_exceptions=*/false);
+    Json arvore = Json::parse(*texto, nullptr, /*allow_exceptions=*/false);
     if (arvore.is_discarded()) return falha(textoCorrompido);
     if (!arvore.is_object()) return falha(textoFormato);
-    texto = compacto(arvore);
-    if (!lerMembros(texto, membros)) return falha(textoCorrompido);
+    *texto = compacto(arvore);
+    if (!lerMembros(*texto, membros)) return falha(textoCorrompido);
   }
-  DocumentoDoHistorico documento{.texto = std::make_unique<const std::string>(std::move(texto))};
-  // The members point into the text that moved into the document: its characters stayed where they were.
+  DocumentoDoHistorico documento{.texto = std::move(texto)};
   if (!lerPartes(membros, documento)) return falha(textoFormato);
   return documento;
 }
