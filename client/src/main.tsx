@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./assets/tema.css";
-import { ligarAoHost } from "./host/ligacao";
+import { ligarAoHost } from "./core/ligacao";
 import { Raiz } from "./ui/Raiz";
 
 // Without a host (a plain browser with no bridge) the origin stays empty and server calls fail as network errors,

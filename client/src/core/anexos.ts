@@ -2,9 +2,8 @@
 // run just before the row is sent (each recorded in the row, so a resend resumes after the last completed file), and
 // the move of the prepared files under the server's attachment ids once the message is accepted.
 import { inserirLocal, midiaAdotar, midiaApagar, midiaSubir } from "../host/comandos";
+import type { Mensagem, Registro } from "../registros";
 import { ApiError, api, type PedidoDePresign } from "./api";
-
-type Registro = Record<string, unknown>;
 
 /** A file copied into the media cache under a provisional id, ready to be sent. */
 export interface ArquivoPreparado {
@@ -56,8 +55,13 @@ export function envioDe(linha: Registro): Envio | null {
 
 /** Deletes the prepared files of a row that will never be sent; a failure leaves them to the cache's clean-up. */
 export async function apagarPreparados(envio: Envio | null): Promise<void> {
-  const ids = envio?.arquivos.map((a) => a.localId) ?? [];
-  if (ids.length > 0) await midiaApagar(ids).catch(() => {});
+  await apagarArquivosPreparados(envio?.arquivos ?? []);
+}
+
+/** Deletes prepared files no message will carry; a failure leaves them to the cache's clean-up. Never fails. */
+export async function apagarArquivosPreparados(arquivos: readonly ArquivoPreparado[]): Promise<void> {
+  if (arquivos.length === 0) return;
+  await midiaApagar(arquivos.map((a) => a.localId)).catch(() => {});
 }
 
 async function subir(arquivo: ArquivoPreparado, miniatura: boolean, pedido: PedidoDePresign): Promise<string> {
@@ -92,7 +96,7 @@ function comoFalhaDeEnvio(erro: unknown): ApiError {
  * answers the ids in file order. Any failure is an ApiError; one that is not the server's reads as a network
  * failure, so the outbox tries again later.
  */
-export async function subirAnexos(linha: Registro, envio: Envio): Promise<string[]> {
+export async function subirAnexos(linha: Mensagem, envio: Envio): Promise<string[]> {
   const ids = [...envio.attachmentIds];
   try {
     for (const [i, arquivo] of envio.arquivos.entries()) {

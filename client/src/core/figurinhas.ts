@@ -1,11 +1,11 @@
 // The sticker packs the user can send from and the recently sent stickers. Both start from local storage, so the
 // panel has something to show before (or without) the server; the packs are then refreshed from the server.
 import { api } from "./api";
+import type { Figurinha } from "./caixaDeSaida";
 import { gravarGuardadoJson, lerGuardadoJson } from "./guardadoLocal";
 import { criarLoja, useLoja } from "./loja";
-import type { Figurinha } from "./saida";
 
-export type { Figurinha } from "./saida";
+export type { Figurinha } from "./caixaDeSaida";
 
 export interface Pacote {
   id: string;

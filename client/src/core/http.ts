@@ -2,29 +2,9 @@
 // an ApiError. The request itself is carried by a transport, which in the app is the host's HTTP shell service
 // (the web view's own network stack is not used for REST); tests install a fake one.
 
-/** What the transport is asked to send. `signal` aborts the request in flight; `timeoutMs` is advisory for it. */
-export interface PedidoHttp {
-  method: string;
-  url: string;
-  headers: Record<string, string>;
-  body?: string;
-  timeoutMs: number;
-  signal: AbortSignal;
-}
+import type { PedidoHttp, RespostaHttp, TransporteHttp } from "../host/http";
 
-/** The server's answer as the transport received it. Any status is an answer, not a failure. */
-export interface RespostaHttp {
-  status: number;
-  headers: Record<string, string>;
-  body: string;
-}
-
-/**
- * Carries one request. Resolves with the answer for every HTTP status; rejects only when no answer came (no
- * connection, reset, aborted through the signal). A transport that enforces `timeoutMs` itself rejects with an error
- * whose `tempoEsgotado` is true when that time ran out.
- */
-export type TransporteHttp = (pedido: PedidoHttp) => Promise<RespostaHttp>;
+export type { PedidoHttp, RespostaHttp, TransporteHttp } from "../host/http";
 
 const semTransporte: TransporteHttp = () => Promise.reject(new Error("Serviço HTTP do host indisponível"));
 

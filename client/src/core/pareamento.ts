@@ -15,13 +15,13 @@ import {
 import { abrirEndereco } from "../host/servicos";
 import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
 import { avisar } from "./avisos";
+import { esvaziarCaixaDeSaida, pararCaixaDeSaida } from "./caixaDeSaida";
 import { esquecerDigitacao } from "./digitando";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
 import { assinarPresenca } from "./presenca";
 import { enviarRecibosPendentes, esquecerRecibos } from "./recibos";
-import { esvaziarSaida, pararSaida } from "./saida";
 import {
   aoTerminarSessao,
   apagarSessao,
@@ -61,7 +61,7 @@ let descricao: Promise<DescricaoDoAparelho> | null = null;
 // The history key of the code shown last. It leaves memory only for the vault, once that code is approved.
 let chaveHistorico: string | null = null;
 let pararAoConectar: (() => void) | null = null;
-let saida: Promise<void> | null = null;
+let desconexao: Promise<void> | null = null;
 
 /** The device description, asked of the host once per page; a failed ask is asked again next time. */
 export function descricaoDoAparelho(): Promise<DescricaoDoAparelho> {
@@ -223,7 +223,7 @@ export async function abrirConta(usuario: Usuario): Promise<void> {
     // Messages written while offline go out once the store has caught up with what the server sent meanwhile.
     sincronizar()
       .then(() => {
-        void esvaziarSaida();
+        void esvaziarCaixaDeSaida();
         void assinarPresenca();
       })
       .catch(() => {});
@@ -251,7 +251,7 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
   pararSincronizacao();
   fecharTempoReal();
   esquecerRecibos();
-  pararSaida();
+  pararCaixaDeSaida();
   esquecerDigitacao();
   if (sessao !== null) {
     await bancoApagar(sessao.userId).catch(() => {});
@@ -276,10 +276,10 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
  * joins it (the server may end the session while the user's own sign-out is telling it).
  */
 export function desconectar(aviso: string | null, avisarServidor: boolean): Promise<void> {
-  if (saida === null) {
-    saida = sair(aviso, avisarServidor).finally(() => {
-      saida = null;
+  if (desconexao === null) {
+    desconexao = sair(aviso, avisarServidor).finally(() => {
+      desconexao = null;
     });
   }
-  return saida;
+  return desconexao;
 }

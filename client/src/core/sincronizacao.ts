@@ -87,7 +87,7 @@ export async function receberConversas(registros: unknown[]): Promise<void> {
 }
 
 /** Marks conversations the user no longer belongs to as left. */
-export async function marcarSaidas(ids: string[]): Promise<void> {
+export async function marcarDeixadas(ids: string[]): Promise<void> {
   const validos = lista(ids).filter(textoCheio);
   if (validos.length === 0) return;
   await marcarSaida(validos, new Date().toISOString());
@@ -100,7 +100,7 @@ export async function conferirConversa(id: string): Promise<void> {
     await receberConversas([await api.conversas.obter(id)]);
   } catch (erro) {
     if (erro instanceof ApiError && (erro.status === 403 || erro.status === 404)) {
-      await marcarSaidas([id]).catch(() => {});
+      await marcarDeixadas([id]).catch(() => {});
     }
   }
 }
@@ -136,7 +136,7 @@ async function umaPassada(): Promise<void> {
     // a second time; writing those conversations again puts the server's count back.
     const comMensagens = new Set(mensagens.map((m) => m.conversationId));
     await receberConversas(conversas.filter((c) => comMensagens.has(c.id)));
-    await marcarSaidas(lista(resposta.removedConversationIds).filter(textoCheio));
+    await marcarDeixadas(lista(resposta.removedConversationIds).filter(textoCheio));
     if (textoCheio(resposta.cursor)) {
       cursor = resposta.cursor;
       await estadoGravar(CHAVE_DO_CURSOR, cursor);

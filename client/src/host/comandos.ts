@@ -1,8 +1,23 @@
-// One typed function per host command. Screens and the client core call these, never command names.
+// One typed function per host command. The client core calls these, never command names; each answer is checked
+// here, once, as it enters the page.
+import {
+  type ArquivoLocal,
+  type Conversa,
+  comoConversa,
+  comoConversas,
+  lista as comoLista,
+  comoMensagens,
+  comoUsuario,
+  ehObjeto,
+  type Mensagem,
+  type Pedido,
+  type Registro,
+  textoCheio,
+  type Usuario,
+} from "../registros";
 import { chamar, enviarAoHost } from "./transporte";
 
-/** A JSON object as the server sent it and the store keeps it (message, conversation or user record). */
-export type Registro = Record<string, unknown>;
+export type { ArquivoLocal, Pedido } from "../registros";
 
 export interface Preferencias {
   abrirEscondido: boolean;
@@ -14,19 +29,6 @@ export interface Aparelho {
   deviceId: string;
   deviceName: string;
   sistema: string;
-}
-
-export interface Pedido {
-  id: string;
-  url?: string | null;
-  thumbnailUrl?: string | null;
-  /** Required: it chooses the cached file's extension; a request without it fails the whole call. */
-  mimeType: string;
-}
-
-export interface ArquivoLocal {
-  arquivo: string | null;
-  miniatura: string | null;
 }
 
 // Desktop and device.
@@ -73,34 +75,94 @@ export const midiaApagar = (ids: string[]) => chamar<null>("midia_apagar", { ids
 export const midiaFaxina = () => chamar<number>("midia_faxina");
 
 // Local store.
-export const bancoAbrir = (usuario: string) => chamar<unknown>("banco_abrir", { usuario });
-export const bancoApagar = (usuario: string) => chamar<unknown>("banco_apagar", { usuario });
-export const ingerir = (msgs: unknown[], eu: string, aberta: string | null, fonte: string) =>
-  chamar<unknown>("ingerir", { msgs, eu, aberta, fonte });
-export const gravarConversas = (lista: unknown[]) => chamar<unknown>("gravar_conversas", { lista });
-export const inserirLocal = (mensagem: Registro) => chamar<unknown>("inserir_local", { mensagem });
-export const statusLocal = (chave: string, status: string) => chamar<unknown>("status_local", { chave, status });
-export const removerLocal = (chave: string) => chamar<unknown>("remover_local", { chave });
-export const pendentes = () => chamar<unknown>("pendentes");
+
+/** What an ingest did: see `ingerir`. */
+export interface ResultadoDaIngestao {
+  /** Conversations of every message the batch changed. */
+  conversas: string[];
+  /** Per conversation, the highest new message id from someone else, for the delivery receipt. */
+  entregar: [string, number][];
+  /** Conversations the batch refers to that the store does not have. */
+  faltando: string[];
+  /** New messages worth a notification. */
+  novas: Mensagem[];
+  /** With `janela`: the stored records the batch changed in that conversation, and the keys of rows it removed. */
+  registros: Mensagem[] | null;
+  removidas: string[];
+}
+
+function comoResultadoDaIngestao(valor: unknown): ResultadoDaIngestao {
+  const r = ehObjeto(valor) ? valor : {};
+  const entregar: [string, number][] = [];
+  for (const par of comoLista(r.entregar)) {
+    const [conversa, id] = comoLista(par);
+    if (textoCheio(conversa) && typeof id === "number") entregar.push([conversa, id]);
+  }
+  return {
+    conversas: comoLista(r.conversas).filter(textoCheio),
+    entregar,
+    faltando: comoLista(r.faltando).filter(textoCheio),
+    novas: comoMensagens(r.novas),
+    registros: Array.isArray(r.registros) ? comoMensagens(r.registros) : null,
+    removidas: comoLista(r.removidas).filter(textoCheio),
+  };
+}
+
+const texto = (valor: unknown): string | null => (typeof valor === "string" ? valor : null);
+const inteiro = (valor: unknown): number => (typeof valor === "number" ? valor : 0);
+
+export const bancoAbrir = (usuario: string) => chamar<unknown>("banco_abrir", { usuario }).then(() => undefined);
+export const bancoApagar = (usuario: string) => chamar<unknown>("banco_apagar", { usuario }).then(() => undefined);
+/**
+ * Stores server messages. `aberta` is the conversation the user is reading (only while the window has the focus);
+ * `janela` the one whose messages are on screen, whose changed records the answer then carries.
+ */
+export const ingerir = (msgs: readonly Registro[], eu: string, aberta: string | null, fonte: string, janela?: string) =>
+  chamar<unknown>(
+    "ingerir",
+    janela === undefined ? { msgs, eu, aberta, fonte } : { msgs, eu, aberta, fonte, janela },
+  ).then(comoResultadoDaIngestao);
+export const gravarConversas = (lista: readonly Registro[]) =>
+  chamar<unknown>("gravar_conversas", { lista }).then(() => undefined);
+export const inserirLocal = (mensagem: Mensagem) =>
+  chamar<unknown>("inserir_local", { mensagem }).then(() => undefined);
+export const statusLocal = (chave: string, status: string | null) =>
+  chamar<unknown>("status_local", { chave, status }).then(() => undefined);
+export const removerLocal = (chave: string) => chamar<unknown>("remover_local", { chave }).then(() => undefined);
+/** The own unsent rows of every conversation, oldest first. */
+export const pendentes = () => chamar<unknown>("pendentes").then(comoMensagens);
 export const apagada = (conversa: string, id: number, escopo: string, quando: string) =>
-  chamar<unknown>("apagada", { conversa, id, escopo, quando });
-export const reacoes = (id: number, lista: unknown[]) => chamar<unknown>("reacoes", { id, reacoes: lista });
-export const ajustarConversa = (id: string, patch: Registro) => chamar<unknown>("ajustar_conversa", { id, patch });
+  chamar<unknown>("apagada", { conversa, id, escopo, quando }).then(() => undefined);
+/** Answers the message's conversation, or null when the store does not have it. */
+export const reacoes = (id: number, lista: unknown) => chamar<unknown>("reacoes", { id, reacoes: lista }).then(texto);
+export const ajustarConversa = (id: string, patch: Registro) =>
+  chamar<unknown>("ajustar_conversa", { id, patch }).then(() => undefined);
 export const minhaLeitura = (conversa: string, ate: number, eu: string) =>
-  chamar<unknown>("minha_leitura", { conversa, ate, eu });
-export const marcarSaida = (ids: string[], quando: string) => chamar<unknown>("marcar_saida", { ids, quando });
-export const limparAte = (conversa: string, ate: number) => chamar<unknown>("limpar_ate", { conversa, ate });
-export const conversas = () => chamar<unknown>("conversas");
-export const conversasPorId = (ids: string[]) => chamar<unknown>("conversas_por_id", { ids });
-export const conversa = (id: string) => chamar<unknown>("conversa", { id });
+  chamar<unknown>("minha_leitura", { conversa, ate, eu }).then(() => undefined);
+export const marcarSaida = (ids: readonly string[], quando: string) =>
+  chamar<unknown>("marcar_saida", { ids, quando }).then(() => undefined);
+export const limparAte = (conversa: string, ate: number) =>
+  chamar<unknown>("limpar_ate", { conversa, ate }).then(() => undefined);
+/** The whole list, pinned first, then by latest activity; null when the answer was no list. */
+export const conversas = () => chamar<unknown>("conversas").then(comoConversas);
+export const conversasPorId = (ids: readonly string[]) =>
+  chamar<unknown>("conversas_por_id", { ids }).then(comoConversas);
+export const conversa = (id: string) => chamar<unknown>("conversa", { id }).then(comoConversa);
+/** Oldest first: the newest `limite` server messages (and the unsent ones), or the `limite` before `antesDe`. */
 export const mensagens = (conversaId: string, antesDe: number | null, limite: number | null) =>
-  chamar<unknown>("mensagens", { conversa: conversaId, antesDe, limite });
-export const buscar = (termo: string) => chamar<unknown>("buscar", { termo });
-export const comMidia = () => chamar<unknown>("com_midia");
-export const usuarios = () => chamar<unknown>("usuarios");
-export const totalNaoLidas = () => chamar<unknown>("total_nao_lidas");
-export const estadoLer = (chave: string) => chamar<unknown>("estado_ler", { chave });
-export const estadoGravar = (chave: string, valor: string | null) => chamar<unknown>("estado_gravar", { chave, valor });
+  chamar<unknown>("mensagens", { conversa: conversaId, antesDe, limite }).then(comoMensagens);
+export const buscar = (termo: string) => chamar<unknown>("buscar", { termo }).then(comoMensagens);
+export const comMidia = () => chamar<unknown>("com_midia").then(comoMensagens);
+export const usuarios = () =>
+  chamar<unknown>("usuarios").then((valor) =>
+    comoLista(valor)
+      .map(comoUsuario)
+      .filter((u): u is Usuario => u !== null),
+  );
+export const totalNaoLidas = () => chamar<unknown>("total_nao_lidas").then(inteiro);
+export const estadoLer = (chave: string) => chamar<unknown>("estado_ler", { chave }).then(texto);
+export const estadoGravar = (chave: string, valor: string | null) =>
+  chamar<unknown>("estado_gravar", { chave, valor }).then(() => undefined);
 
 // History archives.
 /** 43 characters of URL-safe base64: the key the QR code carries to the phone. */

@@ -1,8 +1,31 @@
 // The client's REST transport inside the app: each request travels to the host's HTTP service ("shell/http"),
 // which performs it in the host process. An abort through the signal settles the request at once and tells the
 // host to drop it.
-import type { PedidoHttp, RespostaHttp, TransporteHttp } from "../core/http";
 import { abortarHttp, pedirHttp } from "./servicos";
+
+/** What the transport is asked to send. `signal` aborts the request in flight; `timeoutMs` is advisory for it. */
+export interface PedidoHttp {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  body?: string;
+  timeoutMs: number;
+  signal: AbortSignal;
+}
+
+/** The server's answer as the transport received it. Any status is an answer, not a failure. */
+export interface RespostaHttp {
+  status: number;
+  headers: Record<string, string>;
+  body: string;
+}
+
+/**
+ * Carries one request. Resolves with the answer for every HTTP status; rejects only when no answer came (no
+ * connection, reset, aborted through the signal). A transport that enforces `timeoutMs` itself rejects with an error
+ * whose `tempoEsgotado` is true when that time ran out.
+ */
+export type TransporteHttp = (pedido: PedidoHttp) => Promise<RespostaHttp>;
 
 /** The host's text for a request whose time-out ran out; any other refusal means no answer came. */
 export const TEXTO_TEMPO_ESGOTADO = "Tempo esgotado";

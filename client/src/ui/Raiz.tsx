@@ -1,12 +1,12 @@
 import { useEffect, useRef } from "react";
 import { estadoCliente, useEstado } from "../core/estado";
 import { iniciarCliente } from "../core/pareamento";
+import { Protecao } from "./comum/Protecao";
 import { Entrada } from "./entrada/Entrada";
 import { Avisos } from "./frame/Avisos";
 import { useRegioesDeArrasto } from "./frame/arrasto";
 import { Frame } from "./frame/Frame";
 import { useFocoERede } from "./frame/foco";
-import { Protecao } from "./frame/Protecao";
 import { Splash } from "./frame/Splash";
 import "./frame/frame.css";
 

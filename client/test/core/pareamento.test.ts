@@ -110,8 +110,8 @@ const nucleo = vi.hoisted(() => {
       zerarSelo: vi.fn(passo("zerarSelo", async () => {})),
     },
     saida: {
-      esvaziarSaida: vi.fn(passo("esvaziarSaida", async () => {})),
-      pararSaida: vi.fn(passo("pararSaida")),
+      esvaziarCaixaDeSaida: vi.fn(passo("esvaziarCaixaDeSaida", async () => {})),
+      pararCaixaDeSaida: vi.fn(passo("pararCaixaDeSaida")),
     },
     presenca: { assinarPresenca: vi.fn(passo("assinarPresenca", async () => {})) },
     digitando: { esquecerDigitacao: vi.fn(passo("esquecerDigitacao")) },
@@ -122,7 +122,7 @@ vi.mock("../../src/core/eventos", () => nucleo.eventos);
 vi.mock("../../src/core/sincronizacao", () => nucleo.sincronizacao);
 vi.mock("../../src/core/recibos", () => nucleo.recibos);
 vi.mock("../../src/core/notificacoes", () => nucleo.notificacoes);
-vi.mock("../../src/core/saida", () => nucleo.saida);
+vi.mock("../../src/core/caixaDeSaida", () => nucleo.saida);
 vi.mock("../../src/core/presenca", () => nucleo.presenca);
 vi.mock("../../src/core/digitando", () => nucleo.digitando);
 
@@ -421,7 +421,7 @@ describe("opening an account", () => {
     // The outbox and the presence subscription wait for the store to catch up.
     sincronizado();
     await esvaziar();
-    expect(host.h.passos).toEqual(["sincronizar", "enviarRecibosPendentes", "esvaziarSaida", "assinarPresenca"]);
+    expect(host.h.passos).toEqual(["sincronizar", "enviarRecibosPendentes", "esvaziarCaixaDeSaida", "assinarPresenca"]);
 
     estado.estadoCliente.set({ aberta: "c1" });
     for (const ouvinte of nucleo.ouvintes) ouvinte();
@@ -478,7 +478,7 @@ describe("sign-out", () => {
       "pararSincronizacao",
       "fecharTempoReal",
       "esquecerRecibos",
-      "pararSaida",
+      "pararCaixaDeSaida",
       "esquecerDigitacao",
       "banco_apagar u1",
       "cofre_apagar historico.u1",

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { PedidoHttp } from "../../src/core/http";
+import type { PedidoHttp } from "../../src/host/http";
 import { FalhaDeTransporte, transporteDoHost } from "../../src/host/http";
 
 interface Chamada {

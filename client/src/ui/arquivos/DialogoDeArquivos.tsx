@@ -1,10 +1,10 @@
 import { type JSX, useEffect, useRef, useState } from "react";
 import type { ArquivoPreparado } from "../../core/anexos";
-import { enderecoLocal } from "../../host/asset";
-import { type ArquivoLocal, midiaLocais } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
-import { Modal } from "../frame/Modal";
-import { duracao, tamanhoDeArquivo } from "../texto/formatos";
+import { enderecoLocal, lerArquivosLocais } from "../../core/midiaLocal";
+import type { ArquivoLocal } from "../../registros";
+import { duracao, tamanhoDeArquivo } from "../../texto/formatos";
+import { Icone } from "../comum/Icone";
+import { Modal } from "../comum/Modal";
 import "./arquivos.css";
 
 const LEGENDA_MAXIMA = 2000;
@@ -43,9 +43,9 @@ function useLocais(arquivos: readonly ArquivoPreparado[]): Readonly<Record<strin
   useEffect(() => {
     if (chave === "") return;
     let vivo = true;
-    midiaLocais(pedidos.current.map((a) => ({ id: a.localId, mimeType: a.mime }))).then(
+    lerArquivosLocais(pedidos.current.map((a) => ({ id: a.localId, mimeType: a.mime }))).then(
       (respostas) => {
-        if (vivo && respostas && typeof respostas === "object") setLocais((l) => ({ ...l, ...respostas }));
+        if (vivo) setLocais((l) => ({ ...l, ...respostas }));
       },
       // Without an answer the tiles keep their placeholders.
       () => {},

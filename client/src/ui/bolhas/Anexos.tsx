@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { enderecoLocal } from "../../host/asset";
-import type { ArquivoLocal, Registro } from "../../host/comandos";
-import { duracao } from "../texto/formatos";
+import { enderecoLocal } from "../../core/midiaLocal";
+import type { ArquivoLocal, Registro } from "../../registros";
+import { duracao } from "../../texto/formatos";
 import { Animada } from "./Animada";
 import { Documento } from "./Documento";
 import { type Forma, numero, texto } from "./derivados";

@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { enderecoLocal } from "../../host/asset";
-import type { ArquivoLocal, Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
+import { enderecoLocal } from "../../core/midiaLocal";
+import type { ArquivoLocal, Registro } from "../../registros";
+import { Icone } from "../comum/Icone";
 import { numero, texto } from "./derivados";
 
 interface Props {

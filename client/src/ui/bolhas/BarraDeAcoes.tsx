@@ -1,6 +1,6 @@
 import { type ReactNode, useState } from "react";
 import { emojis } from "../../core/estado";
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 
 interface Props {
   minha: boolean;

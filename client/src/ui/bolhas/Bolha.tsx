@@ -1,10 +1,10 @@
 import { memo, useState } from "react";
 import { reacoesRapidas } from "../../core/estado";
-import { escrito } from "../escrito";
-import { Icone } from "../frame/Icone";
-import { Protecao } from "../frame/Protecao";
-import { corDoRemetente } from "../texto/formatos";
-import { resumoDaMensagem } from "../texto/mensagens";
+import { escrito } from "../../registros/escrito";
+import { corDoRemetente } from "../../texto/formatos";
+import { resumoDaMensagem } from "../../texto/mensagens";
+import { Icone } from "../comum/Icone";
+import { Protecao } from "../comum/Protecao";
 import { BlocoDaTraducao } from "../traducao/BlocoDaTraducao";
 import { BotaoTraduzir } from "../traducao/BotaoTraduzir";
 import { Anexos } from "./Anexos";

@@ -1,6 +1,6 @@
-import type { Botao } from "../../core/saida";
-import type { Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
+import type { Botao } from "../../core/caixaDeSaida";
+import type { Registro } from "../../registros";
+import { Icone } from "../comum/Icone";
 import { objeto, texto } from "./derivados";
 
 interface Props {

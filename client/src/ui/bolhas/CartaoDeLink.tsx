@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { avisar } from "../../core/avisos";
-import type { Registro } from "../../host/comandos";
-import { abrirEndereco } from "../../host/servicos";
+import { abrirEndereco } from "../../core/sistema";
+import type { Registro } from "../../registros";
 import { texto } from "./derivados";
 
 /** The preview of the link a text carries; a click opens it in the browser. */

@@ -1,5 +1,5 @@
-import type { Registro } from "../../host/comandos";
-import { corDoRemetente } from "../texto/formatos";
+import type { Registro } from "../../registros";
+import { corDoRemetente } from "../../texto/formatos";
 import { numero, objeto, texto } from "./derivados";
 
 interface Props {

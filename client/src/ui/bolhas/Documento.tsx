@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { avisar } from "../../core/avisos";
-import { type ArquivoLocal, abrirArquivo, type Registro } from "../../host/comandos";
-import { tamanhoDeArquivo } from "../texto/formatos";
+import { abrirArquivo } from "../../core/sistema";
+import type { ArquivoLocal, Registro } from "../../registros";
+import { tamanhoDeArquivo } from "../../texto/formatos";
 import { extensao, numero, texto } from "./derivados";
 
 /** A document: its badge, name and size; a click hands it to the system to open. */

@@ -1,4 +1,4 @@
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 import { numero, objeto, texto } from "./derivados";
 
 interface Opcao {

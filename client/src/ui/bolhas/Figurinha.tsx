@@ -1,5 +1,5 @@
 import { useFigurinhas } from "../../core/figurinhas";
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 import { objeto, texto } from "./derivados";
 
 /** The pack and sticker a sticker message's content names, when it reads as such. */

@@ -1,6 +1,6 @@
-import type { Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
-import { textoDoEvento } from "../texto/mensagens";
+import type { Registro } from "../../registros";
+import { textoDoEvento } from "../../texto/mensagens";
+import { Icone } from "../comum/Icone";
 
 /** An event of the conversation: a centred pill, not a bubble. */
 export function LinhaDeSistema({ mensagem, eu }: { mensagem: Registro; eu: string }) {

@@ -1,9 +1,9 @@
 import { useEstado } from "../../core/estado";
-import type { Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
-import { MarcaDeEntrega } from "../lista/MarcaDeEntrega";
-import { formaDaHora, lerMomento } from "../texto/formatos";
-import type { StatusDeEntrega } from "../texto/mensagens";
+import type { Registro } from "../../registros";
+import { formaDaHora, lerMomento } from "../../texto/formatos";
+import type { StatusDeEntrega } from "../../texto/mensagens";
+import { Icone } from "../comum/Icone";
+import { MarcaDeEntrega } from "../comum/MarcaDeEntrega";
 import { numero, objeto, texto } from "./derivados";
 
 interface Props {

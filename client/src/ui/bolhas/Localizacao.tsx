@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { avisar } from "../../core/avisos";
 import { useEstado } from "../../core/estado";
-import type { Registro } from "../../host/comandos";
-import { abrirEndereco } from "../../host/servicos";
-import { Icone } from "../frame/Icone";
-import { formaDaHora, lerMomento } from "../texto/formatos";
+import { abrirEndereco } from "../../core/sistema";
+import type { Registro } from "../../registros";
+import { formaDaHora, lerMomento } from "../../texto/formatos";
+import { Icone } from "../comum/Icone";
 import { numero, objeto, texto } from "./derivados";
 
 // The map page that shows a pair of coordinates in the system browser.

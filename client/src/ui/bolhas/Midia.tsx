@@ -1,8 +1,8 @@
 import { useState } from "react";
-import { enderecoLocal } from "../../host/asset";
-import type { ArquivoLocal, Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
-import { duracao } from "../texto/formatos";
+import { enderecoLocal } from "../../core/midiaLocal";
+import type { ArquivoLocal, Registro } from "../../registros";
+import { duracao } from "../../texto/formatos";
+import { Icone } from "../comum/Icone";
 import { numero, texto } from "./derivados";
 
 interface Props {

@@ -1,4 +1,4 @@
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 import { numero, objeto, texto } from "./derivados";
 
 /** The reaction chips under a bubble; a click toggles the user's own. */

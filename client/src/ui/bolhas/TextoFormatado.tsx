@@ -1,7 +1,7 @@
 import { useMemo, useState } from "react";
 import { avisar } from "../../core/avisos";
-import { abrirEndereco } from "../../host/servicos";
-import { formatarTexto, type Trecho } from "../texto/formatar";
+import { abrirEndereco } from "../../core/sistema";
+import { formatarTexto, type Trecho } from "../../texto/formatar";
 
 function classes(t: Trecho): string {
   const s = t.style;

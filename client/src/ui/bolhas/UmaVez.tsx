@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { abrirUmaVez } from "../../core/operacoes";
-import type { Registro } from "../../host/comandos";
-import { nomeDaMidia } from "../texto/formatos";
+import type { Registro } from "../../registros";
+import { nomeDaMidia } from "../../texto/formatos";
 import { texto } from "./derivados";
 import { VisorUmaVez } from "./VisorUmaVez";
 

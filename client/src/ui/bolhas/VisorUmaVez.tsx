@@ -1,6 +1,6 @@
 import { createPortal } from "react-dom";
-import type { Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
+import type { Registro } from "../../registros";
+import { Icone } from "../comum/Icone";
 import { texto } from "./derivados";
 
 /** The view-once media over the whole window; closing it is for good. */

@@ -1,5 +1,5 @@
 // What a bubble derives from its message before drawing. Pure and total: a malformed record gives what can be drawn.
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 
 export const objeto = (v: unknown): Registro | null =>
   typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Registro) : null;

@@ -1,6 +1,6 @@
-import type { Botao } from "../../core/saida";
-import type { ArquivoLocal, Registro } from "../../host/comandos";
-import type { StatusDeEntrega } from "../texto/mensagens";
+import type { Botao } from "../../core/caixaDeSaida";
+import type { ArquivoLocal, Registro } from "../../registros";
+import type { StatusDeEntrega } from "../../texto/mensagens";
 import type { ReacoesDaConversa } from "./derivados";
 
 export type Acao = "responder" | "copiar" | "editar" | "tentar" | "descartar" | "apagarParaMim" | "apagarParaTodos";

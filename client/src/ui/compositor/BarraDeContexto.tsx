@@ -1,7 +1,7 @@
-import type { Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
-import { corDoRemetente } from "../texto/formatos";
-import { resumoDaMensagem } from "../texto/mensagens";
+import type { Registro } from "../../registros";
+import { corDoRemetente } from "../../texto/formatos";
+import { resumoDaMensagem } from "../../texto/mensagens";
+import { Icone } from "../comum/Icone";
 
 interface Props {
   resposta: Registro | null;

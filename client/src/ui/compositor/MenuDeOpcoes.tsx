@@ -1,6 +1,6 @@
-import type { OpcoesDeEnvio } from "../../core/saida";
-import { Icone } from "../frame/Icone";
-import { descreverPrazo } from "../texto/formatos";
+import type { OpcoesDeEnvio } from "../../core/caixaDeSaida";
+import { descreverPrazo } from "../../texto/formatos";
+import { Icone } from "../comum/Icone";
 
 const PRAZOS = [30, 300, 3600, 28800, 86400, 604800] as const;
 

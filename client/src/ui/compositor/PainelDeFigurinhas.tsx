@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { carregarFigurinhas, type Figurinha, pacotesVisiveis, useFigurinhas } from "../../core/figurinhas";
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 
 const RECENTES = "recentes";
 

@@ -1,7 +1,7 @@
 import { memo } from "react";
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
+import type { Conversa } from "../../registros/conversa";
 import { Compositor } from "../compositor/Compositor";
-import type { Conversa } from "../lista/conversa";
 import { notaDeBloqueio, type Regras } from "./regras";
 
 interface Props {

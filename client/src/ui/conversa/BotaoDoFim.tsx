@@ -1,4 +1,4 @@
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 
 /** Floats above the composer while the column is scrolled up; counts the new messages of others. */
 export function BotaoDoFim({ novas, aoDescer }: { novas: number; aoDescer: () => void }) {

@@ -1,9 +1,9 @@
 import { memo } from "react";
 import { useEstado } from "../../core/estado";
-import { Avatar } from "../frame/Avatar";
-import { Icone } from "../frame/Icone";
-import { rotuloCtrl } from "../frame/modificador";
-import type { Conversa } from "../lista/conversa";
+import type { Conversa } from "../../registros/conversa";
+import { Avatar } from "../comum/Avatar";
+import { Icone } from "../comum/Icone";
+import { rotuloCtrl } from "../comum/modificador";
 import { MenuDaConversa } from "./MenuDaConversa";
 import type { Regras } from "./regras";
 import { subtituloDa } from "./subtitulo";

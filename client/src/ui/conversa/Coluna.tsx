@@ -1,12 +1,12 @@
 import { memo, type ReactNode } from "react";
 import { useEstado } from "../../core/estado";
-import type { ArquivoLocal, Registro } from "../../host/comandos";
+import type { ArquivoLocal, Registro } from "../../registros";
+import type { Conversa } from "../../registros/conversa";
+import { statusDeEntrega } from "../../texto/mensagens";
 import { Bolha } from "../bolhas/Bolha";
 import type { ReacoesDaConversa } from "../bolhas/derivados";
 import type { PropsDaBolha } from "../bolhas/tipos";
-import { Icone } from "../frame/Icone";
-import type { Conversa } from "../lista/conversa";
-import { statusDeEntrega } from "../texto/mensagens";
+import { Icone } from "../comum/Icone";
 import type { Item } from "./itens";
 import type { Regras } from "./regras";
 

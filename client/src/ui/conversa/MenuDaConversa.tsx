@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { avisar } from "../../core/avisos";
 import { mudarModoLento, mudarTemporarias } from "../../core/operacoes";
-import { Icone } from "../frame/Icone";
-import type { Conversa } from "../lista/conversa";
-import { descreverPrazo } from "../texto/formatos";
+import type { Conversa } from "../../registros/conversa";
+import { descreverPrazo } from "../../texto/formatos";
+import { Icone } from "../comum/Icone";
 import type { Regras } from "./regras";
 
 type Pagina = "principal" | "temporarias" | "lento";

@@ -1,7 +1,7 @@
 // The column as a list of items: day separators, the unread divider and the messages with their grouping. Pure, so
 // the whole layout of a page is one loop over the loaded messages.
-import type { Registro } from "../../host/comandos";
-import { lerMomento, type Momento, rotuloDoDia } from "../texto/formatos";
+import type { Registro } from "../../registros";
+import { lerMomento, type Momento, rotuloDoDia } from "../../texto/formatos";
 
 const DIA_MS = 86_400_000;
 

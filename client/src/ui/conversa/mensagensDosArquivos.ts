@@ -2,7 +2,7 @@
 // alone, documents in groups of up to ten. The caption rides on the first message sent and the reply target on the
 // first of photos, else videos, else documents; documents take only the "silent" option.
 import type { ArquivoPreparado } from "../../core/anexos";
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
 
 const POR_GRUPO = 10;

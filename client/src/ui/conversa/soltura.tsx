@@ -1,7 +1,7 @@
 // Files dragged over the view: the overlay that invites the drop, and the drop itself. Enter and leave events also
 // fire for every child the pointer crosses, so the overlay follows a count of them rather than the last one.
 import { type DragEvent, useRef, useState } from "react";
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 
 const comArquivos = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
 

@@ -1,8 +1,8 @@
 // The line under the conversation's name: who is typing, who is in it, or whether the other person is around.
 import type { Digitando, Mapa, Presenca } from "../../core/estado";
-import type { Registro } from "../../host/comandos";
-import type { Conversa } from "../lista/conversa";
-import { primeiroNome, vistoPorUltimo } from "../texto/formatos";
+import type { Registro } from "../../registros";
+import type { Conversa } from "../../registros/conversa";
+import { primeiroNome, vistoPorUltimo } from "../../texto/formatos";
 
 export interface Subtitulo {
   texto: string;

@@ -3,9 +3,9 @@
 import { useCallback, useMemo, useRef } from "react";
 import { textoDoErro } from "../../core/api";
 import { avisar } from "../../core/avisos";
+import { type Botao, descartar, responderBotao, tentarDeNovo } from "../../core/caixaDeSaida";
 import { apagarMensagem, reagir } from "../../core/operacoes";
-import { type Botao, descartar, responderBotao, tentarDeNovo } from "../../core/saida";
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 import type { Acao } from "../bolhas/tipos";
 
 const CONFIRMACOES = {

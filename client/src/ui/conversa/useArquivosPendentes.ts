@@ -1,18 +1,16 @@
 // The files waiting in the send dialog: prepared from a drop, removed one by one or all at once (their prepared
 // media deleted), and sent as the messages they split into. Files still waiting when the view closes are deleted.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ArquivoPreparado } from "../../core/anexos";
+import { type ArquivoPreparado, apagarArquivosPreparados } from "../../core/anexos";
 import { textoDaFalha } from "../../core/api";
 import { avisar } from "../../core/avisos";
+import { enviarArquivos } from "../../core/caixaDeSaida";
 import { escolherArquivos, type FonteDeArquivo, prepararArquivos } from "../../core/preparo";
-import { enviarArquivos } from "../../core/saida";
-import { midiaApagar, type Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
 import { mensagensDosArquivos } from "./mensagensDosArquivos";
 
-const apagar = (arquivos: readonly ArquivoPreparado[]) => {
-  if (arquivos.length > 0) midiaApagar(arquivos.map((a) => a.localId)).catch(() => {});
-};
+const apagar = (arquivos: readonly ArquivoPreparado[]) => void apagarArquivosPreparados(arquivos);
 
 export interface ArquivosPendentes {
   arquivos: readonly ArquivoPreparado[];

@@ -2,8 +2,8 @@
 import { useEffect } from "react";
 import { useEstado } from "../../core/estado";
 import { aplicarMinhaLeitura, marcarLidas } from "../../core/recibos";
-import type { Registro } from "../../host/comandos";
-import type { Conversa } from "../lista/conversa";
+import type { Registro } from "../../registros";
+import type { Conversa } from "../../registros/conversa";
 import { maiorDosOutros } from "./itens";
 
 export function useLeitura(c: Conversa, lista: readonly Registro[], eu: string): void {

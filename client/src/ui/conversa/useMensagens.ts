@@ -3,8 +3,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { buscarPagina } from "../../core/conversaAberta";
 import { constantes, useEstado } from "../../core/estado";
-import { type ArquivoLocal, mensagens, midiaLocais, type Pedido, type Registro } from "../../host/comandos";
-import { escrito } from "../escrito";
+import { mensagens, midiaLocais } from "../../host/comandos";
+import type { ArquivoLocal, Pedido, Registro } from "../../registros";
+import { escrito } from "../../registros/escrito";
 
 // The store answers at most this many server messages per call; a longer page is read in steps back.
 const MAXIMO_POR_LEITURA = 500;

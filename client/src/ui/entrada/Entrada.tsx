@@ -1,7 +1,7 @@
 import logo from "../../assets/logo.png";
 import { useEstado } from "../../core/estado";
 import { abrirPrivacidade } from "../../core/pareamento";
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 import { QuadroDoCodigo } from "./QuadroDoCodigo";
 import { useCodigoQr } from "./useCodigoQr";
 import "./entrada.css";

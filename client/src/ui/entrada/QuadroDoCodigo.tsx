@@ -1,6 +1,6 @@
 import { useId } from "react";
 import logo from "../../assets/logo.png";
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 import type { CodigoQr } from "./useCodigoQr";
 
 const RAIO = 47;

@@ -1,5 +1,5 @@
 import { descartarAviso, useAvisos } from "../../core/avisos";
-import { Icone } from "./Icone";
+import { Icone } from "../comum/Icone";
 
 const iconeDoTom = { erro: "alerta", ok: "check", info: "info" } as const;
 

@@ -1,7 +1,7 @@
 import logo from "../../assets/logo.png";
 import { useEstado } from "../../core/estado";
-import { Icone } from "./Icone";
-import { nomeDaMaquina, rotuloAlt, rotuloCtrl } from "./modificador";
+import { Icone } from "../comum/Icone";
+import { nomeDaMaquina, rotuloAlt, rotuloCtrl } from "../comum/modificador";
 
 export function BoasVindas({ aoNovaConversa }: { aoNovaConversa?: () => void }) {
   const nome = useEstado((e) => e.eu?.name);

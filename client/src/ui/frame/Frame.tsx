@@ -1,16 +1,16 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { conversasMudadasDesde, estadoCliente, useEstado } from "../../core/estado";
 import { carregarFigurinhas } from "../../core/figurinhas";
+import { criarLeitorDeConversas } from "../../core/leitorDeConversas";
 import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
 import { conversasPorId, conversas as lerConversas } from "../../host/comandos";
-import type { Conversa } from "../lista/conversa";
+import type { Conversa } from "../../registros/conversa";
+import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";
 import { Lista } from "../lista/Lista";
 import { useAtalhos } from "./atalhos";
 import { BoasVindas } from "./BoasVindas";
 import { encaixes } from "./encaixes";
-import { criarLeitorDeConversas } from "./leitorDeConversas";
-import { Protecao } from "./Protecao";
 import { Trilho } from "./Trilho";
 
 /**

@@ -1,9 +1,9 @@
 import logo from "../../assets/logo.png";
 import { useEstado } from "../../core/estado";
+import { Avatar } from "../comum/Avatar";
+import { Icone } from "../comum/Icone";
+import { rotuloCtrl } from "../comum/modificador";
 import { textoDoContador } from "../lista/filtros";
-import { Avatar } from "./Avatar";
-import { Icone } from "./Icone";
-import { rotuloCtrl } from "./modificador";
 
 interface Props {
   naoLidas: number;

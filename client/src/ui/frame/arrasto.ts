@@ -1,7 +1,7 @@
 // Window drag regions: any element with the class "arrastavel" is one. Pressing the primary button on it (not on a
 // control inside it) hands the move to the window manager, which needs the press's screen position and button.
 import { useEffect } from "react";
-import { arrastarJanela } from "../../host/servicos";
+import { arrastarJanela } from "../../core/sistema";
 
 const CONTROLES = "button, input, textarea, select, a, [role='button'], [contenteditable='true'], .nao-arrasta";
 

@@ -1,7 +1,7 @@
 // The frame's keyboard shortcuts. The listener is installed once; it reads the frame's latest state through a ref.
 import { type RefObject, useEffect, useRef } from "react";
 import { estadoCliente } from "../../core/estado";
-import type { Conversa } from "../lista/conversa";
+import type { Conversa } from "../../registros/conversa";
 
 export interface ContextoDosAtalhos {
   conversas: readonly Conversa[];

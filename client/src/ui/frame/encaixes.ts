@@ -1,8 +1,8 @@
 // Screens other parts of the app plug into the frame. Each stays null until its screen exists; the frame leaves out
 // the buttons and shortcuts that would open a missing one, so nothing pretends to work.
 import type { ComponentType } from "react";
+import type { Conversa } from "../../registros/conversa";
 import { VistaDaConversa } from "../conversa/VistaDaConversa";
-import type { Conversa } from "../lista/conversa";
 
 export interface Encaixes {
   /** The conversation column while a conversation is open. */

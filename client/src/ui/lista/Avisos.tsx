@@ -1,7 +1,7 @@
 // The list's own notices: the history transfer in progress, the way into the archived conversations and the
 // texts for an empty list.
 import { useEstado } from "../../core/estado";
-import { Icone } from "../frame/Icone";
+import { Icone } from "../comum/Icone";
 
 export function BannerDoHistorico() {
   const historico = useEstado((e) => e.historico);

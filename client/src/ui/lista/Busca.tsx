@@ -1,6 +1,6 @@
 import type { Ref } from "react";
-import { Icone } from "../frame/Icone";
-import { rotuloCtrl } from "../frame/modificador";
+import { Icone } from "../comum/Icone";
+import { rotuloCtrl } from "../comum/modificador";
 
 interface Props {
   texto: string;

@@ -1,6 +1,6 @@
 import { useEstado } from "../../core/estado";
-import { Icone } from "../frame/Icone";
-import { rotuloCtrl } from "../frame/modificador";
+import { Icone } from "../comum/Icone";
+import { rotuloCtrl } from "../comum/modificador";
 
 const dicas = { conectado: "Conectado", conectando: "Conectando…", desconectado: "Sem conexão" } as const;
 

@@ -1,10 +1,10 @@
 import { memo, useState } from "react";
 import { useEstado } from "../../core/estado";
-import { Avatar } from "../frame/Avatar";
-import { Icone } from "../frame/Icone";
-import { Protecao } from "../frame/Protecao";
-import { horaNaLista, type Momento } from "../texto/formatos";
-import type { Conversa } from "./conversa";
+import type { Conversa } from "../../registros/conversa";
+import { horaNaLista, type Momento } from "../../texto/formatos";
+import { Avatar } from "../comum/Avatar";
+import { Icone } from "../comum/Icone";
+import { Protecao } from "../comum/Protecao";
 import { naoLida, textoDoContador } from "./filtros";
 import { Previa } from "./Previa";
 

@@ -1,10 +1,10 @@
 import { type Ref, useCallback, useEffect, useMemo, useState } from "react";
 import { estadoCliente, useEstado } from "../../core/estado";
+import type { Conversa } from "../../registros/conversa";
 import { Abas } from "./Abas";
 import { BannerDoHistorico, EntradaArquivadas, ListaVazia } from "./Avisos";
 import { Busca } from "./Busca";
 import { Cabecalho } from "./Cabecalho";
-import type { Conversa } from "./conversa";
 import { abaDaPasta, linhasVisiveis } from "./filtros";
 import { Linha } from "./Linha";
 import { ALTURA_DA_LINHA, useJanela } from "./useJanela";

@@ -1,7 +1,7 @@
 import type { Digitando, Mapa } from "../../core/estado";
-import { previaDaConversa, statusDeEntrega } from "../texto/mensagens";
-import type { Conversa } from "./conversa";
-import { MarcaDeEntrega } from "./MarcaDeEntrega";
+import type { Conversa } from "../../registros/conversa";
+import { previaDaConversa, statusDeEntrega } from "../../texto/mensagens";
+import { MarcaDeEntrega } from "../comum/MarcaDeEntrega";
 
 interface Props {
   conversa: Conversa;

@@ -1,19 +1,11 @@
 // Which conversations the list shows: the view (archived or not), the search, the fixed tabs and the user's
 // server folders. The rows keep the store's order; nothing here sorts.
-import { semAcentos } from "../texto/formatos";
-import type { Conversa } from "./conversa";
 
-export interface Pasta {
-  id: string;
-  name: string;
-  emoji?: string | null;
-  included?: readonly string[];
-  excluded?: readonly string[];
-  includeTypes?: readonly string[];
-  excludeArchived?: boolean;
-  excludeMuted?: boolean;
-  unreadOnly?: boolean;
-}
+import type { Pasta } from "../../core/pastas";
+import type { Conversa } from "../../registros/conversa";
+import { semAcentos } from "../../texto/formatos";
+
+export type { Pasta };
 
 export const ABAS_FIXAS = [
   { id: "tudo", rotulo: "Tudo" },

@@ -1,6 +1,6 @@
 import { textoTraduzivel, traduzir, useTraducoes } from "../../core/traducao";
-import type { Registro } from "../../host/comandos";
-import { Icone } from "../frame/Icone";
+import type { Registro } from "../../registros";
+import { Icone } from "../comum/Icone";
 import { useTraducao } from "./useTraducao";
 import "./traducao.css";
 

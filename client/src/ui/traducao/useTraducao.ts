@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { fecharTraducao, type Traducao, useTraducoes } from "../../core/traducao";
-import type { Registro } from "../../host/comandos";
+import type { Registro } from "../../registros";
 
 export interface TraducaoDaMensagem {
   /** The translated text while the translation is shown, else null (the original shows). */

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import type { Registro } from "../../../src/host/comandos";
+import type { Registro } from "../../../src/registros";
 import { Bolha } from "../../../src/ui/bolhas/Bolha";
 import type { PropsDaBolha } from "../../../src/ui/bolhas/tipos";
 

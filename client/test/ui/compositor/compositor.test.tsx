@@ -4,9 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
 import { figurinhas } from "../../../src/core/figurinhas";
-import type { Registro } from "../../../src/host/comandos";
+import type { Registro } from "../../../src/registros";
+import type { Conversa } from "../../../src/registros/conversa";
 import { Compositor, type PropsDoCompositor } from "../../../src/ui/compositor/Compositor";
-import type { Conversa } from "../../../src/ui/lista/conversa";
 
 const tempoReal = vi.hoisted(() => ({ emitirTempoReal: vi.fn() }));
 vi.mock("../../../src/core/tempoReal", () => tempoReal);
@@ -14,7 +14,7 @@ const saida = vi.hoisted(() => ({
   enviarTexto: vi.fn(async (..._a: unknown[]): Promise<string | null> => "k1"),
   enviarFigurinha: vi.fn(async (..._a: unknown[]): Promise<string | null> => "k2"),
 }));
-vi.mock("../../../src/core/saida", () => saida);
+vi.mock("../../../src/core/caixaDeSaida", () => saida);
 const operacoes = vi.hoisted(() => ({
   editarMensagem: vi.fn(async (..._a: unknown[]) => true),
   salvarRascunho: vi.fn(async (..._a: unknown[]) => true),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Registro } from "../../../src/host/comandos";
+import type { Registro } from "../../../src/registros";
 import {
   aparar,
   descer,

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { Registro } from "../../../src/host/comandos";
+import type { Registro } from "../../../src/registros";
+import type { Conversa } from "../../../src/registros/conversa";
 import { continua, itensDaColuna, novasDosOutros } from "../../../src/ui/conversa/itens";
 import { fimDoModoLento, notaDeBloqueio, regrasDa } from "../../../src/ui/conversa/regras";
 import { subtituloDa } from "../../../src/ui/conversa/subtitulo";
-import type { Conversa } from "../../../src/ui/lista/conversa";
 
 const grupo = (campos: Partial<Conversa> = {}): Conversa => ({ id: "g", type: "GROUP", ...campos });
 const msg = (id: number | null, senderId: string, createdAt: string, campos: Registro = {}): Registro => ({

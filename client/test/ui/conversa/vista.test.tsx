@@ -2,11 +2,11 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import type { Registro } from "../../../src/host/comandos";
+import type { Registro } from "../../../src/registros";
+import type { Conversa } from "../../../src/registros/conversa";
 import { MAXIMO } from "../../../src/ui/conversa/janela";
 import { lerJanela } from "../../../src/ui/conversa/useMensagens";
 import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
-import type { Conversa } from "../../../src/ui/lista/conversa";
 
 const foto = vi.hoisted(() => (localId: string) => ({
   localId,
@@ -49,7 +49,7 @@ vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => 
 vi.mock("../../../src/core/conversaAberta", () => nucleo);
 vi.mock("../../../src/core/recibos", () => nucleo);
 vi.mock("../../../src/core/operacoes", () => nucleo);
-vi.mock("../../../src/core/saida", () => nucleo);
+vi.mock("../../../src/core/caixaDeSaida", () => nucleo);
 vi.mock("../../../src/core/preparo", () => nucleo);
 vi.mock("../../../src/core/api", () => ({
   textoDoErro: (e: unknown) => String(e),

@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisar, avisos, descartarAviso } from "../../../src/core/avisos";
-import { Avatar, iniciais } from "../../../src/ui/frame/Avatar";
+import { Avatar, iniciais } from "../../../src/ui/comum/Avatar";
+import { Modal } from "../../../src/ui/comum/Modal";
 import { Avisos } from "../../../src/ui/frame/Avisos";
-import { Modal } from "../../../src/ui/frame/Modal";
 
 afterEach(() => {
   cleanup();

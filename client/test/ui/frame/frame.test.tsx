@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import type { Conversa } from "../../../src/registros/conversa";
 import { Frame } from "../../../src/ui/frame/Frame";
-import type { Conversa } from "../../../src/ui/lista/conversa";
 
 const host = vi.hoisted(() => ({
   conversas: vi.fn(async (): Promise<unknown> => []),
@@ -72,7 +72,11 @@ describe("the conversation list reads", () => {
       maximo = Math.max(maximo, emVoo);
       await new Promise<void>((r) => respostas.push(r));
       emVoo -= 1;
-      return [c("a", { lastLocal: { type: "TEXT", content: `leitura ${host.conversas.mock.calls.length}` } })];
+      return [
+        c("a", {
+          lastLocal: { conversationId: "c", type: "TEXT", content: `leitura ${host.conversas.mock.calls.length}` },
+        }),
+      ];
     });
     render(<Frame />);
     await assentar();
@@ -94,7 +98,7 @@ describe("the conversation list reads", () => {
   it("read only the entries of the conversations a change named", async () => {
     await mostrar([c("a", { lastActivityAt: "2026-02" }), c("b", { lastActivityAt: "2026-01" })]);
     host.conversasPorId.mockImplementation(async () => [
-      c("b", { lastActivityAt: "2026-03", lastLocal: { type: "TEXT", content: "chegou agora" } }),
+      c("b", { lastActivityAt: "2026-03", lastLocal: { conversationId: "c", type: "TEXT", content: "chegou agora" } }),
     ]);
     act(() => marcarMudanca({ mensagens: ["b"] }));
     await assentar();

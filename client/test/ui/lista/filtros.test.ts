@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
-import type { Conversa } from "../../../src/ui/lista/conversa";
+import type { Conversa } from "../../../src/registros/conversa";
 import { contarNaoLidas, type Filtro, linhasVisiveis, type Pasta } from "../../../src/ui/lista/filtros";
 
 const c = (id: string, campos: Partial<Conversa> = {}): Conversa => ({ id, type: "DIRECT", title: id, ...campos });
 
 const conversas: Conversa[] = [
   c("sp", { title: "São Paulo", type: "GROUP", isPinned: true }),
-  c("bruno", { title: "Bruno", lastLocal: { content: "VAMOS PRA SÃO JOSÉ?" }, unreadCount: 2 }),
+  c("bruno", { title: "Bruno", lastLocal: { conversationId: "c", content: "VAMOS PRA SÃO JOSÉ?" }, unreadCount: 2 }),
   c("familia", { title: "Família", type: "GROUP", isArchived: true, unreadCount: 1 }),
   c("loja", { title: "Padaria", peerId: "u_padaria", markedUnread: true }),
   c("velha", { title: "Conversa Velha", isArchived: true }),

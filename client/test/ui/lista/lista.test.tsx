@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { createRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { comecouADigitar, estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import type { Conversa } from "../../../src/ui/lista/conversa";
+import type { Conversa } from "../../../src/registros/conversa";
 import { Lista } from "../../../src/ui/lista/Lista";
 
 const servidor = vi.hoisted(() => ({
@@ -12,7 +12,12 @@ vi.mock("../../../src/core/api", () => ({ api: { pastas: servidor.pastas } }));
 vi.mock("../../../src/host/comandos", () => ({ usuarios: async () => [] }));
 
 const c = (id: string, campos: Partial<Conversa> = {}): Conversa => ({ id, type: "DIRECT", title: id, ...campos });
-const texto = (conteudo: string, campos: object = {}) => ({ type: "TEXT", content: conteudo, ...campos });
+const texto = (conteudo: string, campos: object = {}) => ({
+  conversationId: "c",
+  type: "TEXT",
+  content: conteudo,
+  ...campos,
+});
 
 function mostrar(conversas: Conversa[], arquivadas = false) {
   const aoAlternarArquivadas = vi.fn();

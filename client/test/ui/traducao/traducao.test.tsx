@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { CHAVE_DO_IDIOMA, escolherIdioma, traducoes } from "../../../src/core/traducao";
-import type { Registro } from "../../../src/host/comandos";
+import type { Registro } from "../../../src/registros";
 import { BlocoDaTraducao } from "../../../src/ui/traducao/BlocoDaTraducao";
 import { BotaoTraduzir } from "../../../src/ui/traducao/BotaoTraduzir";
 import { useTraducao } from "../../../src/ui/traducao/useTraducao";

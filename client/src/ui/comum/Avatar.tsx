@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { corDoAvatar } from "../texto/formatos";
+import { corDoAvatar } from "../../texto/formatos";
 import { Icone } from "./Icone";
 
 /** First letter of the first and of the last word, upper case; "?" for an empty name. */

@@ -2,7 +2,7 @@
 // leaves exactly one more read waiting, which then sees all of them. When every change since the last read named
 // its conversations, only their entries are read and put in place; with thousands of conversations that is the
 // difference between a row updating at once and a whole list crossing the bridge for one message.
-import { type Conversa, comoConversas } from "../lista/conversa";
+import { type Conversa, comoConversas } from "../registros/conversa";
 
 export interface LeitorDeConversas {
   /** Asks for a fresh list; joins the waiting read when one is already due. */

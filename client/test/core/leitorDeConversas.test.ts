@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { criarLeitorDeConversas, type FonteDeConversas } from "../../../src/ui/frame/leitorDeConversas";
-import type { Conversa } from "../../../src/ui/lista/conversa";
+import { criarLeitorDeConversas, type FonteDeConversas } from "../../src/core/leitorDeConversas";
+import type { Conversa } from "../../src/registros/conversa";
 
 /** A store read that answers after `ms` with what the store held when the read began. */
 function loja(ms: number[]) {

@@ -2,19 +2,19 @@
 // failure rules and timers. The realtime connection is a stand-in here (its requests fail or answer as the real one
 // does); saida.tempoReal.test.ts sends through a real Socket.IO server.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { estadoCliente } from "../../src/core/estado";
-import { ApiError, type PedidoHttp } from "../../src/core/http";
-import { esquecerRecibos } from "../../src/core/recibos";
 import {
   descartar,
   enviarArquivos,
   enviarFigurinha,
   enviarTexto,
-  esvaziarSaida,
-  pararSaida,
+  esvaziarCaixaDeSaida,
+  pararCaixaDeSaida,
   responderBotao,
   tentarDeNovo,
-} from "../../src/core/saida";
+} from "../../src/core/caixaDeSaida";
+import { estadoCliente } from "../../src/core/estado";
+import { ApiError, type PedidoHttp } from "../../src/core/http";
+import { esquecerRecibos } from "../../src/core/recibos";
 import { host } from "./hostFalso";
 import { caminho, entrar, instalarRest, rest } from "./restFalso";
 
@@ -117,7 +117,7 @@ beforeEach(async () => {
 });
 
 afterEach(() => {
-  pararSaida();
+  pararCaixaDeSaida();
   esquecerRecibos();
   vi.useRealTimers();
 });
@@ -311,7 +311,7 @@ describe("the loop", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(enviadas()).toEqual(["a", "a"]);
     tempoReal.tempoRealConectado.mockReturnValue(true);
-    await esvaziarSaida();
+    await esvaziarCaixaDeSaida();
     expect(servidor.recebidas.slice(2).map((r) => [r.via, r.carga.content])).toEqual([
       ["socket", "a"],
       ["socket", "b"],
@@ -384,7 +384,7 @@ describe("the loop", () => {
     await vi.advanceTimersByTimeAsync(5000);
     await enviarTexto("c2", "b");
     await vi.advanceTimersByTimeAsync(7249);
-    await esvaziarSaida();
+    await esvaziarCaixaDeSaida();
     expect(enviadas()).toEqual(["a"]);
     expect(linhas().map((m) => m.localStatus)).toEqual(["PENDING", "PENDING"]);
     await vi.advanceTimersByTimeAsync(50);
@@ -431,7 +431,7 @@ describe("the loop", () => {
       localStatus: "PENDING",
       createdAt: "2026-05-04T11:00:02.000Z",
     });
-    await esvaziarSaida();
+    await esvaziarCaixaDeSaida();
     expect(servidor.recebidas.map((r) => r.carga.clientMessageId)).toEqual(["x1", "x3"]);
     expect(linha("eu:x2").localStatus).toBe("FAILED");
   });
@@ -440,7 +440,7 @@ describe("the loop", () => {
     servidor.segurar = true;
     await escreverSemEnviar("a");
     await vi.advanceTimersByTimeAsync(0);
-    await Promise.all([esvaziarSaida(), esvaziarSaida(), esvaziarSaida()]);
+    await Promise.all([esvaziarCaixaDeSaida(), esvaziarCaixaDeSaida(), esvaziarCaixaDeSaida()]);
     servidor.soltar.shift()?.();
     await vi.advanceTimersByTimeAsync(0);
     expect(host.chamadasDe("pendentes")).toHaveLength(2);
@@ -451,14 +451,14 @@ describe("the loop", () => {
     servidor.desfechos = ["rede"];
     await escreverSemEnviar("a");
     await vi.advanceTimersByTimeAsync(0);
-    pararSaida();
+    pararCaixaDeSaida();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(enviadas()).toEqual(["a"]);
 
     servidor.segurar = true;
     await escreverSemEnviar("b");
     await vi.advanceTimersByTimeAsync(0);
-    pararSaida();
+    pararCaixaDeSaida();
     servidor.soltar.shift()?.();
     await vi.advanceTimersByTimeAsync(0);
     expect(enviadas()).toEqual(["a", "a"]);

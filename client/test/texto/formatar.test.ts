@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { formatarTexto, type Trecho, textoSemFormatacao } from "../../../src/ui/texto";
+import { formatarTexto, type Trecho, textoSemFormatacao } from "../../src/texto/index";
 
 // Compact form of spans: "text" spans as "flags:text" (flags sorted), links as "link:text>href", mentions "@:text".
 function ver(trechos: Trecho[]): string[] {

@@ -1,7 +1,7 @@
 // The text and display module: pure functions from stored records to what the screens and notifications print.
-export type { Estilo, FlagDeEstilo, Trecho } from "./texto/formatar";
-export { formatarTexto, textoSemFormatacao } from "./texto/formatar";
-export type { Momento } from "./texto/formatos";
+export type { Estilo, FlagDeEstilo, Trecho } from "./formatar";
+export { formatarTexto, textoSemFormatacao } from "./formatar";
+export type { Momento } from "./formatos";
 export {
   corDoAvatar,
   corDoRemetente,
@@ -20,6 +20,6 @@ export {
   tamanhoDeArquivo,
   telefoneFormatado,
   vistoPorUltimo,
-} from "./texto/formatos";
-export type { StatusDeEntrega } from "./texto/mensagens";
-export { previaDaConversa, resumoDaMensagem, statusDeEntrega, textoDoEvento } from "./texto/mensagens";
+} from "./formatos";
+export type { StatusDeEntrega } from "./mensagens";
+export { previaDaConversa, resumoDaMensagem, statusDeEntrega, textoDoEvento } from "./mensagens";

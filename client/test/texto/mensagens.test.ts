@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { previaDaConversa, resumoDaMensagem, statusDeEntrega, textoDoEvento } from "../../../src/ui/texto";
+import { previaDaConversa, resumoDaMensagem, statusDeEntrega, textoDoEvento } from "../../src/texto/index";
 
 const EU = "u-eu";
 

@@ -11,7 +11,7 @@ import {
   tamanhoDeArquivo,
   telefoneFormatado,
   vistoPorUltimo,
-} from "../../../src/ui/texto";
+} from "../../src/texto/index";
 
 // Local times below are São Paulo (UTC−3), which the test script fixes; the 2018/2019 dates still had summer time.
 const agora = new Date(2026, 2, 18, 10, 0); // Wednesday, 18/03/2026 10:00

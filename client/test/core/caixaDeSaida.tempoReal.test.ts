@@ -2,9 +2,9 @@
 // The outbox over a real Socket.IO server: the send with acknowledgement, a refusal carried by the acknowledgement,
 // and rows written while offline leaving in order once the connection comes.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { enviarTexto, esvaziarCaixaDeSaida, pararCaixaDeSaida } from "../../src/core/caixaDeSaida";
 import { estadoCliente } from "../../src/core/estado";
 import { esquecerRecibos } from "../../src/core/recibos";
-import { enviarTexto, esvaziarSaida, pararSaida } from "../../src/core/saida";
 import { aoConectar, conectarTempoReal, fecharTempoReal, tempoRealConectado } from "../../src/core/tempoReal";
 import { host } from "./hostFalso";
 import { entrar, instalarRest, rest } from "./restFalso";
@@ -46,7 +46,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   tirarOuvinte();
-  pararSaida();
+  pararCaixaDeSaida();
   fecharTempoReal();
   esquecerRecibos();
 });
@@ -87,7 +87,7 @@ describe("sending over the realtime connection", () => {
     await vi.waitFor(() => expect(host.chamadasDe("status_local").at(-1)).toMatchObject({ status: "PENDING" }));
     expect(enviadas()).toEqual([]);
     // As the account's on-connect hook does, after its sync.
-    tirarOuvinte = aoConectar(() => void esvaziarSaida());
+    tirarOuvinte = aoConectar(() => void esvaziarCaixaDeSaida());
     let confirmacoes = 0;
     servidor.responder = (evento, dados) => {
       // Each send arrives only after every earlier one was acknowledged.

@@ -6,10 +6,10 @@ import { type ChildProcess, spawn } from "node:child_process";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { afterAll, beforeAll, expect, it, vi } from "vitest";
+import { enviarTexto, esvaziarCaixaDeSaida, pararCaixaDeSaida } from "../../src/core/caixaDeSaida";
 import { estadoCliente } from "../../src/core/estado";
 import { definirOrigem, definirTransporte } from "../../src/core/http";
 import { esquecerRecibos } from "../../src/core/recibos";
-import { enviarTexto, esvaziarSaida, pararSaida } from "../../src/core/saida";
 import { gravarSessao, type RespostaDeAutenticacao } from "../../src/core/sessao";
 import { aoConectar, conectarTempoReal, fecharTempoReal, tempoRealConectado } from "../../src/core/tempoReal";
 import { host } from "./hostFalso";
@@ -103,11 +103,11 @@ function programa(aleatorio: (n: number) => number) {
 
 /** What a restart leaves: the rows in the store and nothing of the page's memory but the signed-in session. */
 function reiniciarOCliente() {
-  pararSaida();
+  pararCaixaDeSaida();
   fecharTempoReal();
   esquecerRecibos();
   conectarTempoReal();
-  void esvaziarSaida();
+  void esvaziarCaixaDeSaida();
 }
 
 beforeAll(async () => {
@@ -130,7 +130,7 @@ beforeAll(async () => {
 }, 60_000);
 
 afterAll(() => {
-  pararSaida();
+  pararCaixaDeSaida();
   fecharTempoReal();
   esquecerRecibos();
   definirTransporte(null);
@@ -140,7 +140,7 @@ afterAll(() => {
 it(
   `${ENVIOS} sends under faults reach the server once each, in order, and all show as sent`,
   async () => {
-    const tirar = aoConectar(() => void esvaziarSaida());
+    const tirar = aoConectar(() => void esvaziarCaixaDeSaida());
     conectarTempoReal();
     // Another seed repeats the run with other faults at other moments: DOVURO_SEMENTE_FALHAS=<n>.
     const aleatorio = sorteio(Number(process.env.DOVURO_SEMENTE_FALHAS ?? 20261215));
@@ -173,7 +173,7 @@ it(
       [...host.mensagens.values()].filter((m) => m.localStatus !== undefined && m.localStatus !== null);
     await vi.waitFor(
       async () => {
-        await esvaziarSaida();
+        await esvaziarCaixaDeSaida();
         expect(esperando().map((m) => `${m.content} ${m.localStatus}`)).toEqual([]);
       },
       { timeout: 120_000, interval: 500 },

@@ -1,5 +1,5 @@
-import { Icone } from "../frame/Icone";
-import type { StatusDeEntrega } from "../texto/mensagens";
+import type { StatusDeEntrega } from "../../texto/mensagens";
+import { Icone } from "./Icone";
 
 /** Where the user's own message stands, as a small mark; the bubbles use it too. */
 export function MarcaDeEntrega({ status }: { status: StatusDeEntrega }) {

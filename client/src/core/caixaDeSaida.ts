@@ -3,6 +3,7 @@
 // the server's copy replaces the row through ingest. A transient failure stops the whole loop, so no message
 // overtakes an earlier one still waiting; a refusal for good marks only its own row.
 import { inserirLocal, pendentes, removerLocal, statusLocal } from "../host/comandos";
+import { type Mensagem, ehObjeto as objeto, type Registro, textoCheio } from "../registros";
 import {
   type ArquivoPreparado,
   adotarAnexos,
@@ -17,8 +18,6 @@ import { pareiDeDigitar } from "./digitando";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { receberMensagens } from "./sincronizacao";
 import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
-
-type Registro = Record<string, unknown>;
 
 export interface OpcoesDeEnvio {
   /** The message disappears for everyone this many seconds after sending. */
@@ -58,9 +57,6 @@ let retomada: ReturnType<typeof setTimeout> | null = null;
 let geracao = 0;
 let ultimoCriado = 0;
 
-const objeto = (v: unknown): v is Registro => typeof v === "object" && v !== null && !Array.isArray(v);
-const textoCheio = (v: unknown): v is string => typeof v === "string" && v !== "";
-
 // --- New rows ---
 
 // Rows leave oldest first by creation time; two sends within one millisecond still get distinct, ordered times.
@@ -99,14 +95,14 @@ function opcoesMarcadas(opcoes: OpcoesDeEnvio): OpcoesDeEnvio | null {
   return Object.keys(marcadas).length > 0 ? marcadas : null;
 }
 
-function novaLinha(conversa: string, campos: Registro, alvo: Registro | null, opcoes: OpcoesDeEnvio): Registro {
+function novaLinha(conversa: string, campos: Registro, alvo: Registro | null, opcoes: OpcoesDeEnvio): Mensagem {
   const eu = estadoCliente.get().eu;
   const remetente = meuId();
   if (remetente === "") throw new Error("Ninguém entrou neste computador.");
   const clientMessageId = crypto.randomUUID();
   const criado = agoraCrescente();
   const quando = new Date(criado).toISOString();
-  const linha: Registro = {
+  const linha: Mensagem = {
     key: `${remetente}:${clientMessageId}`,
     id: null,
     publicId: null,
@@ -145,12 +141,12 @@ function novaLinha(conversa: string, campos: Registro, alvo: Registro | null, op
 }
 
 // Writes the row, shows it, and starts the loop without waiting for it. Answers the row's key.
-async function escrever(linha: Registro): Promise<string> {
+async function escrever(linha: Mensagem): Promise<string> {
   const conversa = linha.conversationId as string;
   pareiDeDigitar(conversa);
   await inserirLocal(linha);
   marcarMudanca({ mensagens: [conversa] });
-  void esvaziarSaida();
+  void esvaziarCaixaDeSaida();
   return linha.key as string;
 }
 
@@ -214,9 +210,8 @@ export async function enviarArquivos(
 
 // --- Failed rows ---
 
-async function linhaPendente(chave: string): Promise<Registro | null> {
-  const linhas = await pendentes();
-  return (Array.isArray(linhas) ? linhas : []).find((l): l is Registro => objeto(l) && l.key === chave) ?? null;
+async function linhaPendente(chave: string): Promise<Mensagem | null> {
+  return (await pendentes()).find((l) => l.key === chave) ?? null;
 }
 
 /** Puts a failed message back in the queue and starts the loop. */
@@ -225,7 +220,7 @@ export async function tentarDeNovo(chave: string): Promise<void> {
   if (linha === null) return;
   await statusLocal(chave, "PENDING");
   marcarMudanca({ mensagens: [String(linha.conversationId)] });
-  void esvaziarSaida();
+  void esvaziarCaixaDeSaida();
 }
 
 /** Removes an unsent message, and the prepared files it carries. */
@@ -260,7 +255,7 @@ function agendarRetomada(atrasoMs: number): void {
   if (retomada !== null) clearTimeout(retomada);
   retomada = setTimeout(() => {
     retomada = null;
-    void esvaziarSaida();
+    void esvaziarCaixaDeSaida();
   }, atrasoMs);
 }
 
@@ -284,7 +279,7 @@ function cargaDe(linha: Registro): Registro {
 }
 
 // Uploads first, then the transport that is up at that moment. Answers the server's copy and the upload state.
-async function enviarLinha(linha: Registro): Promise<{ mensagem: Registro; envio: Envio | null }> {
+async function enviarLinha(linha: Mensagem): Promise<{ mensagem: Registro; envio: Envio | null }> {
   let envio = envioDe(linha);
   const carga = cargaDe(linha);
   if (envio !== null) {
@@ -310,7 +305,7 @@ async function voltarAPendente(chave: string, conversa: string): Promise<void> {
 }
 
 /** Sends one row and answers whether the loop must stop here. */
-async function enviarUma(linha: Registro): Promise<boolean> {
+async function enviarUma(linha: Mensagem): Promise<boolean> {
   const chave = linha.key as string;
   const conversa = String(linha.conversationId);
   try {
@@ -339,19 +334,16 @@ async function enviarUma(linha: Registro): Promise<boolean> {
   }
 }
 
-async function aEnviar(): Promise<Registro[]> {
-  const linhas = await pendentes();
+async function aEnviar(): Promise<Mensagem[]> {
   // A row left "SENDING" by an app that closed mid-send goes again, with the same client message id.
-  return (Array.isArray(linhas) ? linhas : []).filter(
-    (l): l is Registro => objeto(l) && textoCheio(l.key) && textoCheio(l.conversationId) && l.localStatus !== "FAILED",
-  );
+  return (await pendentes()).filter((l) => textoCheio(l.key) && l.localStatus !== "FAILED");
 }
 
 async function rodar(minha: number): Promise<void> {
   do {
     repetir = false;
     if (Date.now() < portao) return;
-    let linhas: Registro[];
+    let linhas: Mensagem[];
     try {
       linhas = await aEnviar();
     } catch {
@@ -370,7 +362,7 @@ async function rodar(minha: number): Promise<void> {
  * The outbox loop: sends every waiting row, oldest first. Started after each new message, after each connection's
  * sync, by its own retry timer and by tentarDeNovo; a start while it runs becomes one more pass.
  */
-export async function esvaziarSaida(): Promise<void> {
+export async function esvaziarCaixaDeSaida(): Promise<void> {
   if (rodando) {
     repetir = true;
     return;
@@ -385,7 +377,7 @@ export async function esvaziarSaida(): Promise<void> {
 }
 
 /** Stops the outbox at sign-out: no retry, no gate; the rows are deleted with the account's store. */
-export function pararSaida(): void {
+export function pararCaixaDeSaida(): void {
   geracao += 1;
   rodando = false;
   repetir = false;

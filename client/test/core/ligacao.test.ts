@@ -1,6 +1,6 @@
 import { afterEach, expect, it, vi } from "vitest";
 import { origem } from "../../src/core/http";
-import { ligarAoHost } from "../../src/host/ligacao";
+import { ligarAoHost } from "../../src/core/ligacao";
 
 afterEach(() => {
   vi.unstubAllGlobals();

@@ -1,0 +1,12 @@
+// The records the client reads from the host's store, the server's REST answers and its socket events, typed once
+// where they enter the client.
+export type { Conversa } from "./conversa";
+export { comoConversa, comoConversas } from "./conversa";
+export { escrito } from "./escrito";
+export type { Registro } from "./json";
+export { ehObjeto, lista, textoCheio } from "./json";
+export type { Anexo, Mensagem } from "./mensagem";
+export { comoMensagem, comoMensagens, idDa } from "./mensagem";
+export type { ArquivoLocal, Pedido } from "./midia";
+export type { Usuario } from "./usuario";
+export { comoUsuario } from "./usuario";
