@@ -16,6 +16,7 @@ import {
 import { ApiError, api } from "./api";
 import { pareiDeDigitar } from "./digitando";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
+import { aoEsquecerConta, diagnosticar } from "./memoriaDaConta";
 import { receberMensagens } from "./sincronizacao";
 import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
 
@@ -140,12 +141,24 @@ function novaLinha(conversa: string, campos: Registro, alvo: Registro | null, op
   return linha;
 }
 
+/**
+ * Tells the screens a row changed, handing the open window the row as the store now holds it (`removida`: gone), so
+ * the bubble changes without the window reading itself again. `lista` false: the conversation list cannot have
+ * changed.
+ */
+function mostrarLinha(linha: Mensagem, { lista = true, removida = false } = {}): void {
+  const conversa = linha.conversationId;
+  const alteracao = removida
+    ? { gravados: [], removidas: [linha.key as string] }
+    : { gravados: [linha], removidas: [] };
+  marcarMudanca({ conversas: lista ? undefined : false, mensagens: [conversa], registros: { [conversa]: alteracao } });
+}
+
 // Writes the row, shows it, and starts the loop without waiting for it. Answers the row's key.
 async function escrever(linha: Mensagem): Promise<string> {
-  const conversa = linha.conversationId as string;
-  pareiDeDigitar(conversa);
+  pareiDeDigitar(linha.conversationId);
   await inserirLocal(linha);
-  marcarMudanca({ mensagens: [conversa] });
+  mostrarLinha(linha);
   void esvaziarCaixaDeSaida();
   return linha.key as string;
 }
@@ -219,7 +232,7 @@ export async function tentarDeNovo(chave: string): Promise<void> {
   const linha = await linhaPendente(chave);
   if (linha === null) return;
   await statusLocal(chave, "PENDING");
-  marcarMudanca({ mensagens: [String(linha.conversationId)] });
+  mostrarLinha({ ...linha, localStatus: "PENDING" });
   void esvaziarCaixaDeSaida();
 }
 
@@ -229,7 +242,7 @@ export async function descartar(chave: string): Promise<void> {
   if (linha === null) return;
   await removerLocal(chave);
   await apagarPreparados(envioDe(linha));
-  marcarMudanca({ mensagens: [String(linha.conversationId)] });
+  mostrarLinha(linha, { removida: true });
 }
 
 // --- The loop ---
@@ -299,18 +312,22 @@ async function enviarLinha(linha: Mensagem): Promise<{ mensagem: Registro; envio
   return { mensagem, envio };
 }
 
-async function voltarAPendente(chave: string, conversa: string): Promise<void> {
-  await statusLocal(chave, "PENDING").catch(() => {});
-  marcarMudanca({ conversas: false, mensagens: [conversa] });
+async function voltarAPendente(linha: Mensagem): Promise<void> {
+  try {
+    await statusLocal(linha.key as string, "PENDING");
+    mostrarLinha({ ...linha, localStatus: "PENDING" }, { lista: false });
+  } catch (erro) {
+    // The row stays "SENDING", which the loop sends again all the same.
+    diagnosticar("devolver a mensagem à fila", erro);
+  }
 }
 
 /** Sends one row and answers whether the loop must stop here. */
 async function enviarUma(linha: Mensagem): Promise<boolean> {
   const chave = linha.key as string;
-  const conversa = String(linha.conversationId);
   try {
     await statusLocal(chave, "SENDING");
-    marcarMudanca({ conversas: false, mensagens: [conversa] });
+    mostrarLinha({ ...linha, localStatus: "SENDING" }, { lista: false });
     const { mensagem, envio } = await enviarLinha(linha);
     await adotarAnexos(linha, envio, mensagem);
     await receberMensagens([mensagem], "ack");
@@ -318,17 +335,22 @@ async function enviarUma(linha: Mensagem): Promise<boolean> {
   } catch (erro) {
     const segundos = esperaDoModoLento(erro);
     if (segundos !== null) {
-      await voltarAPendente(chave, conversa);
+      await voltarAPendente(linha);
       portao = Date.now() + segundos * 1000 + FOLGA_DO_PORTAO_MS;
       agendarRetomada(segundos * 1000 + FOLGA_DA_RETOMADA_MS);
       return true;
     }
     if (permanente(erro)) {
-      await statusLocal(chave, "FAILED").catch(() => {});
-      marcarMudanca({ mensagens: [conversa] });
+      try {
+        await statusLocal(chave, "FAILED");
+        mostrarLinha({ ...linha, localStatus: "FAILED" });
+      } catch (erroDoBanco) {
+        // The row stays as it was and goes again with the next pass.
+        diagnosticar("marcar a mensagem como não enviada", erroDoBanco);
+      }
       return false;
     }
-    await voltarAPendente(chave, conversa);
+    await voltarAPendente(linha);
     agendarRetomada(NOVA_TENTATIVA_MS);
     return true;
   }
@@ -385,3 +407,5 @@ export function pararCaixaDeSaida(): void {
   if (retomada !== null) clearTimeout(retomada);
   retomada = null;
 }
+
+aoEsquecerConta(pararCaixaDeSaida);

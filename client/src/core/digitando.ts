@@ -3,6 +3,7 @@
 // `digitandoParadoMs`, is cleared or is sent. Signals are never queued while disconnected: the other side's
 // indication lapses by itself.
 import { constantes } from "./estado";
+import { aoEsquecerConta } from "./memoriaDaConta";
 import { emitirTempoReal } from "./tempoReal";
 
 interface Digitacao {
@@ -53,3 +54,5 @@ export function esquecerDigitacao(conversa?: string): void {
     composicoes.delete(id);
   }
 }
+
+aoEsquecerConta(() => esquecerDigitacao());

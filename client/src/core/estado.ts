@@ -1,6 +1,12 @@
 // The state the client core and the screens share. Conversations and messages are not here: they live in the
 // host's store, and the version counters tell screens when to read them again. Every change replaces the maps it
 // touches, so identity comparison is enough to see it.
+import {
+  type Alteracao,
+  anotarMudancaDaLista,
+  anotarMudancaDeMensagens,
+  conversasMudadasDesde as conversasNoDiario,
+} from "./diario";
 import { criarLoja, useLoja } from "./loja";
 
 export interface Usuario {
@@ -183,40 +189,36 @@ export function meuId(): string {
 }
 
 /**
- * What each move of `versaoConversas` touched: the conversations a change named (it wrote only their list
- * entries), or null when it named none and any entry may have changed. Kept short: a reader further behind than
- * this reads the whole list.
- */
-const mudancasDaLista: { versao: number; conversas: readonly string[] | null }[] = [];
-const MUDANCAS_GUARDADAS = 512;
-
-/**
  * Tells screens that the host's store changed: the conversation list (unless `conversas` is exactly false) and
  * the messages of each listed conversation. Call it after the write has completed. `conversas` may name the
  * conversations whose list entries the write changed (an empty list: none); otherwise those of `mensagens` are
- * taken, and with neither any entry may have changed.
+ * taken, and with neither any entry may have changed. `registros` may hand over, per conversation of `mensagens`,
+ * what the write left there, so an open window applies it in place; a conversation without one is read again.
  */
 export function marcarMudanca({
   conversas,
   mensagens = [],
+  registros = {},
 }: {
   conversas?: boolean | readonly string[];
   mensagens?: readonly string[];
+  registros?: Readonly<Record<string, Alteracao>>;
 } = {}) {
   estadoCliente.set((e) => {
     const campos: Partial<EstadoCliente> = {};
     if (conversas !== false) {
       campos.versaoConversas = e.versaoConversas + 1;
-      // A counter set from outside (a fresh state) starts the journal over.
-      if (mudancasDaLista.at(-1)?.versao !== e.versaoConversas) mudancasDaLista.length = 0;
       const nomeadas = Array.isArray(conversas) ? conversas : mensagens.length > 0 ? mensagens : null;
-      mudancasDaLista.push({ versao: campos.versaoConversas, conversas: nomeadas && [...nomeadas] });
-      if (mudancasDaLista.length > MUDANCAS_GUARDADAS) mudancasDaLista.shift();
+      anotarMudancaDaLista(e.versaoConversas, campos.versaoConversas, nomeadas);
     }
     if (mensagens.length > 0) {
       const versoes: Record<string, number> = { ...e.versaoMensagens };
       // A conversation named twice (one per message of a batch, say) still moves by one.
-      for (const id of new Set(mensagens)) por(versoes, id, (de(versoes, id) ?? 0) + 1);
+      for (const id of new Set(mensagens)) {
+        const anterior = de(versoes, id) ?? 0;
+        por(versoes, id, anterior + 1);
+        anotarMudancaDeMensagens(id, anterior, anterior + 1, de(registros, id) ?? null);
+      }
       campos.versaoMensagens = versoes;
     }
     return campos;
@@ -228,18 +230,7 @@ export function marcarMudanca({
  * known (a change named none, or it is too far back) and the whole list must be read.
  */
 export function conversasMudadasDesde(versao: number): ReadonlySet<string> | null {
-  const atual = estadoCliente.get().versaoConversas;
-  if (versao === atual) return new Set();
-  const [primeira, ultima] = [mudancasDaLista[0], mudancasDaLista.at(-1)];
-  // The journal must reach from just after `versao` up to now, or something moved the counter without it.
-  if (primeira === undefined || primeira.versao > versao + 1 || ultima?.versao !== atual) return null;
-  const mudadas = new Set<string>();
-  for (const mudanca of mudancasDaLista) {
-    if (mudanca.versao <= versao) continue;
-    if (mudanca.conversas === null) return null;
-    for (const id of mudanca.conversas) mudadas.add(id);
-  }
-  return mudadas;
+  return conversasNoDiario(versao, estadoCliente.get().versaoConversas);
 }
 
 export function comecouADigitar(conversa: string, usuario: string, nome: string): void {

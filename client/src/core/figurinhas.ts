@@ -4,6 +4,7 @@ import { api } from "./api";
 import type { Figurinha } from "./caixaDeSaida";
 import { gravarGuardadoJson, lerGuardadoJson } from "./guardadoLocal";
 import { criarLoja, useLoja } from "./loja";
+import { geracaoDaConta } from "./memoriaDaConta";
 
 export type { Figurinha } from "./caixaDeSaida";
 
@@ -93,9 +94,11 @@ export function carregarFigurinhas(forcar = false): Promise<void> {
   if (pedido !== null) return pedido;
   if (figurinhas.get().carregado && !forcar) return Promise.resolve();
   pedido = (async () => {
+    const conta = geracaoDaConta();
     try {
       const resposta: unknown = await api.figurinhas();
-      if (!objeto(resposta) || !Array.isArray(resposta.packs)) return;
+      // The packs of an account signed out meanwhile are not the next one's.
+      if (conta !== geracaoDaConta() || !objeto(resposta) || !Array.isArray(resposta.packs)) return;
       const pacotes = comoPacotes(resposta.packs);
       gravarGuardadoJson(CHAVE_DOS_PACOTES, pacotes);
       figurinhas.set({ pacotes, carregado: true });

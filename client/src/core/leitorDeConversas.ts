@@ -2,7 +2,7 @@
 // leaves exactly one more read waiting, which then sees all of them. When every change since the last read named
 // its conversations, only their entries are read and put in place; with thousands of conversations that is the
 // difference between a row updating at once and a whole list crossing the bridge for one message.
-import { type Conversa, comoConversas } from "../registros/conversa";
+import type { Conversa } from "../registros";
 
 export interface LeitorDeConversas {
   /** Asks for a fresh list; joins the waiting read when one is already due. */
@@ -12,10 +12,10 @@ export interface LeitorDeConversas {
 }
 
 export interface FonteDeConversas {
-  /** The whole list, in the store's order. */
-  todas(): Promise<unknown>;
+  /** The whole list, in the store's order; null when the answer was no list. */
+  todas(): Promise<Conversa[] | null>;
   /** The entries of the named conversations, in the store's order. */
-  algumas(ids: string[]): Promise<unknown>;
+  algumas(ids: string[]): Promise<Conversa[] | null>;
   /** The current `versaoConversas`. */
   versao(): number;
   /** The conversations changed after a version, or null when the whole list must be read. */
@@ -34,9 +34,9 @@ export function criarLeitorDeConversas(
 
   async function ler(): Promise<Conversa[] | null> {
     const mudadas = atual === null ? null : fonte.mudadasDesde(lida);
-    if (mudadas === null) return comoConversas(await fonte.todas());
+    if (mudadas === null) return fonte.todas();
     if (mudadas.size === 0 || atual === null) return atual;
-    const novas = comoConversas(await fonte.algumas([...mudadas]));
+    const novas = await fonte.algumas([...mudadas]);
     return novas === null ? null : porNoLugar(atual, mudadas, novas);
   }
 

@@ -15,13 +15,13 @@ import {
 import { abrirEndereco } from "../host/servicos";
 import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
 import { avisar } from "./avisos";
-import { esvaziarCaixaDeSaida, pararCaixaDeSaida } from "./caixaDeSaida";
-import { esquecerDigitacao } from "./digitando";
+import { esvaziarCaixaDeSaida } from "./caixaDeSaida";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
+import { aoEsquecerConta, esquecerConta } from "./memoriaDaConta";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
 import { assinarPresenca } from "./presenca";
-import { enviarRecibosPendentes, esquecerRecibos } from "./recibos";
+import { enviarRecibosPendentes } from "./recibos";
 import {
   aoTerminarSessao,
   apagarSessao,
@@ -31,7 +31,7 @@ import {
   type RespostaDeAutenticacao,
   sessaoAtual,
 } from "./sessao";
-import { pararSincronizacao, sincronizar } from "./sincronizacao";
+import { sincronizar } from "./sincronizacao";
 import {
   aoConectar,
   aoCriarConexao,
@@ -246,13 +246,7 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
     }
   }
   // Nothing of the old account may start again once its store is being deleted.
-  pararAoConectar?.();
-  pararAoConectar = null;
-  pararSincronizacao();
-  fecharTempoReal();
-  esquecerRecibos();
-  pararCaixaDeSaida();
-  esquecerDigitacao();
+  esquecerConta();
   if (sessao !== null) {
     await bancoApagar(sessao.userId).catch(() => {});
     await cofreApagar(`historico.${sessao.userId}`).catch(() => {});
@@ -283,3 +277,9 @@ export function desconectar(aviso: string | null, avisarServidor: boolean): Prom
   }
   return desconexao;
 }
+
+aoEsquecerConta(() => {
+  pararAoConectar?.();
+  pararAoConectar = null;
+  fecharTempoReal();
+});

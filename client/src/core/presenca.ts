@@ -1,15 +1,13 @@
 // Presence of the people of the user's direct conversations: subscribed anew after each connection's sync, taken in
 // the store's order. Later changes arrive as "presence:update" events. Background work: failures change nothing.
 import { conversas } from "../host/comandos";
+import { ehObjeto as objeto } from "../registros";
 import { gravarPresenca, type Presenca } from "./estado";
+import { geracaoDaConta } from "./memoriaDaConta";
 import { pedirTempoReal } from "./tempoReal";
 
 /** The server takes at most this many people per subscription. */
 const MAXIMO_DE_PESSOAS = 200;
-
-type Registro = Record<string, unknown>;
-
-const objeto = (v: unknown): v is Registro => typeof v === "object" && v !== null && !Array.isArray(v);
 
 async function pessoasDasDiretas(): Promise<string[]> {
   let lista: unknown;
@@ -29,10 +27,13 @@ async function pessoasDasDiretas(): Promise<string[]> {
 
 /** Subscribes to the presence of the people of the direct conversations the user is still in. Never fails. */
 export async function assinarPresenca(): Promise<void> {
+  const conta = geracaoDaConta();
   const userIds = await pessoasDasDiretas();
-  if (userIds.length === 0) return;
+  if (userIds.length === 0 || conta !== geracaoDaConta()) return;
   try {
     const resposta = await pedirTempoReal<unknown>("presence:subscribe", { userIds });
+    // An answer for the account signed out meanwhile is not the next one's.
+    if (conta !== geracaoDaConta()) return;
     const registros = objeto(resposta) && Array.isArray(resposta.presence) ? resposta.presence : [];
     gravarPresenca(registros.filter((p): p is Presenca => objeto(p) && typeof p.userId === "string"));
   } catch {

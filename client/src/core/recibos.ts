@@ -5,6 +5,7 @@
 import { minhaLeitura } from "../host/comandos";
 import { api } from "./api";
 import { constantes, marcarMudanca, meuId } from "./estado";
+import { aoEsquecerConta } from "./memoriaDaConta";
 import { atualizarSelo } from "./notificacoes";
 import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
 
@@ -130,3 +131,5 @@ export function marcarLidas(conversa: string, id: number): void {
   marcarLida(conversa, id);
   aplicarMinhaLeitura(conversa, id).catch(() => {});
 }
+
+aoEsquecerConta(esquecerRecibos);

@@ -2,16 +2,17 @@
 // the store goes through here: messages through the host's ingest, conversations, conversations the user left and
 // conversations the store does not have yet. A run is single flight; triggers during it collapse into one more pass.
 import { estadoGravar, estadoLer, gravarConversas, ingerir, marcarSaida } from "../host/comandos";
+import { ehObjeto, lista, type Registro, textoCheio } from "../registros";
 import { ApiError, api } from "./api";
+import type { Alteracao } from "./diario";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
+import { aoEsquecerConta } from "./memoriaDaConta";
 import { atualizarSelo } from "./notificacoes";
 import { marcarEntregue } from "./recibos";
 
 const CHAVE_DO_CURSOR = "cursor";
 const PAGINAS_POR_PASSADA = 200;
 const SEGUIMENTO_MS = 4000;
-
-type Registro = Record<string, unknown>;
 
 let emCurso: Promise<void> | null = null;
 let repetir = false;
@@ -21,55 +22,27 @@ let seguimento: ReturnType<typeof setTimeout> | null = null;
 let agendada: ReturnType<typeof setTimeout> | null = null;
 const buscando = new Set<string>();
 
-function objeto(valor: unknown): Registro | null {
-  return typeof valor === "object" && valor !== null && !Array.isArray(valor) ? (valor as Registro) : null;
-}
-
-function textoCheio(valor: unknown): valor is string {
-  return typeof valor === "string" && valor !== "";
-}
-
-function lista(valor: unknown): unknown[] {
-  return Array.isArray(valor) ? valor : [];
-}
-
 // Records the store could not place are left out; the rest of the batch goes on.
-const ehMensagem = (r: unknown): r is Registro => textoCheio(objeto(r)?.conversationId);
-const ehConversa = (r: unknown): r is Registro => textoCheio(objeto(r)?.id);
-
-interface ResultadoDaIngestao {
-  conversas: string[];
-  entregar: [string, number][];
-  faltando: string[];
-  novas: Registro[];
-}
-
-function resultadoDaIngestao(valor: unknown): ResultadoDaIngestao {
-  const r = objeto(valor);
-  const entregar: [string, number][] = [];
-  for (const par of lista(r?.entregar)) {
-    const [conversa, id] = lista(par);
-    if (textoCheio(conversa) && typeof id === "number") entregar.push([conversa, id]);
-  }
-  return {
-    conversas: lista(r?.conversas).filter(textoCheio),
-    entregar,
-    faltando: lista(r?.faltando).filter(textoCheio),
-    novas: lista(r?.novas).filter(ehMensagem),
-  };
-}
+const ehMensagem = (r: unknown): r is Registro => textoCheio(ehObjeto(r) ? r.conversationId : null);
+const ehConversa = (r: unknown): r is Registro => textoCheio(ehObjeto(r) ? r.id : null);
 
 /**
  * Writes messages into the store through the host's ingest and does what its answer asks: screens reread, delivery
  * receipts, missing conversations fetched, badge. A failing ingest fails the caller.
  */
-export async function receberMensagens(registros: unknown[], fonte: string): Promise<void> {
-  const msgs = lista(registros).filter(ehMensagem);
+export async function receberMensagens(recebidas: unknown[], fonte: string): Promise<void> {
+  const msgs = lista(recebidas).filter(ehMensagem);
   if (msgs.length === 0) return;
   const estado = estadoCliente.get();
-  const resultado = resultadoDaIngestao(await ingerir(msgs, meuId(), estado.focada ? estado.aberta : null, fonte));
+  const janela = estado.aberta ?? undefined;
+  const resultado = await ingerir(msgs, meuId(), estado.focada ? estado.aberta : null, fonte, janela);
+  // The open conversation's window takes what the ingest left there in place, without reading itself again.
+  const registros: Record<string, Alteracao> = {};
+  if (janela !== undefined && resultado.registros !== null) {
+    registros[janela] = { gravados: resultado.registros, removidas: resultado.removidas };
+  }
   // The conversations the ingest touched are all whose list entries it can have changed.
-  marcarMudanca({ conversas: resultado.conversas, mensagens: resultado.conversas });
+  marcarMudanca({ conversas: resultado.conversas, mensagens: resultado.conversas, registros });
   for (const [conversa, id] of resultado.entregar) marcarEntregue(conversa, id);
   for (const id of resultado.faltando) void buscarConversaFaltando(id);
   // Still to come here, neither awaited: the notifier with resultado.novas when it is not empty, and the
@@ -125,7 +98,8 @@ async function umaPassada(): Promise<void> {
   const guardado = await estadoLer(CHAVE_DO_CURSOR);
   let cursor = textoCheio(guardado) ? guardado : null;
   for (let pagina = 0; pagina < PAGINAS_POR_PASSADA && !parado; pagina++) {
-    const resposta = objeto(await api.sync(cursor)) ?? {};
+    const pagina = await api.sync(cursor);
+    const resposta: Registro = ehObjeto(pagina) ? pagina : {};
     // The cursor moves only once everything the page carried is in the store, so a failure resumes from here.
     const conversas = lista(resposta.conversations).filter(ehConversa);
     await receberConversas(conversas);
@@ -198,3 +172,8 @@ export function pararSincronizacao(): void {
   seguimento = null;
   agendada = null;
 }
+
+aoEsquecerConta(() => {
+  pararSincronizacao();
+  buscando.clear();
+});

@@ -39,7 +39,7 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   conversa: { id: texto },
   total_nao_lidas: {},
   gravar_conversas: { lista: Array.isArray },
-  ingerir: { msgs: Array.isArray, eu: texto, aberta: textoOuNulo, fonte: texto },
+  ingerir: { msgs: Array.isArray, eu: texto, aberta: textoOuNulo, fonte: texto, janela: textoOuNulo },
   marcar_saida: { ids: listaDeTextos, quando: texto },
   ajustar_conversa: { id: texto, patch: objetoJson },
   apagada: { conversa: texto, id: inteiro, escopo: texto, quando: texto },
@@ -51,6 +51,8 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   remover_local: { chave: texto },
   pendentes: {},
   conversas: {},
+  mensagens: { conversa: texto, antesDe: (v) => v === null || inteiro(v), limite: (v) => v === null || inteiro(v) },
+  midia_locais: { pedidos: Array.isArray },
   midia_apagar: { ids: listaDeTextos },
   midia_adotar: { de: texto, para: texto, mime: texto },
   midia_subir: {
@@ -137,7 +139,13 @@ export class HostFalso {
         for (const c of a.lista as Registro[]) this.gravarConversa(c);
         return null;
       case "ingerir":
-        return this.ingerir(a.msgs as Registro[], a.eu as string, a.aberta as string | null, a.fonte as string);
+        return this.ingerir(
+          a.msgs as Registro[],
+          a.eu as string,
+          a.aberta as string | null,
+          a.fonte as string,
+          a.janela,
+        );
       case "marcar_saida":
         for (const id of a.ids as string[]) this.ajustar(id, { leftAt: a.quando });
         return null;
@@ -187,6 +195,10 @@ export class HostFalso {
           .map(copia);
       case "conversas":
         return [...this.conversas.values()].map(copia);
+      case "mensagens":
+        return this.lerMensagens(a.conversa as string, a.antesDe as number | null, a.limite as number | null);
+      case "midia_locais":
+        return {};
       case "midia_apagar":
       case "midia_adotar":
       case "midia_subir":
@@ -228,8 +240,22 @@ export class HostFalso {
     return null;
   }
 
-  private ingerir(msgs: Registro[], eu: string, aberta: string | null, fonte: string) {
+  // The store's page of a conversation: the newest (or those before `antesDe`) server messages, then the unsent ones.
+  private lerMensagens(conversa: string, antesDe: number | null, limite: number | null) {
+    const visiveis = [...this.mensagens.values()].filter((m) => m.conversationId === conversa && m.hidden !== true);
+    const comId = visiveis
+      .filter((m) => inteiro(m.id) && (antesDe === null || (m.id as number) < antesDe))
+      .sort((a, b) => (b.id as number) - (a.id as number))
+      .slice(0, Math.min(500, Math.max(1, limite ?? 60)))
+      .reverse();
+    const semId = antesDe === null ? visiveis.filter((m) => !inteiro(m.id)) : [];
+    semId.sort((a, b) => String(a.createdAt).localeCompare(String(b.createdAt)));
+    return [...comId, ...semId].map(copia);
+  }
+
+  private ingerir(msgs: Registro[], eu: string, aberta: string | null, fonte: string, janela: unknown) {
     const conversas = new Set<string>();
+    const daJanela = new Map<string, Registro>();
     const entregar = new Map<string, number>();
     const faltando = new Set<string>();
     const novas: Registro[] = [];
@@ -240,6 +266,10 @@ export class HostFalso {
       this.mensagens.set(chave, { ...copia(m), key: chave });
       const cid = String(m.conversationId ?? "");
       conversas.add(cid);
+      if (cid === janela) {
+        daJanela.delete(chave);
+        daJanela.set(chave, copia(this.mensagens.get(chave) as Registro));
+      }
       const conversa = this.conversas.get(cid);
       if (conversa === undefined) {
         faltando.add(cid);
@@ -252,12 +282,13 @@ export class HostFalso {
       if (inteiro(m.id)) entregar.set(cid, Math.max(m.id, entregar.get(cid) ?? 0));
       if (fonte === "socket" && normal && conversa.isMuted !== true) novas.push(m);
     }
-    return {
+    const resultado = {
       conversas: [...conversas].sort(),
       entregar: [...entregar].sort(([a], [b]) => a.localeCompare(b)),
       faltando: [...faltando].sort(),
       novas,
     };
+    return typeof janela === "string" ? { ...resultado, registros: [...daJanela.values()], removidas: [] } : resultado;
   }
 }
 

@@ -9,7 +9,7 @@ function loja(ms: number[]) {
   const todas = vi.fn(() => {
     const lida = versao;
     const espera = ms[vez++] ?? 10;
-    return new Promise<unknown>((r) => setTimeout(() => r([{ id: "a", unreadCount: lida }]), espera));
+    return new Promise<Conversa[] | null>((r) => setTimeout(() => r([{ id: "a", unreadCount: lida }]), espera));
   });
   const fonte: FonteDeConversas = {
     todas,

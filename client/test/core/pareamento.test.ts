@@ -469,17 +469,13 @@ describe("sign-out", () => {
     host.h.passos.length = 0;
   }
 
-  it("tells the server, stops everything of the account, deletes its data and returns to sign-in", async () => {
+  it("tells the server, stops its connection, deletes its data and returns to sign-in", async () => {
     await contaAberta();
     await p.desconectar(null, true);
     expect(host.h.passos).toEqual([
       "POST /v1/auth/logout",
       "tirarAoConectar",
-      "pararSincronizacao",
       "fecharTempoReal",
-      "esquecerRecibos",
-      "pararCaixaDeSaida",
-      "esquecerDigitacao",
       "banco_apagar u1",
       "cofre_apagar historico.u1",
       "cofre_apagar sessao",

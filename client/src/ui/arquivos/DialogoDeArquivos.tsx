@@ -5,6 +5,7 @@ import type { ArquivoLocal } from "../../registros";
 import { duracao, tamanhoDeArquivo } from "../../texto/formatos";
 import { Icone } from "../comum/Icone";
 import { Modal } from "../comum/Modal";
+import { SeloDeDocumento } from "../comum/SeloDeDocumento";
 import "./arquivos.css";
 
 const LEGENDA_MAXIMA = 2000;
@@ -26,12 +27,6 @@ export interface PropsDoDialogo {
 }
 
 const ehMidia = (a: ArquivoPreparado) => a.type === "IMAGE" || a.type === "VIDEO";
-
-/** The badge of a document: what follows the last dot (the whole name without one), four characters, upper case. */
-function extensao(nome: string): string {
-  const ponto = nome.lastIndexOf(".");
-  return (ponto >= 0 ? nome.slice(ponto + 1) : nome).slice(0, 4).toUpperCase();
-}
 
 /** The cached files of the pending photos and videos; files added later are looked up as they arrive. */
 function useLocais(arquivos: readonly ArquivoPreparado[]): Readonly<Record<string, ArquivoLocal>> {
@@ -89,7 +84,7 @@ function Previa({ arquivo, local, borrada }: { arquivo: ArquivoPreparado; local?
 function Documento({ arquivo }: { arquivo: ArquivoPreparado }) {
   return (
     <>
-      <span className="arquivos-selo">{extensao(arquivo.nome)}</span>
+      <SeloDeDocumento nome={arquivo.nome} />
       <span className="arquivos-documento-textos">
         <strong>{arquivo.nome}</strong>
         <small>{tamanhoDeArquivo(arquivo.tamanho)}</small>

@@ -22,7 +22,7 @@ interface Props {
 
 function Acao({ titulo, icone, fazer }: { titulo: string; icone: string; fazer: () => void }) {
   return (
-    <button type="button" className="acao" title={titulo} aria-label={titulo} onClick={fazer}>
+    <button type="button" className="botao-icone" title={titulo} aria-label={titulo} onClick={fazer}>
       <Icone nome={icone} tamanho={16} />
     </button>
   );
@@ -62,7 +62,7 @@ export function BarraDeAcoes(p: Props) {
           {seletor === "rapido" && p.todas && (
             <button
               type="button"
-              className="acao"
+              className="botao-icone"
               title="Mais emojis"
               aria-label="Mais emojis"
               onClick={() => setSeletor("cheio")}

@@ -16,13 +16,18 @@ import { derivar, listaRapida, objeto, texto } from "./derivados";
 import { Enquete } from "./Enquete";
 import { Figurinha } from "./Figurinha";
 import { LinhaDeSistema } from "./LinhaDeSistema";
-import { LinhaDoTempo } from "./LinhaDoTempo";
+import { EspacoDoTempo, LinhaDoTempo } from "./LinhaDoTempo";
 import { Localizacao } from "./Localizacao";
 import { Reacoes } from "./Reacoes";
 import { TextoFormatado } from "./TextoFormatado";
 import type { PropsDaBolha } from "./tipos";
 import { UmaVez } from "./UmaVez";
 import "./bolhas.css";
+
+/** What the time line of the bubble draws, for the line itself and for the room texts keep for it. */
+function tempoDa(p: PropsDaBolha, d: ReturnType<typeof derivar>) {
+  return { mensagem: p.mensagem, meta: d.meta, apagada: d.apagada, canal: p.canal, status: p.status };
+}
 
 function Corpo({ p, d }: { p: PropsDaBolha; d: ReturnType<typeof derivar> }) {
   const m = p.mensagem;
@@ -47,7 +52,7 @@ function Corpo({ p, d }: { p: PropsDaBolha; d: ReturnType<typeof derivar> }) {
   return (
     <p className="corpo">
       <TextoFormatado texto={d.corpo} nomes={p.nomes} />
-      <span className={d.minha ? "espaco espaco-minha" : "espaco"} />
+      <EspacoDoTempo {...tempoDa(p, d)} />
     </p>
   );
 }
@@ -107,8 +112,8 @@ function Conteudo(p: PropsDaBolha) {
           </span>
         )}
         {link && d.corpo !== null && <CartaoDeLink link={link} />}
-        {!d.apagada && <BlocoDaTraducao mensagem={m} />}
-        <LinhaDoTempo mensagem={m} meta={d.meta} apagada={d.apagada} canal={p.canal} status={p.status} />
+        {!d.apagada && <BlocoDaTraducao mensagem={m} espaco={<EspacoDoTempo {...tempoDa(p, d)} />} />}
+        <LinhaDoTempo {...tempoDa(p, d)} />
         {comAcoes && comBarra && (
           <BarraDeAcoes
             minha={d.minha}

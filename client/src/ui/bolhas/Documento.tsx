@@ -3,7 +3,8 @@ import { avisar } from "../../core/avisos";
 import { abrirArquivo } from "../../core/sistema";
 import type { ArquivoLocal, Registro } from "../../registros";
 import { tamanhoDeArquivo } from "../../texto/formatos";
-import { extensao, numero, texto } from "./derivados";
+import { SeloDeDocumento } from "../comum/SeloDeDocumento";
+import { numero, texto } from "./derivados";
 
 /** A document: its badge, name and size; a click hands it to the system to open. */
 export function Documento({ anexo, local }: { anexo: Registro; local?: ArquivoLocal }) {
@@ -21,7 +22,7 @@ export function Documento({ anexo, local }: { anexo: Registro; local?: ArquivoLo
   };
   return (
     <button type="button" className="documento" title="Abrir" onClick={abrir}>
-      <span className="documento-selo">{extensao(nome)}</span>
+      <SeloDeDocumento nome={nome} />
       <span className="documento-linhas">
         <strong>{nome || "Documento"}</strong>
         <small>

@@ -54,10 +54,3 @@ export function listaRapida(reacoes: ReacoesDaConversa | null | undefined, rapid
   if (reacoes?.mode === "SOME") return Array.isArray(reacoes.emojis) ? reacoes.emojis.filter((e) => e !== "") : [];
   return [...rapidas];
 }
-
-/** The badge of a document: its extension, cut to four characters, upper case. */
-export function extensao(nome: string): string {
-  if (nome === "") return "DOC";
-  const ponto = nome.lastIndexOf(".");
-  return (ponto >= 0 ? nome.slice(ponto + 1) : nome).slice(0, 4).toUpperCase();
-}

@@ -32,7 +32,7 @@ export function PainelDeFigurinhas({ aoEscolher, aoFechar }: Props) {
             type="button"
             role="tab"
             aria-selected={aba === RECENTES}
-            className={aba === RECENTES ? "compositor-aba ligado" : "compositor-aba"}
+            className={aba === RECENTES ? "botao-icone compositor-aba ligado" : "botao-icone compositor-aba"}
             title="Recentes"
             onClick={() => setEscolhida(RECENTES)}
           >
@@ -47,7 +47,7 @@ export function PainelDeFigurinhas({ aoEscolher, aoFechar }: Props) {
               type="button"
               role="tab"
               aria-selected={aba === p.id}
-              className={aba === p.id ? "compositor-aba ligado" : "compositor-aba"}
+              className={aba === p.id ? "botao-icone compositor-aba ligado" : "botao-icone compositor-aba"}
               title={p.title}
               onClick={() => setEscolhida(p.id)}
             >

@@ -7,7 +7,7 @@ import { Bolha } from "../bolhas/Bolha";
 import type { ReacoesDaConversa } from "../bolhas/derivados";
 import type { PropsDaBolha } from "../bolhas/tipos";
 import { Icone } from "../comum/Icone";
-import type { Item } from "./itens";
+import type { Dia, Item } from "./itens";
 import type { Regras } from "./regras";
 
 type Manipuladores = Pick<PropsDaBolha, "aoAgir" | "aoReagir" | "aoPular" | "aoBotao">;
@@ -54,21 +54,37 @@ function Digitando({ conversa, eu }: { conversa: string; eu: string }) {
   );
 }
 
-/** The loaded messages in order, with day separators, the unread divider and the typing bubble. */
+/** A drawn row under a day's pill. */
+type Linha = Exclude<Item, { tipo: "dia" }>;
+
+/**
+ * The drawn rows grouped by day. A window that begins inside a day still opens that day's block with its pill, so the
+ * reader scrolling through a long day keeps seeing which day it is.
+ */
+function diasDe(itens: readonly Item[]): { dia: Dia; linhas: Linha[] }[] {
+  const dias: { dia: Dia; linhas: Linha[] }[] = [];
+  for (const item of itens) {
+    let atual = dias[dias.length - 1];
+    if (atual === undefined || atual.dia.chave !== item.dia.chave) {
+      atual = { dia: item.dia, linhas: [] };
+      dias.push(atual);
+    }
+    if (item.tipo !== "dia") atual.linhas.push(item);
+  }
+  return dias;
+}
+
+/**
+ * The loaded messages in order, each day in a block of its own under its pill, with the unread divider and the
+ * typing bubble. The pill sticks to the top only while its block is in view, so passed days never pile up there.
+ */
 export const Coluna = memo(function Coluna(p: Props) {
   const c = p.conversa;
   const tipo = c.type ?? "DIRECT";
   const reacoes = (
     typeof c.reactions === "object" && c.reactions !== null ? c.reactions : null
   ) as ReacoesDaConversa | null;
-  const linhas: ReactNode[] = p.itens.map((item) => {
-    if (item.tipo === "dia") {
-      return (
-        <div key={item.chave} className="dia">
-          <span className="dia-pilula vidro">{item.rotulo}</span>
-        </div>
-      );
-    }
+  const linha = (item: Linha): ReactNode => {
     if (item.tipo === "divisor") {
       return (
         <div key={item.chave} className="divisor" data-teste="divisor-nao-lidas">
@@ -105,7 +121,7 @@ export const Coluna = memo(function Coluna(p: Props) {
         aoBotao={p.aoBotao}
       />
     );
-  });
+  };
   return (
     <div className="coluna">
       {p.inicio ? (
@@ -115,7 +131,14 @@ export const Coluna = memo(function Coluna(p: Props) {
       ) : (
         p.carregando && <span className="girando coluna-carregando" />
       )}
-      {linhas}
+      {diasDe(p.itens).map(({ dia, linhas }) => (
+        <div key={dia.chave} className="dia-bloco" data-teste="dia">
+          <div className="dia">
+            <span className="dia-pilula vidro">{dia.rotulo}</span>
+          </div>
+          {linhas.map(linha)}
+        </div>
+      ))}
       {p.digitando && <Digitando conversa={c.id} eu={p.eu} />}
     </div>
   );

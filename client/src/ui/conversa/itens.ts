@@ -5,10 +5,17 @@ import { lerMomento, type Momento, rotuloDoDia } from "../../texto/formatos";
 
 const DIA_MS = 86_400_000;
 
+/** One day of the column: the key of its separator, which also names the block the day is drawn in, and its label. */
+export interface Dia {
+  chave: string;
+  rotulo: string;
+}
+
+// Every item knows its day, so a window of rows that begins inside a day still draws that day's block.
 export type Item =
-  | { tipo: "dia"; chave: string; rotulo: string }
-  | { tipo: "divisor"; chave: string }
-  | { tipo: "mensagem"; chave: string; mensagem: Registro; inicio: boolean };
+  | { tipo: "dia"; chave: string; dia: Dia }
+  | { tipo: "divisor"; chave: string; dia: Dia }
+  | { tipo: "mensagem"; chave: string; mensagem: Registro; inicio: boolean; dia: Dia };
 
 const CONTINUA_MS = 5 * 60_000;
 
@@ -69,11 +76,15 @@ export function itensDaColuna(
 ): Item[] {
   const itens: Item[] = [];
   let divisor = false;
+  let dia: Dia = { chave: "", rotulo: "" };
   mensagens.forEach((m, i) => {
     const anterior = mensagens[i - 1];
     const novoDia = anterior === undefined || !mesmoDia(anterior, m);
     const chave = chaveDa(m, i);
-    if (novoDia) itens.push({ tipo: "dia", chave: `dia:${chave}`, rotulo: rotuloDoDia(momento(m), agora) });
+    if (novoDia) {
+      dia = { chave: `dia:${chave}`, rotulo: rotuloDoDia(momento(m), agora) };
+      itens.push({ tipo: "dia", chave: dia.chave, dia });
+    }
     const id = idDe(m);
     const idAnterior = idDe(anterior);
     if (
@@ -85,13 +96,14 @@ export function itensDaColuna(
       (idAnterior === null || idAnterior <= ancora)
     ) {
       divisor = true;
-      itens.push({ tipo: "divisor", chave: "divisor" });
+      itens.push({ tipo: "divisor", chave: "divisor", dia });
     }
     itens.push({
       tipo: "mensagem",
       chave,
       mensagem: m,
       inicio: novoDia || anterior === undefined || !continua(anterior, m),
+      dia,
     });
   });
   return itens;

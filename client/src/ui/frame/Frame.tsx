@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { conversasMudadasDesde, estadoCliente, useEstado } from "../../core/estado";
+import { useEstado } from "../../core/estado";
 import { carregarFigurinhas } from "../../core/figurinhas";
-import { criarLeitorDeConversas } from "../../core/leitorDeConversas";
+import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/listaDeConversas";
+import { useLoja } from "../../core/loja";
 import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
-import { conversasPorId, conversas as lerConversas } from "../../host/comandos";
 import type { Conversa } from "../../registros/conversa";
 import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";
@@ -13,33 +13,11 @@ import { BoasVindas } from "./BoasVindas";
 import { encaixes } from "./encaixes";
 import { Trilho } from "./Trilho";
 
-/**
- * The conversation list as the store answers it, read again (coalesced) whenever `versaoConversas` moves. The
- * reader listens to the state directly rather than through a render, so a new message's row is asked for in the
- * same task that stored it, not a frame later.
- */
-function useConversas(): { conversas: readonly Conversa[]; carregada: boolean } {
-  const [estado, setEstado] = useState<{ conversas: readonly Conversa[]; carregada: boolean }>({
-    conversas: [],
-    carregada: false,
-  });
+/** The conversation list as the core keeps it, followed while the frame is shown. */
+function useConversas(): ListaDeConversas {
   // Before the first paint: the first read then runs in the host while the page paints the empty frame.
-  useLayoutEffect(() => {
-    const fonte = {
-      todas: lerConversas,
-      algumas: conversasPorId,
-      versao: () => estadoCliente.get().versaoConversas,
-      mudadasDesde: conversasMudadasDesde,
-    };
-    const leitor = criarLeitorDeConversas(fonte, (conversas) => setEstado({ conversas, carregada: true }));
-    const pararDeOuvir = estadoCliente.subscribe((e) => e.versaoConversas, leitor.pedir);
-    leitor.pedir();
-    return () => {
-      pararDeOuvir();
-      leitor.parar();
-    };
-  }, []);
-  return estado;
+  useLayoutEffect(() => acompanharConversas(), []);
+  return useLoja(listaDeConversas, (l) => l);
 }
 
 export function Frame() {

@@ -1,10 +1,14 @@
+import type { ReactNode } from "react";
 import type { Registro } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { useTraducao } from "./useTraducao";
 import "./traducao.css";
 
-/** The translated text under a bubble's body, with the way back to the original. Nothing while none is shown. */
-export function BlocoDaTraducao({ mensagem }: { mensagem: Registro }) {
+/**
+ * The translated text under a bubble's body, with the way back to the original. Nothing while none is shown. Shown, it
+ * is the bubble's last text, so it ends with the room the bubble keeps for its time line (`espaco`).
+ */
+export function BlocoDaTraducao({ mensagem, espaco }: { mensagem: Registro; espaco?: ReactNode }) {
   const { texto, de, fechar } = useTraducao(mensagem);
   if (texto === null || mensagem.deletedAt != null || mensagem.unavailable === true) return null;
   return (
@@ -19,7 +23,10 @@ export function BlocoDaTraducao({ mensagem }: { mensagem: Registro }) {
           Ver original
         </button>
       </div>
-      <div className="traducao-texto selecionavel">{texto}</div>
+      <div className="traducao-texto selecionavel">
+        {texto}
+        {espaco}
+      </div>
     </div>
   );
 }

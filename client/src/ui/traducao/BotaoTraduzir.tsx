@@ -17,7 +17,7 @@ export function BotaoTraduzir({ mensagem }: { mensagem: Registro }) {
   return (
     <button
       type="button"
-      className="botao-icone traducao-botao"
+      className="botao-icone"
       title={titulo}
       aria-label={titulo}
       aria-busy={traduzindo}

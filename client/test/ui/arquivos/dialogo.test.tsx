@@ -102,7 +102,7 @@ describe("title and previews", () => {
     ["imagem.jpeg2000", "JPEG"],
   ])("gives the document %s the badge %s with its name and size", (nome, selo) => {
     desenhar([arquivo("d1", "DOCUMENT", { nome, tamanho: 2_097_152 })]);
-    expect(document.querySelector(".arquivos-selo")?.textContent).toBe(selo);
+    expect(document.querySelector(".documento-selo")?.textContent).toBe(selo);
     expect(screen.getByText(nome).tagName).toBe("STRONG");
     expect(screen.getByText("2,0 MB")).toBeTruthy();
   });

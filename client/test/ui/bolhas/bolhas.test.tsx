@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import { traducoes } from "../../../src/core/traducao";
 import type { Registro } from "../../../src/registros";
 import { Bolha } from "../../../src/ui/bolhas/Bolha";
 import type { PropsDaBolha } from "../../../src/ui/bolhas/tipos";
@@ -71,7 +72,9 @@ describe("media", () => {
     cleanup();
     desenhar({ mensagem: mensagem({ type: "IMAGE", content: "praia", attachments: [foto("a")] }) });
     expect(bolha().classList.contains("so-midia")).toBe(false);
-    expect(bolha().querySelector(".corpo")?.textContent).toBe("praia");
+    const corpo = bolha().querySelector(".corpo");
+    expect(corpo?.firstChild?.textContent).toBe("praia");
+    expect(corpo?.lastElementChild?.classList.contains("espaco")).toBe(true);
   });
 
   it("draws only four of six photos, in a two-column grid", () => {
@@ -105,6 +108,81 @@ describe("media", () => {
     await act(async () => fireEvent.click(screen.getByTitle("Abrir")));
     expect(host.abrirArquivo).toHaveBeenCalledWith("https://m/d1", null, "documento.pdf", "d1");
     expect(avisos.get().lista.at(-1)?.texto).toBe("Não deu para gravar o arquivo: cheio");
+  });
+});
+
+// The time line lies over the end of the text; the text keeps room for it with an unseen copy of its marks. Layout
+// is not measured here, so what is checked is that the copy holds exactly what the line shows, whatever that is.
+describe("the room a text keeps for its time line", () => {
+  const marcas = (e: Element | null | undefined) => ({
+    texto: e?.textContent ?? null,
+    icones: e?.querySelectorAll("svg").length ?? -1,
+  });
+
+  it.each<[string, Partial<PropsDaBolha>]>([
+    ["a direct message", { emGrupo: false }],
+    ["the user's own message, read", { mensagem: mensagem({ senderId: "eu" }), status: "READ" }],
+    [
+      "a channel post with its signature and views",
+      { canal: true, mensagem: mensagem({ authorSignature: "Larissa Carvalho da Silva", views: 1234 }) },
+    ],
+    [
+      "a group message edited, silent, temporary and automatic",
+      {
+        mensagem: mensagem({
+          editedAt: "2026-03-01T15:05:00Z",
+          silent: true,
+          expiresAt: "2026-03-02T15:04:00Z",
+          meta: { template: { name: "boas_vindas" } },
+        }),
+      },
+    ],
+    [
+      "an own channel post pending, with its signature",
+      {
+        canal: true,
+        mensagem: mensagem({ senderId: "eu", id: null, authorSignature: "Ana", views: 0 }),
+        status: "PENDING",
+      },
+    ],
+  ])("for %s, holds the same marks as the line, unseen and unread", (_caso, campos) => {
+    desenhar(campos);
+    const tempo = bolha().querySelector(":scope > .tempo");
+    const espaco = bolha().querySelector(".corpo > .espaco:last-child");
+    expect(espaco).not.toBeNull();
+    expect(marcas(espaco)).toEqual(marcas(tempo));
+    expect(espaco?.getAttribute("aria-hidden")).toBe("true");
+    // Tooltips and test marks belong to the line only: the copy must not answer a pointer or a query twice.
+    expect(espaco?.querySelector("[title], [data-teste]")).toBeNull();
+  });
+
+  it("follows the channel's live view count, as the line does", () => {
+    estadoCliente.set({ vistas: { "7": 40 } });
+    desenhar({ canal: true, mensagem: mensagem({ views: 3 }) });
+    expect(bolha().querySelector(".corpo > .espaco")?.textContent).toContain("40");
+    expect(bolha().querySelector(".corpo > .espaco")?.textContent).toBe(bolha().querySelector(".tempo")?.textContent);
+  });
+
+  it("ends a shown translation too, which is then the bubble's last text", () => {
+    traducoes.set({ abertas: { "bia:1": { text: "hi", from: "pt", to: "en" } } });
+    try {
+      desenhar({ canal: true, mensagem: mensagem({ authorSignature: "Larissa", views: 2 }) });
+      const traduzido = bolha().querySelector(".traducao-texto");
+      expect(traduzido?.lastElementChild?.classList.contains("espaco")).toBe(true);
+      expect(traduzido?.lastElementChild?.textContent).toBe(bolha().querySelector(".tempo")?.textContent);
+    } finally {
+      traducoes.set({ abertas: {} });
+    }
+  });
+
+  it.each<[string, Registro]>([
+    ["a deleted message", { deletedAt: "2026-03-01T15:05:00Z" }],
+    ["a photo without caption", { type: "IMAGE", content: "", attachments: [foto("a")] }],
+    ["a poll", { type: "POLL", content: JSON.stringify({ question: "?", options: [] }) }],
+  ])("is absent from %s, whose time line has a line of its own", (_caso, campos) => {
+    desenhar({ mensagem: mensagem(campos) });
+    expect(bolha().querySelector(".espaco")).toBeNull();
+    expect(bolha().querySelector(".tempo")).not.toBeNull();
   });
 });
 

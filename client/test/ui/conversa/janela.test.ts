@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import type { Registro } from "../../../src/registros";
 import {
   aparar,
   descer,
@@ -12,7 +11,6 @@ import {
   PRIMEIROS,
   subir,
 } from "../../../src/ui/conversa/janela";
-import { mantenedor, mesmaLista } from "../../../src/ui/conversa/useMensagens";
 
 const linhas = (de: number, ate: number) => Array.from({ length: ate - de + 1 }, (_, i) => ({ chave: `k${de + i}` }));
 
@@ -81,29 +79,5 @@ describe("the window of drawn rows", () => {
     });
     const poucos = { chave: "k301", doFim: 100 };
     expect(aparar(itens, { topo: poucos, base: null }, limitesDa(itens, { topo: poucos, base: null }))).toBeNull();
-  });
-});
-
-describe("keeping unchanged records across rereads", () => {
-  const msg = (id: number, campos: Registro = {}): Registro => ({ key: `k${id}`, id, content: `m${id}`, ...campos });
-
-  it("reuses equal records, takes changed and new ones, and tells when nothing moved", () => {
-    const antes = [msg(1), msg(2), msg(3)];
-    const manter = mantenedor(antes);
-    const iguais = manter([msg(1), msg(2), msg(3)]);
-    expect(iguais.every((m, i) => m === antes[i])).toBe(true);
-    expect(mesmaLista(antes, iguais)).toBe(true);
-
-    const lida = manter([msg(2), msg(3, { reactions: [{ reaction: "👍", count: 1 }] }), msg(4)]);
-    expect(lida[0]).toBe(antes[1]);
-    expect(lida[1]).not.toBe(antes[2]);
-    expect(lida[1]?.reactions).toHaveLength(1);
-    expect(lida[2]?.id).toBe(4);
-    expect(mesmaLista(antes, lida)).toBe(false);
-  });
-
-  it("never matches records without a key", () => {
-    const semChave = { id: 1, content: "a" };
-    expect(mantenedor([semChave])([{ id: 1, content: "a" }])[0]).not.toBe(semChave);
   });
 });

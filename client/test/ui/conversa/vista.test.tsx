@@ -2,10 +2,11 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import { lerJanela } from "../../../src/core/janelaDaConversa";
 import type { Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
+import { rotuloDoDia } from "../../../src/texto/formatos";
 import { MAXIMO } from "../../../src/ui/conversa/janela";
-import { lerJanela } from "../../../src/ui/conversa/useMensagens";
 import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
 
 const foto = vi.hoisted(() => (localId: string) => ({
@@ -245,6 +246,70 @@ describe("reading and paging", () => {
       ["c1", null, 500],
       ["c1", 201, 100],
     ]);
+  });
+});
+
+describe("days", () => {
+  // Message `id` on day floor((id - 1) / porDia) of March 2026, local time, a minute after the previous one.
+  const nosDias = (ate: number, porDia: number) =>
+    Array.from({ length: ate }, (_, i) => {
+      const id = i + 1;
+      const dia = new Date(2026, 2, 1 + Math.floor(i / porDia), 8, 0);
+      return msg(id, "bia", { createdAt: new Date(dia.getTime() + id * 60_000).toISOString() });
+    });
+  const rotulo = (m: Registro | undefined) => rotuloDoDia(m?.createdAt as string);
+  /** Each drawn day block: its pills and the ids of its rows, "divisor" for the unread divider. */
+  const blocos = () =>
+    [...document.querySelectorAll('[data-teste="dia"]')].map((b) => ({
+      pilulas: [...b.querySelectorAll(".dia-pilula")].map((p) => p.textContent),
+      pilulaPrimeiro: b.firstElementChild?.classList.contains("dia") === true,
+      linhas: [...b.querySelectorAll("[data-mensagem-id], [data-teste='divisor-nao-lidas']")].map((e) =>
+        e.hasAttribute("data-mensagem-id") ? Number(e.getAttribute("data-mensagem-id")) : "divisor",
+      ),
+    }));
+
+  it("draws each day as a block of its own, its pill first and then only that day's rows", async () => {
+    const todas = nosDias(6, 2);
+    loja(todas);
+    await abrir(direta({ unreadCount: 3, lastReadMessageId: 3 }));
+    expect(blocos()).toEqual([
+      { pilulas: [rotulo(todas[0])], pilulaPrimeiro: true, linhas: [1, 2] },
+      { pilulas: [rotulo(todas[2])], pilulaPrimeiro: true, linhas: [3, "divisor", 4] },
+      { pilulas: [rotulo(todas[4])], pilulaPrimeiro: true, linhas: [5, 6] },
+    ]);
+    // Nothing is left between the blocks, where no pill would bound it.
+    const coluna = document.querySelector(".coluna") as HTMLElement;
+    expect(coluna.querySelectorAll(":scope > [data-mensagem], :scope > .dia, :scope > .divisor")).toHaveLength(0);
+  });
+
+  it("opens a window drawn from inside a day with that day's pill, and keeps the block as older rows come in", async () => {
+    const todas = nosDias(150, 50);
+    loja(todas);
+    await abrir(direta());
+    const primeiro = ids()[0] as number;
+    // The newest rows start in the middle of the second day, whose own separator is not drawn yet.
+    expect(primeiro).toBeGreaterThan(51);
+    expect(primeiro).toBeLessThanOrEqual(100);
+    expect(blocos().map((b) => b.pilulas)).toEqual([[rotulo(todas[50])], [rotulo(todas[100])]]);
+    const bloco = document.querySelector('[data-teste="dia"]');
+    const linha = document.querySelector(`[data-mensagem-id="${primeiro}"]`);
+
+    const rolagem = document.querySelector('[data-teste="mensagens"]') as HTMLElement;
+    Object.defineProperty(rolagem, "scrollHeight", { configurable: true, get: () => 6000 });
+    Object.defineProperty(rolagem, "clientHeight", { configurable: true, get: () => 600 });
+    for (let vez = 0; vez < 20 && !ids().includes(51); vez++) {
+      rolagem.scrollTop = 0;
+      fireEvent.scroll(rolagem);
+      await assentar();
+    }
+    expect(ids()).toContain(51);
+    console.log("DBG", bloco?.isConnected, linha?.isConnected, document.querySelector(`[data-mensagem-id="${primeiro}"]`) === linha, document.querySelectorAll('[data-teste="dia"]').length);
+    expect(blocos()[0]?.pilulas).toEqual([rotulo(todas[0])]);
+    const segundo = document.querySelector(`[data-mensagem-id="${primeiro}"]`)?.closest('[data-teste="dia"]');
+    expect(segundo?.querySelectorAll(".dia-pilula")).toHaveLength(1);
+    // The same elements: rows drawn in above move nothing that was under the reader.
+    expect(segundo).toBe(bloco);
+    expect(document.querySelector(`[data-mensagem-id="${primeiro}"]`)).toBe(linha);
   });
 });
 
