@@ -1,12 +1,13 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./assets/tema.css";
+import { diagnosticarEm } from "./core/diagnostico";
 import { ligarAoHost } from "./core/ligacao";
 import { Raiz } from "./ui/Raiz";
 
 // Without a host (a plain browser with no bridge) the origin stays empty and server calls fail as network errors,
 // which the screens already word; the splash itself needs nothing from the host.
-ligarAoHost().catch(() => {});
+ligarAoHost().catch(diagnosticarEm("ligar ao host"));
 
 const elemento = document.getElementById("raiz");
 if (elemento) {

@@ -4,6 +4,7 @@
 import { inserirLocal, midiaAdotar, midiaApagar, midiaSubir } from "../host/comandos";
 import type { Mensagem, Registro } from "../registros";
 import { ApiError, api, type PedidoDePresign } from "./api";
+import { diagnosticarEm } from "./diagnostico";
 
 /** A file copied into the media cache under a provisional id, ready to be sent. */
 export interface ArquivoPreparado {
@@ -61,7 +62,7 @@ export async function apagarPreparados(envio: Envio | null): Promise<void> {
 /** Deletes prepared files no message will carry; a failure leaves them to the cache's clean-up. Never fails. */
 export async function apagarArquivosPreparados(arquivos: readonly ArquivoPreparado[]): Promise<void> {
   if (arquivos.length === 0) return;
-  await midiaApagar(arquivos.map((a) => a.localId)).catch(() => {});
+  await midiaApagar(arquivos.map((a) => a.localId)).catch(diagnosticarEm("apagar arquivos preparados"));
 }
 
 async function subir(arquivo: ArquivoPreparado, miniatura: boolean, pedido: PedidoDePresign): Promise<string> {
@@ -145,6 +146,8 @@ export async function adotarAnexos(linha: Registro, envio: Envio | null, mensage
     if (indice < 0) indice = restantes.findIndex((a) => a.fileName === arquivo.nome && a.fileSize === arquivo.tamanho);
     if (indice < 0) indice = 0;
     const [escolhido] = restantes.splice(indice, 1);
-    await midiaAdotar(arquivo.localId, escolhido?.id as string, arquivo.mime).catch(() => {});
+    await midiaAdotar(arquivo.localId, escolhido?.id as string, arquivo.mime).catch(
+      diagnosticarEm("renomear o arquivo enviado"),
+    );
   }
 }

@@ -14,9 +14,10 @@ import {
   subirAnexos,
 } from "./anexos";
 import { ApiError, api } from "./api";
+import { diagnosticar } from "./diagnostico";
 import { pareiDeDigitar } from "./digitando";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
-import { aoEsquecerConta, diagnosticar } from "./memoriaDaConta";
+import { aoEsquecerConta } from "./memoriaDaConta";
 import { receberMensagens } from "./sincronizacao";
 import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
 

@@ -4,6 +4,7 @@
 import type { Socket } from "socket.io-client";
 import { ajustarConversa, apagada, limparAte, reacoes } from "../host/comandos";
 import { avisar } from "./avisos";
+import { diagnosticarEm } from "./diagnostico";
 import { comecouADigitar, estadoCliente, gravarPresenca, marcarMudanca, meuId, parouDeDigitar } from "./estado";
 import { aplicarMinhaLeitura } from "./recibos";
 import { sessaoAtual } from "./sessao";
@@ -30,7 +31,7 @@ function inteiro(valor: unknown): valor is number {
 
 // Background writes: a failure leaves the store as it was, and the next sync brings it level.
 function emSegundoPlano(trabalho: Promise<unknown>): void {
-  trabalho.catch(() => {});
+  trabalho.catch(diagnosticarEm("gravar um evento"));
 }
 
 function mensagemRecebida(dados: unknown, nova: boolean): void {

@@ -3,6 +3,8 @@
 // one place, so nothing of one account acts on the next. Work that outlives a sign-out (an answer on its way)
 // compares the account's generation from before and after its wait and drops what it brought.
 
+import { diagnosticar } from "./diagnostico";
+
 const esquecedores: (() => void)[] = [];
 let geracao = 0;
 
@@ -26,12 +28,4 @@ export function esquecerConta(): void {
       diagnosticar("esquecer a conta", erro);
     }
   }
-}
-
-/**
- * The one report of a failure the client goes on without: background work that the next trigger retries. It
- * reaches the console (which the host writes to its terminal when asked to), never the user.
- */
-export function diagnosticar(onde: string, erro: unknown): void {
-  console.warn(`[dovuro] ${onde}:`, erro);
 }

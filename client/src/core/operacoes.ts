@@ -4,6 +4,7 @@
 import { apagada } from "../host/comandos";
 import { type AjusteDaConversa, ApiError, api, type OpcaoDaConversa, textoDoErro } from "./api";
 import { avisar } from "./avisos";
+import { diagnosticarEm } from "./diagnostico";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { receberConversas, receberMensagens } from "./sincronizacao";
 
@@ -103,7 +104,7 @@ export async function abrirUmaVez(mensagem: Registro): Promise<Registro | null> 
   const anexos = objeto(resposta) && Array.isArray(resposta.attachments) ? resposta.attachments : [];
   const primeiro = anexos.find(objeto) ?? null;
   // The opened mark is the store's business; the media shows even when writing it fails.
-  await guardarMensagem(objeto(resposta) ? resposta.message : null).catch(() => {});
+  await guardarMensagem(objeto(resposta) ? resposta.message : null).catch(diagnosticarEm("gravar a mensagem aberta"));
   return primeiro;
 }
 

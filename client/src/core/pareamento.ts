@@ -16,6 +16,7 @@ import { abrirEndereco } from "../host/servicos";
 import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
 import { avisar } from "./avisos";
 import { esvaziarCaixaDeSaida } from "./caixaDeSaida";
+import { diagnosticarEm } from "./diagnostico";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
 import { aoEsquecerConta, esquecerConta } from "./memoriaDaConta";
@@ -206,7 +207,7 @@ export async function iniciarCliente(): Promise<void> {
 /** Opens the account's store and starts every activity of the client core for it. */
 export async function abrirConta(usuario: Usuario): Promise<void> {
   await bancoAbrir(usuario.id);
-  midiaFaxina().catch(() => {});
+  midiaFaxina().catch(diagnosticarEm("limpar a mídia provisória"));
   estadoCliente.set({ eu: usuario, fase: "pronto", avisoSaida: null });
   aoRecusarSessao(() => {
     void desconectar(AVISOS_DE_SAIDA.conexaoRecusada, false);
@@ -221,19 +222,20 @@ export async function abrirConta(usuario: Usuario): Promise<void> {
   // an approval, the wait for the phone's history; at sign-out, forgetting the received-media maps.
   pararAoConectar = aoConectar(() => {
     // Messages written while offline go out once the store has caught up with what the server sent meanwhile.
-    sincronizar()
-      .then(() => {
-        void esvaziarCaixaDeSaida();
-        void assinarPresenca();
-      })
-      .catch(() => {});
+    void sincronizar().then(() => {
+      void esvaziarCaixaDeSaida();
+      void assinarPresenca();
+    });
     enviarRecibosPendentes();
     const aberta = estadoCliente.get().aberta;
-    if (aberta !== null) pedirTempoReal("conversation:open", { conversationId: aberta }).catch(() => {});
+    if (aberta !== null)
+      pedirTempoReal("conversation:open", { conversationId: aberta }).catch(
+        diagnosticarEm("anunciar a conversa aberta"),
+      );
   });
   conectarTempoReal();
-  sincronizar().catch(() => {});
-  atualizarSelo().catch(() => {});
+  void sincronizar();
+  atualizarSelo().catch(diagnosticarEm("atualizar o selo"));
 }
 
 async function sair(aviso: string | null, avisarServidor: boolean): Promise<void> {
@@ -248,8 +250,8 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
   // Nothing of the old account may start again once its store is being deleted.
   esquecerConta();
   if (sessao !== null) {
-    await bancoApagar(sessao.userId).catch(() => {});
-    await cofreApagar(`historico.${sessao.userId}`).catch(() => {});
+    await bancoApagar(sessao.userId).catch(diagnosticarEm("apagar o banco da conta"));
+    await cofreApagar(`historico.${sessao.userId}`).catch(diagnosticarEm("apagar a chave do histórico"));
   }
   await apagarSessao();
   await zerarSelo();

@@ -4,6 +4,7 @@ import { enderecoLocal } from "../host/asset";
 import { midiaApagar, midiaLocais, midiaPreparar, midiaReceber } from "../host/comandos";
 import { escolherArquivosNoSistema } from "../host/servicos";
 import type { ArquivoPreparado } from "./anexos";
+import { diagnosticarEm } from "./diagnostico";
 import { medirImagem, medirVideo } from "./medidas";
 
 /** A host path (from the file picker) or a file dropped on the window. */
@@ -115,7 +116,7 @@ async function preparar(fonte: FonteDeArquivo): Promise<ArquivoPreparado | strin
   if (mime === null) return naoEhTipoAceito(nome);
   const type = tipoDo(mime);
   const localId = crypto.randomUUID();
-  const descartar = () => midiaApagar([localId]).catch(() => {});
+  const descartar = () => midiaApagar([localId]).catch(diagnosticarEm("apagar um arquivo recusado"));
 
   let tamanho: number;
   try {

@@ -4,6 +4,7 @@
 // position, which the conversation view records and the realtime connection reports when another device read.
 import { minhaLeitura } from "../host/comandos";
 import { api } from "./api";
+import { diagnosticarEm } from "./diagnostico";
 import { constantes, marcarMudanca, meuId } from "./estado";
 import { aoEsquecerConta } from "./memoriaDaConta";
 import { atualizarSelo } from "./notificacoes";
@@ -129,7 +130,7 @@ export async function aplicarMinhaLeitura(conversa: string, id: number): Promise
 /** The user saw the conversation up to the message: the read receipt, and the read position in the store. */
 export function marcarLidas(conversa: string, id: number): void {
   marcarLida(conversa, id);
-  aplicarMinhaLeitura(conversa, id).catch(() => {});
+  aplicarMinhaLeitura(conversa, id).catch(diagnosticarEm("gravar a leitura"));
 }
 
 aoEsquecerConta(esquecerRecibos);

@@ -4,6 +4,7 @@
 import { estadoGravar, estadoLer, gravarConversas, ingerir, marcarSaida } from "../host/comandos";
 import { ehObjeto, lista, type Registro, textoCheio } from "../registros";
 import { ApiError, api } from "./api";
+import { diagnosticarEm } from "./diagnostico";
 import type { Alteracao } from "./diario";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { aoEsquecerConta } from "./memoriaDaConta";
@@ -73,7 +74,7 @@ export async function conferirConversa(id: string): Promise<void> {
     await receberConversas([await api.conversas.obter(id)]);
   } catch (erro) {
     if (erro instanceof ApiError && (erro.status === 403 || erro.status === 404)) {
-      await marcarDeixadas([id]).catch(() => {});
+      await marcarDeixadas([id]).catch(diagnosticarEm("marcar a conversa deixada"));
     }
   }
 }

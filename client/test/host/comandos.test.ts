@@ -24,7 +24,7 @@ const nomesDeEntradas = (pasta: string): string[] =>
 
 /** The names the page's wrappers send. */
 const nomesChamados = (texto: string) =>
-  [...texto.matchAll(/(?:chamar(?:<.*?>)?|enviarAoHost)\(\s*"([^"]+)"/g)].map(([, nome]) => nome);
+  [...texto.matchAll(/(?:chamar(?:<.*?>)?|enviarAoHost)\(\s*"([^"]+)"/g)].map(([, nome]) => nome as string);
 
 describe("the bridge's wrappers", () => {
   const tabela = new Set([

@@ -1,5 +1,6 @@
 // Marks what the user has seen as read while the window has focus: the read receipt and the own read position.
 import { useEffect } from "react";
+import { diagnosticarEm } from "../../core/diagnostico";
 import { useEstado } from "../../core/estado";
 import { aplicarMinhaLeitura, marcarLidas } from "../../core/recibos";
 import type { Registro } from "../../registros";
@@ -15,6 +16,6 @@ export function useLeitura(c: Conversa, lista: readonly Registro[], eu: string):
     const ultima = maiorDosOutros(lista, eu);
     if (ultima === null) return;
     if (lida < ultima) marcarLidas(c.id, ultima);
-    else if (naoLidas > 0) aplicarMinhaLeitura(c.id, ultima).catch(() => {});
+    else if (naoLidas > 0) aplicarMinhaLeitura(c.id, ultima).catch(diagnosticarEm("gravar a leitura"));
   }, [c.id, lista, eu, focada, lida, naoLidas]);
 }

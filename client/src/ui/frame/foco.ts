@@ -10,7 +10,7 @@ function aoVoltar(): void {
   estadoCliente.set({ focada: temFoco && document.visibilityState === "visible" });
   if (temFoco && estadoCliente.get().fase === "pronto") {
     religarTempoReal();
-    sincronizar().catch(() => {});
+    void sincronizar();
   }
 }
 
@@ -20,7 +20,7 @@ function aoSair(): void {
 
 function aoReconectar(): void {
   religarTempoReal();
-  if (estadoCliente.get().fase === "pronto") sincronizar().catch(() => {});
+  if (estadoCliente.get().fase === "pronto") void sincronizar();
 }
 
 export function useFocoERede(): void {
