@@ -5,8 +5,12 @@ import { lerMomento, type Momento, rotuloDoDia } from "../../texto/formatos";
 
 const DIA_MS = 86_400_000;
 
-/** One day of the column: the key of its separator, which also names the block the day is drawn in, and its label. */
+/** One day of the column, drawn as a block under its pill. */
 export interface Dia {
+  /**
+   * The block's key: the day's date, not its first loaded message as the separator's key is, so that older messages
+   * read into the top of the day leave the block, and every row drawn in it, standing.
+   */
   chave: string;
   rotulo: string;
 }
@@ -77,13 +81,19 @@ export function itensDaColuna(
   const itens: Item[] = [];
   let divisor = false;
   let dia: Dia = { chave: "", rotulo: "" };
+  // Dates out of order (a sender's clock) can bring a day back further down: its second block gets a key of its own.
+  const vezes = new Map<string, number>();
   mensagens.forEach((m, i) => {
     const anterior = mensagens[i - 1];
     const novoDia = anterior === undefined || !mesmoDia(anterior, m);
     const chave = chaveDa(m, i);
     if (novoDia) {
-      dia = { chave: `dia:${chave}`, rotulo: rotuloDoDia(momento(m), agora) };
-      itens.push({ tipo: "dia", chave: dia.chave, dia });
+      const data = tempoDe(m).meiaNoite;
+      const base = data === null ? `dia:${chave}` : `dia:${data}`;
+      const vez = (vezes.get(base) ?? 0) + 1;
+      vezes.set(base, vez);
+      dia = { chave: vez === 1 ? base : `${base}:${vez}`, rotulo: rotuloDoDia(momento(m), agora) };
+      itens.push({ tipo: "dia", chave: `dia:${chave}`, dia });
     }
     const id = idDe(m);
     const idAnterior = idDe(anterior);

@@ -79,6 +79,32 @@ describe("the column", () => {
     expect(itens.every((i) => i.tipo !== "mensagem" || i.inicio)).toBe(true);
   });
 
+  it("names each day's block by its date, the same whichever of its messages are loaded, and never twice", () => {
+    const dias = (lista: Registro[]) =>
+      itensDaColuna(lista, null, "eu").flatMap((i) => (i.tipo === "dia" ? [i.dia.chave] : []));
+    const um = msg(1, "bia", "2026-03-01T09:00:00");
+    const dois = msg(2, "bia", "2026-03-01T10:00:00");
+    const outro = msg(3, "bia", "2026-03-02T10:00:00");
+    const [primeiro] = dias([um, dois, outro]);
+    expect(dias([dois, outro])[0]).toBe(primeiro);
+    // A sender's clock behind: the first day comes back after the second, as a block of its own.
+    const atrasada = msg(4, "caio", "2026-03-01T23:00:00");
+    const chaves = dias([um, dois, outro, atrasada]);
+    expect(chaves).toHaveLength(3);
+    expect(new Set(chaves).size).toBe(3);
+    // Every row carries the day it is drawn under.
+    const itens = itensDaColuna([um, outro, atrasada], 3, "eu");
+    expect(itens.map((i) => (i.tipo === "mensagem" ? `${i.mensagem.id}@${i.dia.chave}` : i.tipo))).toEqual([
+      "dia",
+      `1@${chaves[0]}`,
+      "dia",
+      `3@${chaves[1]}`,
+      "dia",
+      "divisor",
+      `4@${chaves[2]}`,
+    ]);
+  });
+
   it("puts the unread divider above the first message of others after the read position, once", () => {
     const lista = [
       msg(10, "bia", "2026-03-01T12:00:00"),

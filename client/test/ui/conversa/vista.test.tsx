@@ -6,7 +6,10 @@ import { lerJanela } from "../../../src/core/janelaDaConversa";
 import type { Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { rotuloDoDia } from "../../../src/texto/formatos";
+import { Coluna } from "../../../src/ui/conversa/Coluna";
+import { itensDaColuna } from "../../../src/ui/conversa/itens";
 import { MAXIMO } from "../../../src/ui/conversa/janela";
+import { regrasDa } from "../../../src/ui/conversa/regras";
 import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
 
 const foto = vi.hoisted(() => (localId: string) => ({
@@ -282,14 +285,43 @@ describe("days", () => {
     expect(coluna.querySelectorAll(":scope > [data-mensagem], :scope > .dia, :scope > .divisor")).toHaveLength(0);
   });
 
-  it("opens a window drawn from inside a day with that day's pill, and keeps the block as older rows come in", async () => {
+  it("opens a window drawn from inside a day with that day's pill", () => {
+    const todas = nosDias(9, 3);
+    const itens = itensDaColuna(todas, null, "eu");
+    const c = direta();
+    const nada = () => {};
+    render(
+      <Coluna
+        conversa={c}
+        regras={regrasDa(c)}
+        eu="eu"
+        // From the second message of the second day: its separator is above the window.
+        itens={itens.slice(itens.findIndex((i) => i.tipo === "mensagem" && i.mensagem.id === 5))}
+        inicio={false}
+        carregando={false}
+        digitando={false}
+        midia={{}}
+        destaque={null}
+        nomes={[]}
+        aoAgir={nada}
+        aoReagir={nada}
+        aoPular={nada}
+        aoBotao={nada}
+      />,
+    );
+    expect(blocos()).toEqual([
+      { pilulas: [rotulo(todas[3])], pilulaPrimeiro: true, linhas: [5, 6] },
+      { pilulas: [rotulo(todas[6])], pilulaPrimeiro: true, linhas: [7, 8, 9] },
+    ]);
+  });
+
+  it("keeps a day's block and its rows standing while older messages of that day are read in above them", async () => {
     const todas = nosDias(150, 50);
     loja(todas);
     await abrir(direta());
+    // The newest page begins in the middle of the second day.
     const primeiro = ids()[0] as number;
-    // The newest rows start in the middle of the second day, whose own separator is not drawn yet.
     expect(primeiro).toBeGreaterThan(51);
-    expect(primeiro).toBeLessThanOrEqual(100);
     expect(blocos().map((b) => b.pilulas)).toEqual([[rotulo(todas[50])], [rotulo(todas[100])]]);
     const bloco = document.querySelector('[data-teste="dia"]');
     const linha = document.querySelector(`[data-mensagem-id="${primeiro}"]`);
@@ -303,13 +335,11 @@ describe("days", () => {
       await assentar();
     }
     expect(ids()).toContain(51);
-    console.log("DBG", bloco?.isConnected, linha?.isConnected, document.querySelector(`[data-mensagem-id="${primeiro}"]`) === linha, document.querySelectorAll('[data-teste="dia"]').length);
     expect(blocos()[0]?.pilulas).toEqual([rotulo(todas[0])]);
-    const segundo = document.querySelector(`[data-mensagem-id="${primeiro}"]`)?.closest('[data-teste="dia"]');
-    expect(segundo?.querySelectorAll(".dia-pilula")).toHaveLength(1);
-    // The same elements: rows drawn in above move nothing that was under the reader.
-    expect(segundo).toBe(bloco);
+    // The same elements: the reader's rows are not drawn anew, so nothing under their eyes reloads or jumps.
+    expect(linha?.closest('[data-teste="dia"]')).toBe(bloco);
     expect(document.querySelector(`[data-mensagem-id="${primeiro}"]`)).toBe(linha);
+    expect(bloco?.querySelectorAll(".dia-pilula")).toHaveLength(1);
   });
 });
 
