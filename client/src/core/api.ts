@@ -1,6 +1,8 @@
 // The client's only road to the server's REST interface: `rest` sends one request with the session's token,
 // renewing once and resending once when the server says the token ran out; `api` names every endpoint the client
 // calls. Every failure is an ApiError, worded for the screens by textoDoErro.
+
+import type { Registro } from "../registros";
 import {
   ApiError,
   type Consulta,
@@ -95,8 +97,6 @@ export const rest = {
 };
 
 // --- Endpoint table ---
-
-type Registro = Record<string, unknown>;
 
 export const VERSAO_DA_POLITICA = "2026-10-04.2";
 

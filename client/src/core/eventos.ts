@@ -3,6 +3,7 @@
 // next sync; neither reaches the connection or the page.
 import type { Socket } from "socket.io-client";
 import { ajustarConversa, apagada, limparAte, reacoes } from "../host/comandos";
+import { objetoOuNulo, type Registro } from "../registros";
 import { avisar } from "./avisos";
 import { diagnosticarEm } from "./diagnostico";
 import { comecouADigitar, estadoCliente, gravarPresenca, marcarMudanca, meuId, parouDeDigitar } from "./estado";
@@ -15,11 +16,9 @@ const SYNC_APOS_GRUPO_MS = 500;
 
 export const AVISO_DE_REVOGACAO = "Este computador foi desconectado pelo celular. Leia o QR Code de novo para entrar.";
 
-type Dados = Record<string, unknown>;
+type Dados = Registro;
 
-function objeto(valor: unknown): Dados | null {
-  return typeof valor === "object" && valor !== null && !Array.isArray(valor) ? (valor as Dados) : null;
-}
+const objeto = objetoOuNulo;
 
 function texto(valor: unknown): valor is string {
   return typeof valor === "string" && valor !== "";

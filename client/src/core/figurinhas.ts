@@ -1,5 +1,7 @@
 // The sticker packs the user can send from and the recently sent stickers. Both start from local storage, so the
 // panel has something to show before (or without) the server; the packs are then refreshed from the server.
+
+import { ehObjeto as objeto, textoCheio } from "../registros";
 import { api } from "./api";
 import type { Figurinha } from "./caixaDeSaida";
 import { gravarGuardadoJson, lerGuardadoJson } from "./guardadoLocal";
@@ -30,10 +32,6 @@ export const CHAVE_DOS_PACOTES = "figurinhas.pacotes";
 export const CHAVE_DOS_RECENTES = "figurinhas.recentes";
 export const MAXIMO_DE_RECENTES = 24;
 
-type Registro = Record<string, unknown>;
-
-const objeto = (v: unknown): v is Registro => typeof v === "object" && v !== null && !Array.isArray(v);
-const textoCheio = (v: unknown): v is string => typeof v === "string" && v !== "";
 const textoOuNulo = (v: unknown): string | null => (typeof v === "string" ? v : null);
 
 function comoFigurinha(v: unknown): Figurinha | null {

@@ -3,6 +3,7 @@
 // (the web view's own network stack is not used for REST); tests install a fake one.
 
 import type { PedidoHttp, RespostaHttp, TransporteHttp } from "../host/http";
+import { objetoOuNulo } from "../registros";
 
 export type { PedidoHttp, RespostaHttp, TransporteHttp } from "../host/http";
 
@@ -106,11 +107,7 @@ export async function enviar(
   }
 }
 
-function objeto(valor: unknown): Record<string, unknown> | null {
-  return typeof valor === "object" && valor !== null && !Array.isArray(valor)
-    ? (valor as Record<string, unknown>)
-    : null;
-}
+const objeto = objetoOuNulo;
 
 /** The error a failed answer stands for: the server's own error record, else a code from the status. */
 export function erroDaResposta(resposta: RespostaHttp): ApiError {

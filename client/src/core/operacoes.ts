@@ -2,13 +2,12 @@
 // the server's copy goes into the store, so every screen rereads it. Messages are addressed by their public id.
 // Operations the user started show their failure as a toast and answer false (or null); background ones are silent.
 import { apagada } from "../host/comandos";
+import { ehObjeto as objeto, type Registro, textoCheio } from "../registros";
 import { type AjusteDaConversa, ApiError, api, type OpcaoDaConversa, textoDoErro } from "./api";
 import { avisar } from "./avisos";
 import { diagnosticarEm } from "./diagnostico";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { receberConversas, receberMensagens } from "./sincronizacao";
-
-type Registro = Record<string, unknown>;
 
 const VISTAS_POR_PEDIDO = 100;
 
@@ -23,9 +22,6 @@ const TEXTOS_DA_VISUALIZACAO_UNICA: Record<string, string> = {
   EXPIRED: "Esta mídia não está mais disponível.",
 };
 const FALHA_DA_VISUALIZACAO_UNICA = "Não deu para abrir agora.";
-
-const objeto = (v: unknown): v is Registro => typeof v === "object" && v !== null && !Array.isArray(v);
-const textoCheio = (v: unknown): v is string => typeof v === "string" && v !== "";
 
 /** The text of a failure whose `reason` has its own wording, else the common one (or the given fallback). */
 function textoPorMotivo(erro: unknown, textos: Record<string, string>, padrao?: string): string {

@@ -2,6 +2,7 @@
 // policy on top of the library's own back-off, and requests with acknowledgement. Event handlers are bound by the
 // creation hook once per connection object, so a reconnect never binds them twice.
 import { io, type Socket } from "socket.io-client";
+import { objetoOuNulo } from "../registros";
 import { constantes, estadoCliente } from "./estado";
 import { ApiError, origem } from "./http";
 import { renovarSessao, sessaoAtual, tokenValido } from "./sessao";
@@ -171,11 +172,7 @@ export function aoRecusarSessao(gancho: (() => void) | null): void {
   aoRevogar = gancho;
 }
 
-function comoObjeto(valor: unknown): Record<string, unknown> | null {
-  return typeof valor === "object" && valor !== null && !Array.isArray(valor)
-    ? (valor as Record<string, unknown>)
-    : null;
-}
+const comoObjeto = objetoOuNulo;
 
 /**
  * Sends an event and resolves with the server's acknowledgement. Fails at once with "NETWORK" while disconnected

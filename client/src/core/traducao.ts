@@ -1,12 +1,12 @@
 // Translation of message texts through the server: whether the service is on, its languages, the target language,
 // the translations shown now and a local cache of past answers, so the same message in the same language is asked
 // for once. The bubbles and the settings dialog read the store; the operations here are all they call.
+
+import { ehObjeto as objeto, type Registro } from "../registros";
 import { ApiError, api, textoDoErro } from "./api";
 import { avisar } from "./avisos";
 import { apagarGuardado, gravarGuardado, gravarGuardadoJson, lerGuardado, lerGuardadoJson } from "./guardadoLocal";
 import { criarLoja, useLoja } from "./loja";
-
-type Registro = Record<string, unknown>;
 
 export interface Idioma {
   code: string;
@@ -43,7 +43,6 @@ export function useTraducoes<S>(seletor: (estado: EstadoDaTraducao) => S): S {
   return useLoja(traducoes, seletor);
 }
 
-const objeto = (v: unknown): v is Registro => typeof v === "object" && v !== null && !Array.isArray(v);
 const texto = (v: unknown): string => (typeof v === "string" ? v : "");
 
 // Keys are message keys, which come from the server; defining the property keeps a key such as "__proto__" plain.

@@ -2,7 +2,6 @@
 // here, once, as it enters the page.
 import {
   type ArquivoLocal,
-  type Conversa,
   comoConversa,
   comoConversas,
   lista as comoLista,

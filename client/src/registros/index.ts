@@ -4,7 +4,7 @@ export type { Conversa } from "./conversa";
 export { comoConversa, comoConversas } from "./conversa";
 export { escrito } from "./escrito";
 export type { Registro } from "./json";
-export { ehObjeto, lista, textoCheio } from "./json";
+export { ehObjeto, lista, objetoOuNulo, textoCheio } from "./json";
 export type { Anexo, Mensagem } from "./mensagem";
 export { comoMensagem, comoMensagens, idDa } from "./mensagem";
 export type { ArquivoLocal, Pedido } from "./midia";

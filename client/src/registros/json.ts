@@ -16,3 +16,8 @@ export function textoCheio(valor: unknown): valor is string {
 export function lista(valor: unknown): unknown[] {
   return Array.isArray(valor) ? valor : [];
 }
+
+/** The value when it is a JSON object, else null: for fields read defensively, where a wrong kind counts as absent. */
+export function objetoOuNulo(valor: unknown): Registro | null {
+  return ehObjeto(valor) ? valor : null;
+}

@@ -1,17 +1,15 @@
 // Summaries, previews, system-event texts and delivery status of stored message records. Records come from the
 // store as the server sent them, so every field is read defensively: a field of the wrong kind counts as absent.
+
+import { objetoOuNulo, type Registro } from "../registros";
 import { textoSemFormatacao } from "./formatar";
 import { descreverPrazo, duracao, listaDeNomes, nomeDaMidia, primeiroNome } from "./formatos";
-
-type Registro = Record<string, unknown>;
 
 function texto(valor: unknown): string {
   return typeof valor === "string" ? valor : "";
 }
 
-function objeto(valor: unknown): Registro | null {
-  return typeof valor === "object" && valor !== null && !Array.isArray(valor) ? (valor as Registro) : null;
-}
+const objeto = objetoOuNulo;
 
 function lista(valor: unknown): unknown[] {
   return Array.isArray(valor) ? valor : [];

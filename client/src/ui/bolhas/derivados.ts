@@ -1,8 +1,7 @@
 // What a bubble derives from its message before drawing. Pure and total: a malformed record gives what can be drawn.
-import type { Registro } from "../../registros";
+import { objetoOuNulo, type Registro } from "../../registros";
 
-export const objeto = (v: unknown): Registro | null =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Registro) : null;
+export const objeto = objetoOuNulo;
 export const texto = (v: unknown): string => (typeof v === "string" ? v : "");
 export const numero = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
 

@@ -1,10 +1,9 @@
 // What the user may do in a conversation, from their role, rights and the conversation's options. Computed again
 // on every draw: the record changes under the open view.
-import type { Registro } from "../../registros";
+import { objetoOuNulo, type Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 
-const objeto = (v: unknown): Registro =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Registro) : {};
+const objeto = (v: unknown): Registro => objetoOuNulo(v) ?? {};
 
 export interface Regras {
   admin: boolean;

@@ -4,7 +4,6 @@ import { carregarFigurinhas } from "../../core/figurinhas";
 import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/listaDeConversas";
 import { useLoja } from "../../core/loja";
 import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
-import type { Conversa } from "../../registros/conversa";
 import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";
 import { Lista } from "../lista/Lista";
