@@ -51,10 +51,18 @@ function apagou(d: Dados): void {
   );
 }
 
+/**
+ * A receipt moves the conversation's delivery and read positions, which the bubbles' marks are drawn from; no
+ * message record changes, so the open window has nothing to read again.
+ */
+function marcarRecibo(conversa: string): void {
+  marcarMudanca({ mensagens: [conversa], registros: { [conversa]: { gravados: [], removidas: [] } } });
+}
+
 function entregou(d: Dados): void {
   const { conversationId: conversa, userId, deliveredUpToId } = d;
   if (!texto(conversa) || !texto(userId) || !inteiro(deliveredUpToId) || userId === meuId()) return;
-  emSegundoPlano(ajustarConversa(conversa, { deliveredUpToId }).then(() => marcarMudanca({ mensagens: [conversa] })));
+  emSegundoPlano(ajustarConversa(conversa, { deliveredUpToId }).then(() => marcarRecibo(conversa)));
 }
 
 function leu(d: Dados): void {
@@ -68,9 +76,7 @@ function leu(d: Dados): void {
   const ate = d.readUpToId;
   if (!inteiro(ate)) return;
   emSegundoPlano(
-    ajustarConversa(conversa, { readUpToId: ate, deliveredUpToId: ate }).then(() =>
-      marcarMudanca({ mensagens: [conversa] }),
-    ),
+    ajustarConversa(conversa, { readUpToId: ate, deliveredUpToId: ate }).then(() => marcarRecibo(conversa)),
   );
 }
 
