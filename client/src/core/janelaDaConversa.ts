@@ -96,6 +96,8 @@ export function aplicarAlteracoes(
 ): Mensagem[] | null {
   const nova = [...lista];
   let servidor = comId(nova).length;
+  // Takes a row out; answers false when a server message left a full window, whose place an older message the
+  // window does not hold would take.
   const tirar = (i: number): boolean => {
     const [tirada] = nova.splice(i, 1);
     if (tirada === undefined || !doServidor(tirada)) return true;
@@ -113,11 +115,8 @@ export function aplicarAlteracoes(
       const i = nova.findIndex((m) => m.key === registro.key || (id !== null && m.id === id));
       const antes = i >= 0 ? nova[i] : undefined;
       if (antes !== undefined && escrito(antes) === escrito(registro)) continue;
-      if (i >= 0 && !tirar(i)) {
-        // Only a message leaving the window needs the read; one replaced in place does not.
-        if (registro.hidden === true) return null;
-        servidor += 1;
-      }
+      // A record that replaces a row leaves the window only when it is hidden now.
+      if (i >= 0 && !tirar(i) && registro.hidden === true) return null;
       if (registro.hidden === true) continue;
       const menor = primeiroId(nova);
       if (id !== null && servidor >= limite && menor !== undefined && id < menor) continue;

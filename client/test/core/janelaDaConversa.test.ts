@@ -55,6 +55,7 @@ describe("placing a change in the window", () => {
       [gravados(msg(11))],
       [10, 11, 12],
     ],
+    ["an edit in a full window stays in place", tres, 3, [gravados(msg(10, { content: "editada" }))], [10, 11, 12]],
     ["a window grown past its size lets its oldest go", tres, 3, [gravados(msg(13), msg(14))], [12, 13, 14]],
     ["a row hidden from a window with room leaves it", tres, 60, [gravados(msg(11, { hidden: true }))], [10, 12]],
     ["a row removed by key leaves it", [...tres, local], 60, [{ gravados: [], removidas: ["eu:x"] }], [10, 11, 12]],
