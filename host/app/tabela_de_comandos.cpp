@@ -13,7 +13,7 @@
 #include "store/consultas.hpp"
 #include "store/historico.hpp"
 #include "store/ingestao.hpp"
-#include "store/saida.hpp"
+#include "store/linhas_locais.hpp"
 #include "vault/aparelho.hpp"
 #include "vault/cofre.hpp"
 

@@ -10,8 +10,8 @@
 #include "base/json_estrito.hpp"
 #include "net/cliente_http.hpp"
 #include "store/ingestao.hpp"
+#include "store/linhas_locais.hpp"
 #include "store/registros.hpp"
-#include "store/saida.hpp"
 #include "store/sobreposicao.hpp"
 
 namespace dz::store {

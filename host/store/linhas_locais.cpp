@@ -1,4 +1,4 @@
-#include "store/saida.hpp"
+#include "store/linhas_locais.hpp"
 
 #include <algorithm>
 

@@ -16,19 +16,19 @@ Json local(const std::string& cliente, const std::string& conversa, const std::s
   return m;
 }
 
-class Saida : public BancoComDuasConversas {
+class LinhasLocais : public BancoComDuasConversas {
  protected:
   std::string ultima(const std::string& c = "c") {
     return valor("SELECT COALESCE(last_message_key, '-') FROM conversations WHERE id = '" + c + "'");
   }
   std::vector<std::string> chaves(const Json& lista) {
-    std::vector<std::string> saida;
-    for (const auto& m : lista) saida.push_back(m["key"]);
-    return saida;
+    std::vector<std::string> resultado;
+    for (const auto& m : lista) resultado.push_back(m["key"]);
+    return resultado;
   }
 };
 
-TEST_F(Saida, AnUnsentRowIsStoredUnchangedReplacedByKeyAndBecomesTheLatest) {
+TEST_F(LinhasLocais, AnUnsentRowIsStoredUnchangedReplacedByKeyAndBecomesTheLatest) {
   ingerir({mensagem(9, "c", "outro")});
   ok("inserir_local", {{"mensagem", local("a", "c", "2026-01-01T00:00:00Z", {{"envio", {{"p", 1}}}})}});
   ok("inserir_local", {{"mensagem", local("a", "c", "2026-01-01T00:00:00Z", {{"envio", {{"p", 2}}}})}});
@@ -40,7 +40,7 @@ TEST_F(Saida, AnUnsentRowIsStoredUnchangedReplacedByKeyAndBecomesTheLatest) {
   EXPECT_EQ(contar("SELECT unread_count FROM conversations WHERE id = 'c'"), 1) << "not counted as unread";
 }
 
-TEST_F(Saida, StatusChangesOnlyTouchRowsWithoutAServerId) {
+TEST_F(LinhasLocais, StatusChangesOnlyTouchRowsWithoutAServerId) {
   ingerir({mensagem(5, "c", "eu", {{"clientMessageId", "srv"}})});
   ok("inserir_local", {{"mensagem", local("a", "c", "t1")}});
   struct Caso {
@@ -60,7 +60,7 @@ TEST_F(Saida, StatusChangesOnlyTouchRowsWithoutAServerId) {
   EXPECT_EQ(ok("pendentes"), Json::array()) << "a row without status is not pending";
 }
 
-TEST_F(Saida, RemovingDeletesOnlyUnsentRowsAndLeavesTheLatestKeyDangling) {
+TEST_F(LinhasLocais, RemovingDeletesOnlyUnsentRowsAndLeavesTheLatestKeyDangling) {
   ingerir({mensagem(5, "c", "eu", {{"clientMessageId", "srv"}})});
   ok("inserir_local", {{"mensagem", local("a", "c", "t1")}});
   ok("remover_local", {{"chave", "eu:srv"}});
@@ -71,7 +71,7 @@ TEST_F(Saida, RemovingDeletesOnlyUnsentRowsAndLeavesTheLatestKeyDangling) {
   EXPECT_EQ(ok("conversas")[0]["lastLocal"], nullptr);
 }
 
-TEST_F(Saida, PendingRowsComeFromEveryConversationOldestFirst) {
+TEST_F(LinhasLocais, PendingRowsComeFromEveryConversationOldestFirst) {
   ok("inserir_local", {{"mensagem", local("b", "d", "2026-01-02")}});
   ok("inserir_local", {{"mensagem", local("a", "c", "2026-01-03", {{"localStatus", "FAILED"}, {"hidden", true}})}});
   ok("inserir_local", {{"mensagem", local("c", "c", "2026-01-01", {{"localStatus", "SENDING"}})}});
@@ -79,7 +79,7 @@ TEST_F(Saida, PendingRowsComeFromEveryConversationOldestFirst) {
   EXPECT_EQ(chaves(ok("pendentes")), (std::vector<std::string>{"eu:c", "eu:b", "eu:a"}));
 }
 
-TEST_F(Saida, DeletingForMeHidesTheRowAndHandsTheLatestSlotBack) {
+TEST_F(LinhasLocais, DeletingForMeHidesTheRowAndHandsTheLatestSlotBack) {
   ingerir({mensagem(1, "c", "outro"), mensagem(2, "c", "outro"), mensagem(3, "c", "outro")});
   ASSERT_EQ(ultima(), "p:pub3");
   EXPECT_EQ(ok("apagada", {{"conversa", "c"}, {"id", 3}, {"escopo", "me"}, {"quando", "2027"}}), nullptr);
@@ -92,7 +92,7 @@ TEST_F(Saida, DeletingForMeHidesTheRowAndHandsTheLatestSlotBack) {
       << "a later server copy keeps the local hiding";
 }
 
-TEST_F(Saida, DeletingForEveryoneEmptiesTheMessageAndKeepsTheFirstDeletionTime) {
+TEST_F(LinhasLocais, DeletingForEveryoneEmptiesTheMessageAndKeepsTheFirstDeletionTime) {
   ingerir({mensagem(1, "c", "outro",
                     {{"attachments", {{{"id", "a"}}}}, {"reactions", {{{"e", "x"}}}}, {"updatedAt", "2026-06"}})});
   struct Passo {
@@ -115,7 +115,7 @@ TEST_F(Saida, DeletingForEveryoneEmptiesTheMessageAndKeepsTheFirstDeletionTime) 
   EXPECT_EQ(fotografia(), antes);
 }
 
-TEST_F(Saida, ReactionsAreReplacedAndAnswerTheConversation) {
+TEST_F(LinhasLocais, ReactionsAreReplacedAndAnswerTheConversation) {
   ingerir({mensagem(1, "c", "outro")});
   const std::string conversaAntes = valor("SELECT data FROM conversations WHERE id = 'c'");
   EXPECT_EQ(ok("reacoes", {{"id", 1}, {"reacoes", {{{"emoji", "👍"}}}}}), "c");
@@ -125,7 +125,7 @@ TEST_F(Saida, ReactionsAreReplacedAndAnswerTheConversation) {
   EXPECT_EQ(valor("SELECT data FROM conversations WHERE id = 'c'"), conversaAntes);
 }
 
-TEST_F(Saida, ConversationPatchesSetFieldsButNeverMovePositionsBack) {
+TEST_F(LinhasLocais, ConversationPatchesSetFieldsButNeverMovePositionsBack) {
   ingerir({mensagem(7, "c", "outro")});
   ok("ajustar_conversa", {{"id", "c"}, {"patch", {{"deliveredUpToId", 10}, {"readUpToId", 5}}}});
   struct Caso {
@@ -152,7 +152,7 @@ TEST_F(Saida, ConversationPatchesSetFieldsButNeverMovePositionsBack) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM conversations"), 2);
 }
 
-TEST_F(Saida, MutingOrArchivingTakesAConversationOutOfTheUnreadTotal) {
+TEST_F(LinhasLocais, MutingOrArchivingTakesAConversationOutOfTheUnreadTotal) {
   ingerir({mensagem(1, "c", "outro"), mensagem(2, "c", "outro"), mensagem(3, "d", "outro")});
   EXPECT_EQ(ok("total_nao_lidas"), 3);
   ok("ajustar_conversa", {{"id", "c"}, {"patch", {{"isMuted", true}}}});
@@ -161,7 +161,7 @@ TEST_F(Saida, MutingOrArchivingTakesAConversationOutOfTheUnreadTotal) {
   EXPECT_EQ(ok("total_nao_lidas"), 0);
 }
 
-TEST_F(Saida, ReadingMovesOnlyForwardAndNeverRaisesTheCount) {
+TEST_F(LinhasLocais, ReadingMovesOnlyForwardAndNeverRaisesTheCount) {
   struct Caso {
     const char* nome;
     std::int64_t lidaAntes;
@@ -195,13 +195,13 @@ TEST_F(Saida, ReadingMovesOnlyForwardAndNeverRaisesTheCount) {
   EXPECT_EQ(ok("minha_leitura", {{"conversa", "ninguem"}, {"ate", 1}, {"eu", "eu"}}), nullptr);
 }
 
-TEST_F(Saida, LeavingMarksEachKnownConversation) {
+TEST_F(LinhasLocais, LeavingMarksEachKnownConversation) {
   ok("marcar_saida", {{"ids", {"c", "ninguem", "d"}}, {"quando", "2026-03-01"}});
   EXPECT_EQ(valor("SELECT group_concat(left_at) FROM conversations"), "2026-03-01,2026-03-01");
   EXPECT_EQ(ok("conversa", {{"id", "d"}})["leftAt"], "2026-03-01");
 }
 
-TEST_F(Saida, ClearingKeepsUnsentRowsAndTheyBecomeTheLatest) {
+TEST_F(LinhasLocais, ClearingKeepsUnsentRowsAndTheyBecomeTheLatest) {
   ingerir({mensagem(1, "c", "o"), mensagem(2, "c", "o"), mensagem(3, "c", "o"), mensagem(4, "d", "o")});
   ok("limpar_ate", {{"conversa", "c"}, {"ate", 2}});
   EXPECT_EQ(valor("SELECT group_concat(id) FROM (SELECT id FROM messages ORDER BY id)"), "3,4");
@@ -218,7 +218,7 @@ TEST_F(Saida, ClearingKeepsUnsentRowsAndTheyBecomeTheLatest) {
   EXPECT_EQ(ultima("d"), "p:pub4");
 }
 
-TEST_F(Saida, AFailedEditLeavesTheStoreAsItWas) {
+TEST_F(LinhasLocais, AFailedEditLeavesTheStoreAsItWas) {
   ingerir({mensagem(1, "c", "o"), mensagem(2, "c", "o")});
   const std::string antes = fotografia();
   sql("CREATE TEMP TRIGGER falhar BEFORE UPDATE ON conversations WHEN NEW.id = 'd' OR NEW.left_at IS NULL "
