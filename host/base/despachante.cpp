@@ -20,10 +20,6 @@ Resposta comoResposta(const Resultado<Json>& resultado) {
 
 }  // namespace
 
-Resultado<Json> comandoIndisponivel(std::string_view nome) {
-  return falha(prefixo(nome) + "ainda não está disponível nesta versão");
-}
-
 Despachante::Despachante(Contexto contexto, std::vector<Comando> comandos, PoolDeTarefas& pool,
                          AgendarNoLaco agendarNoLaco)
     : contexto_(contexto), pool_(pool), agendarNoLaco_(std::move(agendarNoLaco)) {

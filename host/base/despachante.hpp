@@ -59,7 +59,4 @@ class Despachante {
   std::shared_ptr<std::atomic<bool>> aberto_ = std::make_shared<std::atomic<bool>>(true);
 };
 
-/// Answer for a command whose behaviour this build does not have yet.
-Resultado<Json> comandoIndisponivel(std::string_view nome);
-
 }  // namespace dz
