@@ -86,7 +86,10 @@ std::vector<Comando> tabelaDeComandos() {
       // Local store.
       {"banco_abrir", {{"usuario", texto}}, sync, store::bancoAbrir},
       {"banco_apagar", {{"usuario", texto}}, sync, store::bancoApagar},
-      {"ingerir", {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}}, sync, store::ingerir},
+      {.nome = "ingerir",
+       .argumentos =
+           {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}, {"janela", textoOuNulo}},
+       .executarEmTexto = store::ingerirEmTexto},
       {"gravar_conversas", {{"lista", lista}}, sync, store::gravarConversas},
       {"inserir_local", {{"mensagem", objeto}}, sync, store::inserirLocal},
       {"status_local", {{"chave", texto}, {"status", textoOuNulo}}, sync, store::statusLocal},

@@ -174,27 +174,40 @@ struct MensagemDaPagina {
   std::size_t posicao = 0;
 };
 
-Resultado<void> juntarPagina(Resultado<Sentenca> consulta, std::vector<MensagemDaPagina>& pagina) {
+MensagemDaPagina lerDaPagina(const Sentenca& linha, std::size_t posicao) {
   static constexpr std::string_view camposDeOrdem[] = {"id", "createdAt", "key"};
+  MensagemDaPagina mensagem;
+  mensagem.posicao = posicao;
+  if (lerCamposDeTopo(linha.trecho(0), camposDeOrdem, mensagem.ordem)) {
+    escreverMensagem(linha, 0, mensagem.texto);
+  } else {
+    // An odd record orders and reads as its parsed tree.
+    mensagem.ordem = lerMensagem(linha);
+    mensagem.texto = compacto(mensagem.ordem);
+  }
+  return mensagem;
+}
+
+Resultado<void> juntarPagina(Resultado<Sentenca> consulta, std::vector<MensagemDaPagina>& pagina) {
   if (!consulta) return falha(consulta.error());
   for (;;) {
     auto linha = consulta->proxima();
     if (!linha) return falha(linha.error());
     if (!*linha) return {};
-    MensagemDaPagina mensagem;
-    mensagem.posicao = pagina.size();
-    if (lerCamposDeTopo(consulta->trecho(0), camposDeOrdem, mensagem.ordem)) {
-      escreverMensagem(*consulta, 0, mensagem.texto);
-    } else {
-      // An odd record orders and reads as its parsed tree.
-      mensagem.ordem = lerMensagem(*consulta);
-      mensagem.texto = compacto(mensagem.ordem);
-    }
-    pagina.push_back(std::move(mensagem));
+    pagina.push_back(lerDaPagina(*consulta, pagina.size()));
   }
 }
 
 }  // namespace
+
+Resultado<std::optional<std::string>> textoDaMensagem(Conexao& conexao, const std::string& chave) {
+  auto consulta = conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE key = ?1", {chave});
+  if (!consulta) return falha(consulta.error());
+  auto linha = consulta->proxima();
+  if (!linha) return falha(linha.error());
+  if (!*linha) return std::optional<std::string>();
+  return std::optional<std::string>(lerDaPagina(*consulta, 0).texto);
+}
 
 Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada) {
   const std::string& conversa = argTexto(chamada, "conversa");

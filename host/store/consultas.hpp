@@ -1,9 +1,11 @@
 #pragma once
 // The read commands that feed the screens, and the small sync-state texts. None opens a transaction.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/comando.hpp"
+#include "store/conexao.hpp"
 
 namespace dz::store {
 
@@ -18,6 +20,10 @@ Resultado<std::string> conversasPorId(Contexto& contexto, const Chamada& chamada
 Resultado<Json> conversa(Contexto& contexto, const Chamada& chamada);
 /// The page's JSON text, written row by row like the list's.
 Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada);
+/// The JSON text a page of `mensagens` holds for the row of `chave` (also when the page would leave it out, as it
+/// does hidden rows), so a record handed to the client outside a page compares equal to its reread; none when no row
+/// has that key.
+Resultado<std::optional<std::string>> textoDaMensagem(Conexao& conexao, const std::string& chave);
 Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> comMidia(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> usuarios(Contexto& contexto, const Chamada& chamada);

@@ -5,28 +5,32 @@
 #include <set>
 
 #include "store/argumentos.hpp"
+#include "store/consultas.hpp"
 #include "store/registros.hpp"
 
 namespace dz::store {
 
 namespace {
 
-// A stored message as ingest finds it: the record and the key its row is stored under. The two agree unless `data`
-// was unreadable, and then the row's own key is what must be replaced.
+// A stored message as ingest finds it: the record and the key and conversation its row is stored under. They agree
+// with the record unless `data` was unreadable, and then the row's own key is what must be replaced.
 struct Achada {
   Json registro;
   std::string chaveDaLinha;
+  std::string conversaDaLinha;
 };
 
 Resultado<std::optional<Achada>> acharPor(Conexao& conexao, bool porId, const Valor& valor) {
   auto consulta =
-      porId ? conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM ", key FROM messages WHERE id = ?1", {valor})
-            : conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM ", key FROM messages WHERE key = ?1", {valor});
+      porId ? conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM ", key, conversation_id FROM messages WHERE id = ?1",
+                               {valor})
+            : conexao.preparar("SELECT " DZ_COLUNAS_DA_MENSAGEM ", key, conversation_id FROM messages WHERE key = ?1",
+                               {valor});
   if (!consulta) return falha(consulta.error());
   auto linha = consulta->proxima();
   if (!linha) return falha(linha.error());
   if (!*linha) return std::optional<Achada>();
-  return std::optional<Achada>(Achada{lerMensagem(*consulta), consulta->texto(4)});
+  return std::optional<Achada>(Achada{lerMensagem(*consulta), consulta->texto(4), consulta->texto(5)});
 }
 
 Json valorOuNulo(const Json& registro, std::string_view nome) {
@@ -106,8 +110,10 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
     if (!porId && !*porChave) return falha("Mensagem recusada pelo banco local sem linha que a explique");
     const Achada& achada = porId ? *porId : **porChave;
     const Json& e = achada.registro;
-    std::optional<std::string> chaveVelha;
-    if (porId && *porChave && (*porChave)->chaveDaLinha != porId->chaveDaLinha) chaveVelha = (*porChave)->chaveDaLinha;
+    std::optional<LinhaVelha> linhaVelha;
+    if (porId && *porChave && (*porChave)->chaveDaLinha != porId->chaveDaLinha) {
+      linhaVelha = LinhaVelha{(*porChave)->chaveDaLinha, (*porChave)->conversaDaLinha};
+    }
 
     const bool apagadaM = campo(m, "deletedAt") != nullptr;
     const bool apagadaE = campo(e, "deletedAt") != nullptr;
@@ -126,13 +132,14 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
       }
     }
 
-    if (chaveVelha) {
-      if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {*chaveVelha}); !feito) {
+    if (linhaVelha) {
+      if (auto feito = conexao.executar("DELETE FROM messages WHERE key = ?1", {linhaVelha->chave}); !feito) {
         return falha(feito.error());
       }
     }
     if (manter) {
-      itens.push_back({e, false, chaveVelha.has_value()});
+      const bool mudou = linhaVelha.has_value();
+      itens.push_back({e, false, mudou, std::move(linhaVelha)});
       continue;
     }
     Json copia = e;
@@ -140,7 +147,7 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
     Json r = montarMensagem(m, &copia);
     const std::string chaveAnterior = campoTexto(e, "key").value_or(achada.chaveDaLinha);
     if (auto feito = gravarMensagem(conexao, r, chaveAnterior); !feito) return falha(feito.error());
-    itens.push_back({std::move(r), false, true});
+    itens.push_back({std::move(r), false, true, std::move(linhaVelha)});
   }
 
   for (const Json* remetente : remetentes) {
@@ -278,8 +285,51 @@ Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista) {
   return gravarUsuarios(conexao, usuarios);
 }
 
+namespace {
+
+// The window's two lists, read back once every write of the batch is done, so each record is what a reread after
+// the batch would give.
+Resultado<void> lerJanela(Conexao& conexao, const std::vector<ItemDeIngestao>& itens, Janela& janela) {
+  // Walking backwards meets each key at its last place first; the list is turned around afterwards.
+  std::vector<std::string_view> chaves;
+  std::set<std::string_view> vistas;
+  for (auto item = itens.rbegin(); item != itens.rend(); ++item) {
+    if (!item->mudou || campoTrecho(item->registro, "conversationId").value_or("") != janela.conversa) continue;
+    const std::string_view chave = campoTrecho(item->registro, "key").value_or("");
+    if (vistas.insert(chave).second) chaves.push_back(chave);
+  }
+  std::ranges::reverse(chaves);
+
+  std::set<std::string, std::less<>> escritas;
+  janela.registros = "[";
+  for (const std::string_view chave : chaves) {
+    auto texto = textoDaMensagem(conexao, std::string(chave));
+    if (!texto) return falha(texto.error());
+    // Gone: a later message of the batch found it under another key and deleted it as stale.
+    if (!*texto) continue;
+    if (janela.registros.size() > 1) janela.registros.push_back(',');
+    janela.registros += **texto;
+    escritas.emplace(chave);
+  }
+  janela.registros.push_back(']');
+
+  Json removidas = Json::array();
+  std::set<std::string_view> ditas;
+  for (const auto& item : itens) {
+    if (!item.linhaVelha || item.linhaVelha->conversa != janela.conversa) continue;
+    const std::string& chave = item.linhaVelha->chave;
+    // A key stored again later in the batch is answered as its record, which the client keeps.
+    if (escritas.contains(chave) || !ditas.insert(chave).second) continue;
+    removidas.push_back(chave);
+  }
+  janela.removidas = compacto(removidas);
+  return {};
+}
+
+}  // namespace
+
 Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const std::string& eu,
-                                 const std::optional<std::string>& aberta, const std::string& fonte) {
+                                 const std::optional<std::string>& aberta, const std::string& fonte, Janela* janela) {
   return emTransacao(conexao, [&]() -> Resultado<Json> {
     auto itens = guardarMensagens(conexao, mensagens);
     if (!itens) return falha(itens.error());
@@ -345,6 +395,10 @@ Resultado<Json> ingerirMensagens(Conexao& conexao, const Json& mensagens, const 
       }
     }
 
+    if (janela) {
+      if (auto feito = lerJanela(conexao, *itens, *janela); !feito) return falha(feito.error());
+    }
+
     Json conversas = Json::array();
     for (const auto& [id, doLote] : lote) conversas.push_back(id);
     Json pares = Json::array();
@@ -357,6 +411,23 @@ Resultado<Json> ingerir(Contexto& contexto, const Chamada& chamada) {
   return contexto.estado.comBanco([&](Conexao& conexao) {
     return ingerirMensagens(conexao, chamada.args.at("msgs"), argTexto(chamada, "eu"),
                             argTextoOuNulo(chamada, "aberta"), argTexto(chamada, "fonte"));
+  });
+}
+
+Resultado<std::string> ingerirEmTexto(Contexto& contexto, const Chamada& chamada) {
+  std::optional<Janela> janela;
+  if (auto conversa = argTextoOuNulo(chamada, "janela")) janela = Janela{.conversa = std::move(*conversa)};
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
+    auto resultado =
+        ingerirMensagens(conexao, chamada.args.at("msgs"), argTexto(chamada, "eu"), argTextoOuNulo(chamada, "aberta"),
+                         argTexto(chamada, "fonte"), janela ? &*janela : nullptr);
+    if (!resultado) return falha(resultado.error());
+    std::string texto = compacto(*resultado);
+    if (!janela) return texto;
+    // The tree's keys come out sorted, and the two lists sort after them, so the answer keeps that order.
+    texto.pop_back();
+    texto += ",\"registros\":" + janela->registros + ",\"removidas\":" + janela->removidas + "}";
+    return texto;
   });
 }
 

@@ -17,9 +17,14 @@ BancoDeTeste::BancoDeTeste() : plataforma_(std::make_unique<Plataforma>()) {
 
 void BancoDeTeste::SetUp() { ASSERT_TRUE(chamar("banco_abrir", {{"usuario", "eu"}})); }
 
-Resultado<Json> BancoDeTeste::chamar(std::string_view nome, Json args) {
+Resposta BancoDeTeste::responder(std::string_view nome, const Json& args) {
   Resposta resposta{0, {}};
   despachante_->despachar(nome, args.dump(), {}, [&](Resposta r) { resposta = std::move(r); });
+  return resposta;
+}
+
+Resultado<Json> BancoDeTeste::chamar(std::string_view nome, Json args) {
+  const Resposta resposta = responder(nome, args);
   // Strict, so an answer with a key given twice fails here instead of reading as its last copy.
   auto corpo = lerJsonEstrito(resposta.corpo);
   if (!corpo) return falha("resposta ilegível: " + corpo.error() + ": " + resposta.corpo);

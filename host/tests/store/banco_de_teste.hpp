@@ -22,6 +22,8 @@ class BancoDeTeste : public ::testing::Test {
   Resultado<Json> chamar(std::string_view nome, Json args = Json::object());
   /// Runs a command that must succeed.
   Json ok(std::string_view nome, Json args = Json::object());
+  /// Runs a command: the answer's body exactly as the page receives it.
+  Resposta responder(std::string_view nome, const Json& args);
   /// Runs raw SQL on the open store (for set-up and inspection the commands cannot do).
   void sql(const std::string& texto);
   /// The first column of the first row of `consulta`, as text ("" for NULL or no row).

@@ -1,6 +1,9 @@
-// Ingest of server messages and conversation writes: merge decisions, unread counting, the ingest result and
-// all-or-nothing batches.
+// Ingest of server messages and conversation writes: merge decisions, unread counting, the ingest result, what the
+// conversation on screen is told, and all-or-nothing batches.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 #include "store/banco_de_teste.hpp"
 
@@ -239,6 +242,146 @@ TEST_F(Ingestao, ASenderOfABatchThatFailedIsWrittenByTheNextBatchThatBringsIt) {
   sql("DROP TRIGGER falhar");
   ingerir({mensagem(2, "c", "outro", {{"sender", remetente}})});
   EXPECT_EQ(ok("usuarios", Json::object()), Json::array({remetente}));
+}
+
+// The client shows conversation "c"; records are compared with what a reread of its page gives.
+class IngestaoNaJanela : public BancoDeTeste {
+ protected:
+  void SetUp() override {
+    BancoDeTeste::SetUp();
+    ok("gravar_conversas", {{"lista", {conversa("c"), conversa("d")}}});
+  }
+  Json argumentos(Json msgs) {
+    return {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"aberta", nullptr}, {"fonte", "socket"}, {"janela", "c"}};
+  }
+  void ingerirFora(Json msgs) { ok("ingerir", {{"msgs", std::move(msgs)}, {"eu", "eu"}, {"fonte", "sync"}}); }
+  void inserirLocal(const std::string& cliente) {
+    ok("inserir_local", {{"mensagem",
+                          {{"key", "eu:" + cliente},
+                           {"clientMessageId", cliente},
+                           {"conversationId", "c"},
+                           {"senderId", "eu"},
+                           {"localStatus", "SENDING"},
+                           {"createdAt", "2026-01-05"}}}});
+  }
+  // Conversation "c"'s page, by key.
+  std::map<std::string, Json> pagina() {
+    std::map<std::string, Json> porChave;
+    for (const Json& m : ok("mensagens", {{"conversa", "c"}, {"limite", 500}})) porChave[m["key"]] = m;
+    return porChave;
+  }
+};
+
+TEST_F(IngestaoNaJanela, AnswersTheStoredRecordsOfItsConversationAndTheKeysOfItsDeletedRows) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> antes;
+    Json lote;
+    std::vector<std::string> registros;
+    std::vector<std::string> removidas;
+  };
+  const std::vector<Caso> casos{
+      {.nome = "a live message of the conversation", .lote = {mensagem(1, "c", "outro")}, .registros = {"p:pub1"}},
+      {.nome = "a message of another conversation", .lote = {mensagem(2, "d", "outro")}},
+      {.nome = "one record per key, at its last place, in input order",
+       .lote = {mensagem(3, "c", "outro"), mensagem(4, "d", "outro"), mensagem(5, "c", "outro"),
+                mensagem(3, "c", "outro", {{"content", "editado"}, {"updatedAt", "2026-02-01"}})},
+       .registros = {"p:pub5", "p:pub3"}},
+      {.nome = "an own local row replaced by its server copy",
+       .antes = [this] { inserirLocal("cm1"); },
+       .lote = {mensagem(50, "c", "eu", {{"clientMessageId", "cm1"}})},
+       .registros = {"eu:cm1"}},
+      {.nome = "a stale row deleted",
+       .antes =
+           [this] {
+             ingerirFora({mensagem(50, "c", "eu")});
+             inserirLocal("cm1");
+           },
+       .lote = {mensagem(50, "c", "eu", {{"clientMessageId", "cm1"}})},
+       .registros = {"p:pub50"},
+       .removidas = {"eu:cm1"}},
+      {.nome = "a stale key stored again later in the batch is only a record",
+       .antes =
+           [this] {
+             ingerirFora({mensagem(50, "c", "eu")});
+             inserirLocal("cm1");
+           },
+       .lote = {mensagem(50, "c", "eu", {{"clientMessageId", "cm1"}}),
+                mensagem(51, "c", "eu", {{"clientMessageId", "cm1"}})},
+       .registros = {"p:pub50", "eu:cm1"}},
+      {.nome = "a record the batch then deleted as stale is only a key",
+       .antes = [this] { ingerirFora({mensagem(50, "c", "eu")}); },
+       .lote = {mensagem(60, "c", "eu", {{"clientMessageId", "cm2"}}),
+                mensagem(50, "c", "eu", {{"clientMessageId", "cm2"}})},
+       .registros = {"p:pub50"},
+       .removidas = {"eu:cm2"}},
+      {.nome = "an unchanged copy of what is stored",
+       .antes =
+           [this] {
+             ingerirFora({mensagem(1, "c", "outro"), mensagem(2, "c", "eu")});
+           },
+       .lote = {mensagem(1, "c", "outro"), mensagem(2, "c", "eu")}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    sql("DELETE FROM messages");
+    if (caso.antes) caso.antes();
+    const Json r = ok("ingerir", argumentos(caso.lote));
+    ASSERT_TRUE(r["registros"].is_array() && r["removidas"].is_array()) << r.dump();
+    const auto lida = pagina();
+    std::vector<std::string> chaves;
+    for (const Json& registro : r["registros"]) {
+      chaves.push_back(registro["key"]);
+      const auto relida = lida.find(registro["key"]);
+      ASSERT_NE(relida, lida.end()) << registro["key"] << " is not stored";
+      EXPECT_EQ(registro, relida->second) << "not the record a reread gives";
+    }
+    EXPECT_EQ(chaves, caso.registros);
+    EXPECT_EQ(r["removidas"], Json(caso.removidas));
+    for (const auto& chave : caso.removidas) EXPECT_FALSE(lida.contains(chave)) << chave;
+  }
+}
+
+TEST_F(IngestaoNaJanela, TheServerCopyOfAnOwnRowIsAnsweredMerged) {
+  inserirLocal("cm1");
+  const Json r = ok("ingerir", argumentos({mensagem(50, "c", "eu", {{"clientMessageId", "cm1"}})}));
+  ASSERT_EQ(r["registros"].size(), 1u);
+  const Json& registro = r["registros"][0];
+  EXPECT_EQ(registro["key"], "eu:cm1");
+  EXPECT_EQ(registro["id"], 50);
+  EXPECT_EQ(registro["localStatus"], nullptr);
+  EXPECT_EQ(registro["hidden"], false);
+  EXPECT_EQ(registro["isFavorite"], false);
+  EXPECT_EQ(registro["localAttachments"], Json::array());
+}
+
+TEST_F(IngestaoNaJanela, ARecordIsTheSameTextThePageGives) {
+  // The client compares records by their text, and the page writes the store's columns after the record's own
+  // members: a record rebuilt as a tree would come out in another order.
+  const Json lote{mensagem(7, "c", "outro", {{"reactions", {{{"emoji", "x"}}}}, {"isFavorite", true}})};
+  const Resposta resposta = responder("ingerir", argumentos(lote));
+  ASSERT_EQ(resposta.status, 200) << resposta.corpo;
+  const Resposta pagina = responder("mensagens", {{"conversa", "c"}});
+  ASSERT_EQ(pagina.status, 200) << pagina.corpo;
+  const auto registros = nlohmann::ordered_json::parse(resposta.corpo)["registros"];
+  ASSERT_EQ(registros.size(), 1u);
+  EXPECT_EQ(registros[0].dump(), nlohmann::ordered_json::parse(pagina.corpo)[0].dump());
+}
+
+TEST_F(IngestaoNaJanela, WithoutAWindowTheAnswerIsTheFourFields) {
+  for (const bool ausente : {true, false}) {
+    SCOPED_TRACE(ausente ? "absent" : "null");
+    sql("DELETE FROM messages");
+    Json args = argumentos({mensagem(1, "c", "outro")});
+    if (ausente)
+      args.erase("janela");
+    else
+      args["janela"] = nullptr;
+    const Json r = ok("ingerir", args);
+    std::vector<std::string> campos;
+    for (const auto& [nome, valor] : r.items()) campos.push_back(nome);
+    EXPECT_EQ(campos, (std::vector<std::string>{"conversas", "entregar", "faltando", "novas"}));
+  }
 }
 
 class GravarConversas : public BancoDeTeste {};

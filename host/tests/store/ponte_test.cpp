@@ -75,6 +75,9 @@ TEST_F(PonteDoBanco, AnswersTheStoreCommandsAndRefusesIllTypedArguments) {
            {"ingerir",
             {{"msgs", Json::array()}, {"eu", "u1"}, {"fonte", "sync"}, {"aberta", 3}},
             "Comando \"ingerir\": o argumento \"aberta\" deve ser um texto ou null"},
+           {"ingerir",
+            {{"msgs", Json::array()}, {"eu", "u1"}, {"fonte", "sync"}, {"aberta", nullptr}, {"janela", 3}},
+            "Comando \"ingerir\": o argumento \"janela\" deve ser um texto ou null"},
        }) {
     const auto resposta = chamar(nome, args);
     EXPECT_EQ(resposta.status, 400) << nome;
