@@ -583,4 +583,114 @@ describe("uma conversa", () => {
     expect(pedidos.at(-1)?.corpo).toMatchObject({ fileName: "ponto.png", mimeType: "image/png" });
     await rm(pasta, { recursive: true, force: true });
   });
+
+  // A channel read back over a week: each day's pill sticks only while that day scrolls, so passed days never pile
+  // up at the top; and the time line, with the signature and the views, never lies over the text.
+  for (const tema of ["escuro", "claro"] as const) {
+    it(`um canal rolado para trás mostra uma pílula de dia por vez e a linha do tempo fora do texto (tema ${tema})`, async () => {
+      portal = await PortalDeAparencia.iniciar(tema);
+      const estado = await cenario.servidor.dev<{ usuarios: { id: string; name: string }[] }>("GET", "estado");
+      const davi = estado.usuarios.find((u) => u.name.startsWith("Davi"))?.id ?? "";
+      const textos = [
+        "Bom dia, vizinhança!",
+        "A feira de trocas volta para a praça no sábado, das 8h ao meio-dia. Tragam livros, brinquedos e plantas.",
+        "ok",
+        "Falta de água na rua das Acácias até as 15h, segundo a companhia.\nO caminhão-pipa passa às 11h.",
+        "Achados e perdidos: uma bicicleta azul ficou no portão da escola estadual.",
+        "Reunião da associação hoje às 19h30 no salão paroquial, pauta: iluminação da praça",
+      ];
+      const dias = 7;
+      const agora = new Date();
+      for (let dia = dias - 1; dia >= 0; dia--) {
+        // A past day's posts from 9 h on, an hour apart; today's the last few minutes.
+        const inicio = new Date(agora.getFullYear(), agora.getMonth(), agora.getDate() - dia, 9).getTime();
+        for (const [i, content] of textos.entries()) {
+          const quando = dia > 0 ? inicio + i * 3_600_000 : agora.getTime() - (textos.length - i) * 60_000;
+          await cenario.servidor.dev("POST", "mensagens", {
+            de: davi,
+            conversationId: semente.canal,
+            content,
+            authorSignature: "Davi Rocha · Redação do Bairro",
+            createdAt: new Date(quando).toISOString(),
+          });
+        }
+      }
+      const total = dias * textos.length;
+      const p = await entrar();
+      await p.esperarLinhas("o canal na lista", (linhas) => linhas.some((l) => l.id === semente.canal));
+      await abrirConversa(p, semente.canal);
+      await esperarMensagem(p, textos.at(-1) as string);
+      // Older posts come in pages and are drawn in steps: up to the top until the whole week is drawn.
+      for (let vez = 0; vez < 20 && (await mensagens(p)).length < total; vez++) {
+        await p.executar(`document.querySelector('[data-teste="mensagens"]').scrollTop = 0;`);
+        await dormir(400);
+      }
+      expect((await mensagens(p)).length).toBe(total);
+      await p.executar(`const e = document.querySelector('[data-teste="mensagens"]'); e.scrollTop = e.scrollHeight;`);
+      await dormir(300);
+
+      /** The pills at the column's top and how many days begin above the view. */
+      const topo = () =>
+        p.executar<{ noTopo: string[]; sobrepostas: number; acima: number; rolagem: number }>(`
+          const caixa = document.querySelector('[data-teste="mensagens"]').getBoundingClientRect();
+          const pilulas = [...document.querySelectorAll(".dia-pilula")]
+            .map((e) => ({ texto: e.textContent, r: e.getBoundingClientRect() }))
+            .filter(({ r }) => r.bottom > caixa.top && r.top < caixa.bottom);
+          // Stuck at the top (6 px down) or being pushed out above it.
+          const noTopo = pilulas.filter(({ r }) => r.top <= caixa.top + 7).map(({ texto }) => texto);
+          let sobrepostas = 0;
+          for (const [i, a] of pilulas.entries())
+            for (const b of pilulas.slice(i + 1)) if (a.r.bottom > b.r.top && b.r.bottom > a.r.top) sobrepostas++;
+          const acima = [...document.querySelectorAll('[data-teste="dia"]')].filter(
+            (b) => b.getBoundingClientRect().top < caixa.top,
+          ).length;
+          return { noTopo, sobrepostas, acima, rolagem: document.querySelector('[data-teste="mensagens"]').scrollTop };`);
+
+      // Back from the newest posts a third of a view at a time, until three days or more have passed above.
+      let agoraNoTopo = await topo();
+      for (let vez = 0; vez < 60 && agoraNoTopo.acima < 4; vez++) {
+        await p.executar(
+          `const e = document.querySelector('[data-teste="mensagens"]'); e.scrollTop -= Math.round(e.clientHeight / 3);`,
+        );
+        await dormir(120);
+        agoraNoTopo = await topo();
+        expect(agoraNoTopo.noTopo.length, JSON.stringify(agoraNoTopo)).toBeLessThanOrEqual(1);
+        expect(agoraNoTopo.sobrepostas, JSON.stringify(agoraNoTopo)).toBe(0);
+      }
+      expect(agoraNoTopo.acima).toBeGreaterThanOrEqual(4);
+      // Stop inside a day, its pill held at the top, before looking.
+      await p.executar(`const e = document.querySelector('[data-teste="mensagens"]'); e.scrollTop -= 90;`);
+      await dormir(400);
+      agoraNoTopo = await topo();
+      expect(agoraNoTopo.noTopo).toHaveLength(1);
+      expect(agoraNoTopo.sobrepostas).toBe(0);
+
+      // Every drawn post: the time line inside its bubble and clear of every piece of its text.
+      const choques = await p.executar<string[]>(`
+        const choques = [];
+        const cruza = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+        for (const bolha of document.querySelectorAll('[data-teste="mensagens"] .bolha')) {
+          const tempo = bolha.querySelector(":scope > .tempo");
+          const corpo = bolha.querySelector(".corpo");
+          if (!tempo || !corpo) continue;
+          const t = tempo.getBoundingClientRect();
+          const b = bolha.getBoundingClientRect();
+          const nome = corpo.innerText.slice(0, 30);
+          if (t.left < b.left || t.right > b.right) choques.push(nome + ": a linha do tempo sai da bolha");
+          const trecho = document.createRange();
+          trecho.setStart(corpo, 0);
+          const espaco = corpo.querySelector(".espaco");
+          if (espaco) trecho.setEndBefore(espaco); else trecho.setEnd(corpo, corpo.childNodes.length);
+          for (const r of trecho.getClientRects()) if (r.width > 0 && cruza(r, t)) choques.push(nome + ": a linha do tempo cobre o texto");
+        }
+        return choques;`);
+      expect(choques).toEqual([]);
+      expect(
+        await p.executar<number>(
+          `return [...document.querySelectorAll('[data-teste="mensagens"] .bolha .tempo-assinatura')].length;`,
+        ),
+      ).toBeGreaterThan(0);
+      await p.capturar(`canal-rolado-${tema}`);
+    });
+  }
 });
