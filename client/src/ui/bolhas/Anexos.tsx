@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { enderecoLocal } from "../../core/midiaLocal";
-import type { ArquivoLocal, Registro } from "../../registros";
+import type { ArquivoLocal, Mensagem, Registro } from "../../registros";
 import { duracao } from "../../texto/formatos";
 import { Animada } from "./Animada";
 import { Documento } from "./Documento";
@@ -11,7 +11,7 @@ import { Midia } from "./Midia";
 const revelados = new Set<string>();
 
 interface Props {
-  mensagem: Registro;
+  mensagem: Mensagem;
   anexos: readonly Registro[];
   forma: Forma;
   midia: Readonly<Record<string, ArquivoLocal>>;

@@ -1,13 +1,13 @@
 import type { Botao } from "../../core/caixaDeSaida";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { objeto, texto } from "./derivados";
 
 interface Props {
-  mensagem: Registro;
+  mensagem: Mensagem;
   meta: Registro;
   minha: boolean;
-  aoBotao?: (mensagem: Registro, botao: Botao) => void;
+  aoBotao?: (mensagem: Mensagem, botao: Botao) => void;
 }
 
 /** A business message's buttons, the first three, stacked under the bubble. */

@@ -1,9 +1,9 @@
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { corDoRemetente } from "../../texto/formatos";
 import { numero, objeto, texto } from "./derivados";
 
 interface Props {
-  mensagem: Registro;
+  mensagem: Mensagem;
   meta: Registro;
   eu: string;
   minha: boolean;

@@ -1,4 +1,4 @@
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { numero, objeto, texto } from "./derivados";
 
 interface Opcao {
@@ -21,7 +21,7 @@ function lerEnquete(content: unknown): { pergunta: string; opcoes: Opcao[] } | n
 }
 
 /** A poll with its counts; voting happens on the phone. */
-export function Enquete({ mensagem, eu }: { mensagem: Registro; eu: string }) {
+export function Enquete({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
   const enquete = lerEnquete(mensagem.content);
   if (!enquete) return null;
   const poll = objeto(mensagem.poll) ?? {};

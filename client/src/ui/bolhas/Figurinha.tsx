@@ -1,5 +1,5 @@
 import { useFigurinhas } from "../../core/figurinhas";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { objeto, texto } from "./derivados";
 
 /** The pack and sticker a sticker message's content names, when it reads as such. */
@@ -13,7 +13,7 @@ function lerReferencia(content: unknown): { packId: string; stickerId: string } 
 }
 
 /** A sticker: the message's own record, else the one the loaded packs hold; its text when neither has it. */
-export function Figurinha({ mensagem }: { mensagem: Registro }) {
+export function Figurinha({ mensagem }: { mensagem: Mensagem }) {
   const propria = objeto(mensagem.sticker);
   const referencia = propria ? null : lerReferencia(mensagem.content);
   const dosPacotes = useFigurinhas((e) =>

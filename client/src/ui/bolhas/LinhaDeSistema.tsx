@@ -1,9 +1,9 @@
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import { textoDoEvento } from "../../texto/mensagens";
 import { Icone } from "../comum/Icone";
 
 /** An event of the conversation: a centred pill, not a bubble. */
-export function LinhaDeSistema({ mensagem, eu }: { mensagem: Registro; eu: string }) {
+export function LinhaDeSistema({ mensagem, eu }: { mensagem: Mensagem; eu: string }) {
   const texto = textoDoEvento(mensagem.content, eu);
   return (
     <div className="sistema">

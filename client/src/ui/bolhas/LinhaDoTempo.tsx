@@ -1,5 +1,5 @@
 import { useEstado } from "../../core/estado";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { formaDaHora, lerMomento } from "../../texto/formatos";
 import type { StatusDeEntrega } from "../../texto/mensagens";
 import { Icone } from "../comum/Icone";
@@ -7,7 +7,7 @@ import { MarcaDeEntrega } from "../comum/MarcaDeEntrega";
 import { numero, objeto, texto } from "./derivados";
 
 interface Props {
-  mensagem: Registro;
+  mensagem: Mensagem;
   meta: Registro;
   apagada: boolean;
   canal: boolean;

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { avisar } from "../../core/avisos";
 import { useEstado } from "../../core/estado";
 import { abrirEndereco } from "../../core/sistema";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { formaDaHora, lerMomento } from "../../texto/formatos";
 import { Icone } from "../comum/Icone";
 import { numero, objeto, texto } from "./derivados";
@@ -21,7 +21,7 @@ function lerEstatica(content: unknown): Registro | null {
 }
 
 /** A shared location, fixed or live; a live one turns to ended by itself when its time is up. */
-export function Localizacao({ mensagem }: { mensagem: Registro }) {
+export function Localizacao({ mensagem }: { mensagem: Mensagem }) {
   const chave = String(mensagem.id ?? "");
   const doEstado = useEstado((e) => (chave !== "" && Object.hasOwn(e.aoVivo, chave) ? e.aoVivo[chave] : undefined));
   const vivo = objeto(doEstado) ?? objeto(mensagem.live);

@@ -1,4 +1,4 @@
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { numero, objeto, texto } from "./derivados";
 
 /** The reaction chips under a bubble; a click toggles the user's own. */
@@ -7,9 +7,9 @@ export function Reacoes({
   eu,
   aoReagir,
 }: {
-  mensagem: Registro;
+  mensagem: Mensagem;
   eu: string;
-  aoReagir: (m: Registro, emoji: string) => void;
+  aoReagir: (m: Mensagem, emoji: string) => void;
 }) {
   const lista = Array.isArray(mensagem.reactions) ? mensagem.reactions.map(objeto) : [];
   const chips = lista.filter((r): r is Registro => r !== null && texto(r.reaction) !== "");

@@ -1,12 +1,12 @@
 import { useState } from "react";
 import { abrirUmaVez } from "../../core/operacoes";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import { nomeDaMidia } from "../../texto/formatos";
 import { texto } from "./derivados";
 import { VisorUmaVez } from "./VisorUmaVez";
 
 /** What the view-once block says, by who sent it and who opened it. */
-export function rotuloDeUmaVez(m: Registro, eu: string, minha: boolean, abrindo: boolean): string {
+export function rotuloDeUmaVez(m: Mensagem, eu: string, minha: boolean, abrindo: boolean): string {
   const abertaPor = Array.isArray(m.viewOnceOpenedBy) ? m.viewOnceOpenedBy : [];
   const nome = nomeDaMidia(texto(m.type));
   if (minha) {
@@ -22,7 +22,7 @@ export function rotuloDeUmaVez(m: Registro, eu: string, minha: boolean, abrindo:
 }
 
 /** View-once media: a click opens it once in a full-window viewer. */
-export function UmaVez({ mensagem, eu, minha }: { mensagem: Registro; eu: string; minha: boolean }) {
+export function UmaVez({ mensagem, eu, minha }: { mensagem: Mensagem; eu: string; minha: boolean }) {
   const [abrindo, setAbrindo] = useState(false);
   const [aberto, setAberto] = useState<Registro | null>(null);
   const abertaPor = Array.isArray(mensagem.viewOnceOpenedBy) ? mensagem.viewOnceOpenedBy : [];

@@ -1,5 +1,5 @@
 // What a bubble derives from its message before drawing. Pure and total: a malformed record gives what can be drawn.
-import { objetoOuNulo, type Registro } from "../../registros";
+import { type Mensagem, objetoOuNulo, type Registro } from "../../registros";
 
 export const objeto = objetoOuNulo;
 export const texto = (v: unknown): string => (typeof v === "string" ? v : "");
@@ -24,7 +24,7 @@ export interface Derivados {
   meta: Registro;
 }
 
-export function derivar(m: Registro, eu: string): Derivados {
+export function derivar(m: Mensagem, eu: string): Derivados {
   const apagada = m.deletedAt != null && m.deletedAt !== "";
   const umaVez = m.viewOnce === true && !apagada;
   const anexos =

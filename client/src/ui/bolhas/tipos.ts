@@ -1,5 +1,5 @@
 import type { Botao } from "../../core/caixaDeSaida";
-import type { ArquivoLocal, Registro } from "../../registros";
+import type { ArquivoLocal, Mensagem } from "../../registros";
 import type { StatusDeEntrega } from "../../texto/mensagens";
 import type { ReacoesDaConversa } from "./derivados";
 
@@ -7,7 +7,7 @@ export type Acao = "responder" | "copiar" | "editar" | "tentar" | "descartar" | 
 
 /** What the view decides for one bubble, and where its actions go. */
 export interface PropsDaBolha {
-  mensagem: Registro;
+  mensagem: Mensagem;
   eu: string;
   /** The conversation is not a direct one. */
   emGrupo: boolean;
@@ -21,8 +21,8 @@ export interface PropsDaBolha {
   reacoes: ReacoesDaConversa | null;
   /** Local media answers of this message's attachments. */
   midia: Readonly<Record<string, ArquivoLocal>>;
-  aoAgir: (acao: Acao, mensagem: Registro) => void;
-  aoReagir: (mensagem: Registro, emoji: string) => void;
+  aoAgir: (acao: Acao, mensagem: Mensagem) => void;
+  aoReagir: (mensagem: Mensagem, emoji: string) => void;
   aoPular: (id: number) => void;
-  aoBotao?: (mensagem: Registro, botao: Botao) => void;
+  aoBotao?: (mensagem: Mensagem, botao: Botao) => void;
 }

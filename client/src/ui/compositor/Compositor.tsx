@@ -6,7 +6,7 @@ import { digitei, esquecerDigitacao, pareiDeDigitar } from "../../core/digitando
 import { constantes, useEstado } from "../../core/estado";
 import { type Figurinha, lembrarFigurinha } from "../../core/figurinhas";
 import { editarMensagem } from "../../core/operacoes";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { Icone } from "../comum/Icone";
 import { Protecao } from "../comum/Protecao";
@@ -20,8 +20,8 @@ import "./compositor.css";
 
 export interface PropsDoCompositor {
   conversa: Conversa;
-  resposta: Registro | null;
-  edicao: Registro | null;
+  resposta: Mensagem | null;
+  edicao: Mensagem | null;
   /** Drops the reply and edit targets. */
   aoCancelar: () => void;
   /** Epoch milliseconds before which slow mode holds this user's next message; none when absent. */
@@ -40,7 +40,7 @@ const ALTURA_MAXIMA = 190;
 // so a pasted book would freeze the window. Four times the message limit still shows how far over it a text is.
 const LIMITE_DA_CAIXA = 4 * constantes.mensagem;
 
-const chaveDe = (m: Registro | null): string | null => (m === null ? null : String(m.key ?? m.id ?? ""));
+const chaveDe = (m: Mensagem | null): string | null => (m === null ? null : String(m.key ?? m.id ?? ""));
 
 function podeMandarFigurinhas(c: Conversa): boolean {
   const permissoes = typeof c.myPermissions === "object" && c.myPermissions !== null ? c.myPermissions : {};

@@ -1,5 +1,5 @@
 import { memo } from "react";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { Compositor } from "../compositor/Compositor";
 import { notaDeBloqueio, type Regras } from "./regras";
@@ -7,8 +7,8 @@ import { notaDeBloqueio, type Regras } from "./regras";
 interface Props {
   conversa: Conversa;
   regras: Regras;
-  resposta: Registro | null;
-  edicao: Registro | null;
+  resposta: Mensagem | null;
+  edicao: Mensagem | null;
   fimModoLento: number | null;
   aoCancelar: () => void;
   aoEnviar: () => void;

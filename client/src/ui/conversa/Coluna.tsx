@@ -1,6 +1,6 @@
 import { memo, type ReactNode } from "react";
 import { useEstado } from "../../core/estado";
-import type { ArquivoLocal, Registro } from "../../registros";
+import type { ArquivoLocal, Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { statusDeEntrega } from "../../texto/mensagens";
 import { Bolha } from "../bolhas/Bolha";
@@ -28,7 +28,7 @@ interface Props extends Manipuladores {
 
 const SEM_MIDIA: Readonly<Record<string, ArquivoLocal>> = Object.freeze({});
 
-function midiaDa(m: Registro, midia: Readonly<Record<string, ArquivoLocal>>): Readonly<Record<string, ArquivoLocal>> {
+function midiaDa(m: Mensagem, midia: Readonly<Record<string, ArquivoLocal>>): Readonly<Record<string, ArquivoLocal>> {
   if (!Array.isArray(m.attachments) || m.attachments.length === 0) return SEM_MIDIA;
   const dela: Record<string, ArquivoLocal> = {};
   for (const a of m.attachments as Registro[]) {

@@ -3,7 +3,7 @@ import { avisar } from "../../core/avisos";
 import { anunciarConversaAberta } from "../../core/conversaAberta";
 import { useEstado } from "../../core/estado";
 import { tirarMarcaDeNaoLida } from "../../core/operacoes";
-import type { Registro } from "../../registros";
+import type { Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
 import { DialogoDeArquivos } from "../arquivos/DialogoDeArquivos";
@@ -44,8 +44,8 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const [ancora] = useState(() =>
     (c.unreadCount ?? 0) > 0 ? (typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0) : null,
   );
-  const [resposta, setResposta] = useState<Registro | null>(null);
-  const [edicao, setEdicao] = useState<Registro | null>(null);
+  const [resposta, setResposta] = useState<Mensagem | null>(null);
+  const [edicao, setEdicao] = useState<Mensagem | null>(null);
   const [destaque, setDestaque] = useState<number | null>(null);
   const relogioDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
 

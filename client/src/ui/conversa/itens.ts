@@ -1,6 +1,6 @@
 // The column as a list of items: day separators, the unread divider and the messages with their grouping. Pure, so
 // the whole layout of a page is one loop over the loaded messages.
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import { lerMomento, type Momento, rotuloDoDia } from "../../texto/formatos";
 
 const DIA_MS = 86_400_000;
@@ -19,12 +19,12 @@ export interface Dia {
 export type Item =
   | { tipo: "dia"; chave: string; dia: Dia }
   | { tipo: "divisor"; chave: string; dia: Dia }
-  | { tipo: "mensagem"; chave: string; mensagem: Registro; inicio: boolean; dia: Dia };
+  | { tipo: "mensagem"; chave: string; mensagem: Mensagem; inicio: boolean; dia: Dia };
 
 const CONTINUA_MS = 5 * 60_000;
 
-const idDe = (m: Registro | undefined): number | null => (typeof m?.id === "number" ? m.id : null);
-const momento = (m: Registro): Momento => (m.createdAt as Momento | null | undefined) ?? "";
+const idDe = (m: Mensagem | undefined): number | null => (typeof m?.id === "number" ? m.id : null);
+const momento = (m: Mensagem): Momento => (m.createdAt as Momento | null | undefined) ?? "";
 
 interface Tempo {
   /** `createdAt` in milliseconds (NaN when unreadable). */
@@ -34,9 +34,9 @@ interface Tempo {
 }
 
 // Records are kept across rereads while unchanged, so each date is read once rather than on every draw.
-const tempos = new WeakMap<Registro, Tempo>();
+const tempos = new WeakMap<Mensagem, Tempo>();
 
-function tempoDe(m: Registro): Tempo {
+function tempoDe(m: Mensagem): Tempo {
   let tempo = tempos.get(m);
   if (tempo === undefined) {
     const data = lerMomento(momento(m));
@@ -50,21 +50,21 @@ function tempoDe(m: Registro): Tempo {
 }
 
 /** Same as `diasEntre` of the two `createdAt` being 0, from the read dates. */
-function mesmoDia(a: Registro, b: Registro): boolean {
+function mesmoDia(a: Mensagem, b: Mensagem): boolean {
   const da = tempoDe(a).meiaNoite;
   const db = tempoDe(b).meiaNoite;
   return da === null || db === null || Math.round((db - da) / DIA_MS) === 0;
 }
 
 /** Whether `m` goes on in the bubble group of `anterior`: same sender, same day, under five minutes apart. */
-export function continua(anterior: Registro, m: Registro): boolean {
+export function continua(anterior: Mensagem, m: Mensagem): boolean {
   if (anterior.type === "SYSTEM" || m.type === "SYSTEM" || anterior.senderId !== m.senderId) return false;
   const intervalo = tempoDe(m).ms - tempoDe(anterior).ms;
   return Math.abs(intervalo) < CONTINUA_MS && mesmoDia(anterior, m);
 }
 
 /** The key a row is drawn and found by: the store key, else the server id. */
-export function chaveDa(m: Registro, i: number): string {
+export function chaveDa(m: Mensagem, i: number): string {
   return typeof m.key === "string" && m.key !== "" ? m.key : idDe(m) !== null ? `id:${m.id}` : `i:${i}`;
 }
 
@@ -73,7 +73,7 @@ export function chaveDa(m: Registro, i: number): string {
  * message of someone else above it whose previous message is not above it too.
  */
 export function itensDaColuna(
-  mensagens: readonly Registro[],
+  mensagens: readonly Mensagem[],
   ancora: number | null,
   eu: string,
   agora: number = Date.now(),
@@ -120,7 +120,7 @@ export function itensDaColuna(
 }
 
 /** Loaded messages of others above the read position: the jump button's counter. */
-export function novasDosOutros(mensagens: readonly Registro[], lida: number, eu: string): number {
+export function novasDosOutros(mensagens: readonly Mensagem[], lida: number, eu: string): number {
   let n = 0;
   for (const m of mensagens) {
     const id = idDe(m);
@@ -130,7 +130,7 @@ export function novasDosOutros(mensagens: readonly Registro[], lida: number, eu:
 }
 
 /** The highest server id among loaded messages of others, or null. */
-export function maiorDosOutros(mensagens: readonly Registro[], eu: string): number | null {
+export function maiorDosOutros(mensagens: readonly Mensagem[], eu: string): number | null {
   let maior: number | null = null;
   for (const m of mensagens) {
     const id = idDe(m);

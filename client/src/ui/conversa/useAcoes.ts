@@ -5,7 +5,7 @@ import { textoDoErro } from "../../core/api";
 import { avisar } from "../../core/avisos";
 import { type Botao, descartar, responderBotao, tentarDeNovo } from "../../core/caixaDeSaida";
 import { apagarMensagem, reagir } from "../../core/operacoes";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import type { Acao } from "../bolhas/tipos";
 
 const CONFIRMACOES = {
@@ -15,8 +15,8 @@ const CONFIRMACOES = {
 
 interface Alvos {
   conversa: string;
-  responder: (m: Registro) => void;
-  editar: (m: Registro) => void;
+  responder: (m: Mensagem) => void;
+  editar: (m: Mensagem) => void;
   seguirOFim: () => void;
 }
 
@@ -26,7 +26,7 @@ export function useAcoes(alvos: Alvos) {
   const atual = useRef(alvos);
   atual.current = alvos;
 
-  const aoAgir = useCallback((acao: Acao, m: Registro) => {
+  const aoAgir = useCallback((acao: Acao, m: Mensagem) => {
     const a = atual.current;
     const chave = typeof m.key === "string" ? m.key : "";
     switch (acao) {
@@ -52,11 +52,11 @@ export function useAcoes(alvos: Alvos) {
     }
   }, []);
 
-  const aoReagir = useCallback((m: Registro, emoji: string) => {
+  const aoReagir = useCallback((m: Mensagem, emoji: string) => {
     void reagir(m, emoji);
   }, []);
 
-  const aoBotao = useCallback((m: Registro, botao: Botao) => {
+  const aoBotao = useCallback((m: Mensagem, botao: Botao) => {
     const a = atual.current;
     a.seguirOFim();
     responderBotao(a.conversa, m, botao).catch(falhou);

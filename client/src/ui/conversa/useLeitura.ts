@@ -3,11 +3,11 @@ import { useEffect } from "react";
 import { diagnosticarEm } from "../../core/diagnostico";
 import { useEstado } from "../../core/estado";
 import { aplicarMinhaLeitura, marcarLidas } from "../../core/recibos";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { maiorDosOutros } from "./itens";
 
-export function useLeitura(c: Conversa, lista: readonly Registro[], eu: string): void {
+export function useLeitura(c: Conversa, lista: readonly Mensagem[], eu: string): void {
   const focada = useEstado((e) => e.focada);
   const lida = typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0;
   const naoLidas = typeof c.unreadCount === "number" ? c.unreadCount : 0;

@@ -2,7 +2,7 @@
 // message under the reader's eyes whatever is drawn or let go above it, draw more rows at either edge as the reader
 // nears it, and ask for older pages once the first loaded row is drawn and reached.
 import { startTransition, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import type { Item } from "./itens";
 import { aparar, descer, emVoltaDe, type Janela, limitesDa, NO_FIM, PREENCHIDOS, subir } from "./janela";
 
@@ -59,7 +59,7 @@ function restaurar(el: HTMLElement, ancora: Ancora | null) {
 
 export function useRolagem(
   itens: readonly Item[],
-  lista: readonly Registro[],
+  lista: readonly Mensagem[],
   eu: string,
   carregarAntigas: () => void,
 ): Rolagem {

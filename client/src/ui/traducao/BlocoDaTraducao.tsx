@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { useTraducao } from "./useTraducao";
 import "./traducao.css";
@@ -8,7 +8,7 @@ import "./traducao.css";
  * The translated text under a bubble's body, with the way back to the original. Nothing while none is shown. Shown, it
  * is the bubble's last text, so it ends with the room the bubble keeps for its time line (`espaco`).
  */
-export function BlocoDaTraducao({ mensagem, espaco }: { mensagem: Registro; espaco?: ReactNode }) {
+export function BlocoDaTraducao({ mensagem, espaco }: { mensagem: Mensagem; espaco?: ReactNode }) {
   const { texto, de, fechar } = useTraducao(mensagem);
   if (texto === null || mensagem.deletedAt != null || mensagem.unavailable === true) return null;
   return (

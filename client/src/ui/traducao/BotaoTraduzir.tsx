@@ -1,5 +1,5 @@
 import { textoTraduzivel, traduzir, useTraducoes } from "../../core/traducao";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { useTraducao } from "./useTraducao";
 import "./traducao.css";
@@ -8,7 +8,7 @@ import "./traducao.css";
  * The "Traduzir" action of a bubble: offered while translation is on and the message has text to translate. While
  * the translation shows, a click puts the original back; while its request runs it spins and does nothing.
  */
-export function BotaoTraduzir({ mensagem }: { mensagem: Registro }) {
+export function BotaoTraduzir({ mensagem }: { mensagem: Mensagem }) {
   const ligada = useTraducoes((e) => e.ligada);
   const { texto, traduzindo, fechar } = useTraducao(mensagem);
   if (ligada !== true || textoTraduzivel(mensagem) === null) return null;

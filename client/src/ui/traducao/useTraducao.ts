@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { fecharTraducao, type Traducao, useTraducoes } from "../../core/traducao";
-import type { Registro } from "../../registros";
+import type { Mensagem } from "../../registros";
 
 export interface TraducaoDaMensagem {
   /** The translated text while the translation is shown, else null (the original shows). */
@@ -17,7 +17,7 @@ function daChave<V>(mapa: Readonly<Record<string, V>>, chave: string): V | undef
 }
 
 /** The translation state of one message, for its bubble. */
-export function useTraducao(mensagem: Registro): TraducaoDaMensagem {
+export function useTraducao(mensagem: Mensagem): TraducaoDaMensagem {
   const chave = typeof mensagem.key === "string" ? mensagem.key : "";
   const aberta: Traducao | undefined = useTraducoes((e) => daChave(e.abertas, chave));
   const traduzindo = useTraducoes((e) => daChave(e.traduzindo, chave) === true);

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
 import { traducoes } from "../../../src/core/traducao";
-import type { Registro } from "../../../src/registros";
+import type { Mensagem, Registro } from "../../../src/registros";
 import { Bolha } from "../../../src/ui/bolhas/Bolha";
 import type { PropsDaBolha } from "../../../src/ui/bolhas/tipos";
 
@@ -12,7 +12,8 @@ vi.mock("../../../src/host/comandos", () => host);
 vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
 vi.mock("../../../src/core/operacoes", () => ({ abrirUmaVez: vi.fn(async () => null) }));
 
-const mensagem = (campos: Registro = {}): Registro => ({
+const mensagem = (campos: Registro = {}): Mensagem => ({
+  conversationId: "c1",
   key: "bia:1",
   id: 7,
   publicId: "p7",

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
 import { figurinhas } from "../../../src/core/figurinhas";
-import type { Registro } from "../../../src/registros";
+import type { Mensagem } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { Compositor, type PropsDoCompositor } from "../../../src/ui/compositor/Compositor";
 
@@ -34,8 +34,17 @@ const novaConversa = (campos: Partial<Conversa> = {}): Conversa => ({
   ...campos,
 });
 
-const minha: Registro = { key: "eu:1", id: 1, publicId: "m1", senderId: "eu", type: "TEXT", content: "antigo" };
-const dela: Registro = {
+const minha: Mensagem = {
+  conversationId: "c1",
+  key: "eu:1",
+  id: 1,
+  publicId: "m1",
+  senderId: "eu",
+  type: "TEXT",
+  content: "antigo",
+};
+const dela: Mensagem = {
+  conversationId: "c1",
   key: "p:m2",
   id: 2,
   publicId: "m2",
@@ -46,8 +55,8 @@ const dela: Registro = {
 };
 
 interface Controle {
-  responder: (m: Registro | null) => void;
-  editar: (m: Registro | null) => void;
+  responder: (m: Mensagem | null) => void;
+  editar: (m: Mensagem | null) => void;
 }
 
 /** The view around the composer: it keeps the targets and drops both on cancel. */
@@ -62,8 +71,8 @@ function Vista({
   aoCancelar: () => void;
   extra: Partial<PropsDoCompositor>;
 }) {
-  const [resposta, setResposta] = useState<Registro | null>(null);
-  const [edicao, setEdicao] = useState<Registro | null>(null);
+  const [resposta, setResposta] = useState<Mensagem | null>(null);
+  const [edicao, setEdicao] = useState<Mensagem | null>(null);
   controle.responder = setResposta;
   controle.editar = setEdicao;
   return (
@@ -395,7 +404,7 @@ describe("the emoji panel", () => {
 });
 
 describe("the context bar", () => {
-  it.each<[string, Registro, string]>([
+  it.each<[string, Mensagem, string]>([
     ["one's own message", minha, "Respondendo a você"],
     ["someone else's", dela, "Respondendo a Bia Reis"],
     ["a sender without name", { ...dela, senderName: "" }, "Respondendo a mensagem"],

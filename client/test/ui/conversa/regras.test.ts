@@ -1,12 +1,13 @@
 import { describe, expect, it } from "vitest";
-import type { Registro } from "../../../src/registros";
+import type { Mensagem, Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { continua, itensDaColuna, novasDosOutros } from "../../../src/ui/conversa/itens";
 import { fimDoModoLento, notaDeBloqueio, regrasDa } from "../../../src/ui/conversa/regras";
 import { subtituloDa } from "../../../src/ui/conversa/subtitulo";
 
 const grupo = (campos: Partial<Conversa> = {}): Conversa => ({ id: "g", type: "GROUP", ...campos });
-const msg = (id: number | null, senderId: string, createdAt: string, campos: Registro = {}): Registro => ({
+const msg = (id: number | null, senderId: string, createdAt: string, campos: Registro = {}): Mensagem => ({
+  conversationId: "c1",
   key: `k${id ?? createdAt}`,
   id,
   senderId,
@@ -57,7 +58,7 @@ describe("who may write", () => {
     expect(fimDoModoLento(c, regrasDa(c), lista, "eu")).toBe(Date.parse("2026-03-01T12:01:20.000Z"));
     const admin = { ...c, myRole: "ADMIN" };
     expect(fimDoModoLento(admin, regrasDa(admin), lista, "eu")).toBeNull();
-    expect(fimDoModoLento(c, regrasDa(c), [lista[3] as Registro], "eu")).toBeNull();
+    expect(fimDoModoLento(c, regrasDa(c), [lista[3] as Mensagem], "eu")).toBeNull();
   });
 });
 
@@ -80,7 +81,7 @@ describe("the column", () => {
   });
 
   it("names each day's block by its date, the same whichever of its messages are loaded, and never twice", () => {
-    const dias = (lista: Registro[]) =>
+    const dias = (lista: Mensagem[]) =>
       itensDaColuna(lista, null, "eu").flatMap((i) => (i.tipo === "dia" ? [i.dia.chave] : []));
     const um = msg(1, "bia", "2026-03-01T09:00:00");
     const dois = msg(2, "bia", "2026-03-01T10:00:00");

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
 import { lerJanela } from "../../../src/core/janelaDaConversa";
-import type { Registro } from "../../../src/registros";
+import type { Mensagem, Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { rotuloDoDia } from "../../../src/texto/formatos";
 import { Coluna } from "../../../src/ui/conversa/Coluna";
@@ -60,7 +60,8 @@ vi.mock("../../../src/core/api", () => ({
   textoDaFalha: (e: unknown) => String(e),
 }));
 
-const msg = (id: number | null, senderId: string, campos: Registro = {}): Registro => ({
+const msg = (id: number | null, senderId: string, campos: Registro = {}): Mensagem => ({
+  conversationId: "c1",
   key: id === null ? `${senderId}:local` : `${senderId}:${id}`,
   id,
   publicId: id === null ? null : `p${id}`,
@@ -85,7 +86,7 @@ const direta = (campos: Partial<Conversa> = {}): Conversa => ({
 const assentar = () => act(async () => {});
 
 /** The store as a list of messages: answers like the host's query, oldest first. */
-function loja(todas: Registro[]) {
+function loja(todas: Mensagem[]) {
   host.mensagens.mockImplementation(async (_c, antes, limite) => {
     const comId = todas.filter((m) => typeof m.id === "number" && (antes === null || (m.id as number) < antes));
     const pagina = comId.slice(-(limite ?? 60));
@@ -260,7 +261,7 @@ describe("days", () => {
       const dia = new Date(2026, 2, 1 + Math.floor(i / porDia), 8, 0);
       return msg(id, "bia", { createdAt: new Date(dia.getTime() + id * 60_000).toISOString() });
     });
-  const rotulo = (m: Registro | undefined) => rotuloDoDia(m?.createdAt as string);
+  const rotulo = (m: Mensagem | undefined) => rotuloDoDia(m?.createdAt as string);
   /** Each drawn day block: its pills and the ids of its rows, "divisor" for the unread divider. */
   const blocos = () =>
     [...document.querySelectorAll('[data-teste="dia"]')].map((b) => ({

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/avisos";
 import { CHAVE_DO_IDIOMA, escolherIdioma, traducoes } from "../../../src/core/traducao";
-import type { Registro } from "../../../src/registros";
+import type { Mensagem } from "../../../src/registros";
 import { BlocoDaTraducao } from "../../../src/ui/traducao/BlocoDaTraducao";
 import { BotaoTraduzir } from "../../../src/ui/traducao/BotaoTraduzir";
 import { useTraducao } from "../../../src/ui/traducao/useTraducao";
@@ -12,11 +12,11 @@ import { entrar, instalarRest, pedidosPara, rest } from "../../core/restFalso";
 
 vi.mock("../../../src/host/transporte", async () => (await import("../../core/hostFalso")).transporteFalso);
 
-const m1: Registro = { key: "p:m1", id: 1, type: "TEXT", content: "Bom dia" };
-const m2: Registro = { key: "p:m2", id: 2, type: "TEXT", content: "Boa noite" };
+const m1: Mensagem = { conversationId: "c1", key: "p:m1", id: 1, type: "TEXT", content: "Bom dia" };
+const m2: Mensagem = { conversationId: "c1", key: "p:m2", id: 2, type: "TEXT", content: "Boa noite" };
 
 /** A stand-in bubble: the body shows the translation instead of the original while it is on. */
-function Bolha({ mensagem }: { mensagem: Registro }) {
+function Bolha({ mensagem }: { mensagem: Mensagem }) {
   const { texto } = useTraducao(mensagem);
   return (
     <div data-bolha={String(mensagem.key)}>
@@ -27,9 +27,9 @@ function Bolha({ mensagem }: { mensagem: Registro }) {
   );
 }
 
-const bolha = (m: Registro) => document.querySelector(`[data-bolha="${String(m.key)}"]`) as HTMLElement;
-const botaoDe = (m: Registro) => bolha(m).querySelector<HTMLButtonElement>('[data-teste="traduzir"]');
-const corpoDe = (m: Registro) => bolha(m).querySelector(".corpo")?.textContent;
+const bolha = (m: Mensagem) => document.querySelector(`[data-bolha="${String(m.key)}"]`) as HTMLElement;
+const botaoDe = (m: Mensagem) => bolha(m).querySelector<HTMLButtonElement>('[data-teste="traduzir"]');
+const corpoDe = (m: Mensagem) => bolha(m).querySelector(".corpo")?.textContent;
 const assentar = () => act(async () => {});
 
 beforeEach(async () => {
@@ -45,10 +45,14 @@ beforeEach(async () => {
 afterEach(cleanup);
 
 describe("the translate action", () => {
-  it.each<[string, boolean | null, Registro]>([
+  it.each<[string, boolean | null, Mensagem]>([
     ["availability is unknown", null, m1],
     ["translation is off", false, m1],
-    ["the message has no text to translate", true, { key: "p:s", type: "STICKER", content: "{}" }],
+    [
+      "the message has no text to translate",
+      true,
+      { conversationId: "c1", key: "p:s", type: "STICKER", content: "{}" },
+    ],
   ])("is not offered while %s", (_caso, ligada, mensagem) => {
     traducoes.set({ ligada });
     render(<Bolha mensagem={mensagem} />);
