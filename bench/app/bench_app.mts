@@ -300,11 +300,11 @@ async function principal() {
         await pagina.encerrar();
       }
     }
-    if (["abrir", "rolar", "enviar"].some(medir)) {
+    if (["abrir", "rolar", "chegada", "enviar"].some(medir)) {
       console.log("\npreparando a conta para as medidas de uma conversa");
       const pagina = await prepararConta(cenario, 0);
       try {
-        await medirConversa(cenario, pagina, medir);
+        await medirConversa(cenario, pagina, medir, opcoes.mensagens);
       } finally {
         await pagina.encerrar();
       }

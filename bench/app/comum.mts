@@ -5,6 +5,7 @@ import { createRequire } from "node:module";
 import path from "node:path";
 
 import { raiz } from "../../e2e/apoio/app";
+import type { Pagina } from "../../e2e/apoio/pagina";
 import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
 
 export const agora = () => performance.timeOrigin + performance.now();
@@ -15,6 +16,24 @@ export const quantil = (valores: number[], q: number) => {
 };
 export const mediana = (valores: number[]) => quantil(valores, 0.5);
 export const ms = (valor: number) => `${valor.toFixed(1)} ms`;
+
+/**
+ * How far the page's clock (`performance.timeOrigin + performance.now()`) stands from this runner's: the reading
+ * with the shortest round trip, against the middle of that trip. Both derive from the same wall clock, so the
+ * difference should stay within half the round trip; a larger one would shift every figure timed across the two.
+ */
+export async function compararRelogios(pagina: Pagina): Promise<{ diferenca: number; idaEVolta: number }> {
+  let melhor = { diferenca: Number.NaN, idaEVolta: Number.POSITIVE_INFINITY };
+  for (let i = 0; i < 20; i++) {
+    const antes = agora();
+    const naPagina = await pagina.executar<number>("return performance.timeOrigin + performance.now();");
+    const depois = agora();
+    if (depois - antes < melhor.idaEVolta) {
+      melhor = { diferenca: naPagina - (antes + depois) / 2, idaEVolta: depois - antes };
+    }
+  }
+  return melhor;
+}
 
 interface SoqueteNu {
   once(evento: string, ouvinte: (...args: never[]) => void): void;
