@@ -1,6 +1,8 @@
 // The state the client core and the screens share. Conversations and messages are not here: they live in the
 // host's store, and the version counters tell screens when to read them again. Every change replaces the maps it
 // touches, so identity comparison is enough to see it.
+
+import type { Usuario } from "../registros";
 import {
   type Alteracao,
   anotarMudancaDaLista,
@@ -9,14 +11,7 @@ import {
 } from "./diario";
 import { criarLoja, useLoja } from "./loja";
 
-export interface Usuario {
-  id: string;
-  name?: string | null;
-  username?: string | null;
-  avatarUrl?: string | null;
-  phone?: string | null;
-  [campo: string]: unknown;
-}
+export type { Usuario };
 
 export interface Digitando {
   /** Display name as the typing event gave it. */
