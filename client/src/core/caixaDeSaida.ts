@@ -14,7 +14,7 @@ import {
   subirAnexos,
 } from "./anexos";
 import { ApiError, api } from "./api";
-import { diagnosticar } from "./diagnostico";
+import { diagnosticar, diagnosticarEm } from "./diagnostico";
 import { pareiDeDigitar } from "./digitando";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { aoEsquecerConta } from "./memoriaDaConta";
@@ -51,6 +51,8 @@ const PREVIA_DA_RESPOSTA = 120;
 const CODIGOS_PASSAGEIROS = new Set(["RATE_LIMITED", "INTERNAL", "UNAUTHENTICATED", "TOKEN_EXPIRED"]);
 
 let rodando = false;
+// The last pass left nothing to send, and no row was written since: a new row is then the only one waiting.
+let filaVazia = false;
 let repetir = false;
 /** No send starts before this time (slow mode); it holds back the whole outbox. */
 let portao = 0;
@@ -155,12 +157,25 @@ function mostrarLinha(linha: Mensagem, { lista = true, removida = false } = {}):
   marcarMudanca({ conversas: lista ? undefined : false, mensagens: [conversa], registros: { [conversa]: alteracao } });
 }
 
-// Writes the row, shows it, and starts the loop without waiting for it. Answers the row's key.
+/**
+ * Writes the row, shows it, and starts the loop without waiting for it. Answers the row's key; a store failure takes
+ * the row back off the screen and rejects with the host's text.
+ */
 async function escrever(linha: Mensagem): Promise<string> {
   pareiDeDigitar(linha.conversationId);
-  await inserirLocal(linha);
+  // The bubble shows in the task of the key that sent it, not a frame later: the host takes its commands in order,
+  // so every read this change sets off finds the row already written.
+  const escrita = inserirLocal(linha);
   mostrarLinha(linha);
-  void esvaziarCaixaDeSaida();
+  try {
+    await escrita;
+  } catch (erro) {
+    mostrarLinha(linha, { removida: true });
+    throw erro;
+  }
+  // With nothing else waiting, the loop sends this row without reading the queue back first.
+  void esvaziar(filaVazia && !rodando ? linha : null);
+  filaVazia = false;
   return linha.key as string;
 }
 
@@ -233,6 +248,7 @@ export async function tentarDeNovo(chave: string): Promise<void> {
   const linha = await linhaPendente(chave);
   if (linha === null) return;
   await statusLocal(chave, "PENDING");
+  filaVazia = false;
   mostrarLinha({ ...linha, localStatus: "PENDING" });
   void esvaziarCaixaDeSaida();
 }
@@ -327,7 +343,8 @@ async function voltarAPendente(linha: Mensagem): Promise<void> {
 async function enviarUma(linha: Mensagem): Promise<boolean> {
   const chave = linha.key as string;
   try {
-    await statusLocal(chave, "SENDING");
+    // Written on the way out: the host stores it before the acknowledgement's copy, whatever comes first here.
+    statusLocal(chave, "SENDING").catch(diagnosticarEm("marcar a mensagem como enviando"));
     mostrarLinha({ ...linha, localStatus: "SENDING" }, { lista: false });
     const { mensagem, envio } = await enviarLinha(linha);
     await adotarAnexos(linha, envio, mensagem);
@@ -362,30 +379,30 @@ async function aEnviar(): Promise<Mensagem[]> {
   return (await pendentes()).filter((l) => textoCheio(l.key) && l.localStatus !== "FAILED");
 }
 
-async function rodar(minha: number): Promise<void> {
+// Answers whether the queue was left empty: every row sent, or failed for good.
+async function rodar(minha: number, primeira: Mensagem | null): Promise<boolean> {
+  let conhecidas = primeira === null ? null : [primeira];
   do {
     repetir = false;
-    if (Date.now() < portao) return;
+    if (Date.now() < portao) return false;
     let linhas: Mensagem[];
     try {
-      linhas = await aEnviar();
+      linhas = conhecidas ?? (await aEnviar());
     } catch {
       // The store did not answer: like any host failure, tried again shortly.
       agendarRetomada(NOVA_TENTATIVA_MS);
-      return;
+      return false;
     }
+    conhecidas = null;
     for (const linha of linhas) {
-      if (minha !== geracao) return;
-      if (await enviarUma(linha)) return;
+      if (minha !== geracao) return false;
+      if (await enviarUma(linha)) return false;
     }
   } while (repetir && minha === geracao);
+  return minha === geracao;
 }
 
-/**
- * The outbox loop: sends every waiting row, oldest first. Started after each new message, after each connection's
- * sync, by its own retry timer and by tentarDeNovo; a start while it runs becomes one more pass.
- */
-export async function esvaziarCaixaDeSaida(): Promise<void> {
+async function esvaziar(primeira: Mensagem | null): Promise<void> {
   if (rodando) {
     repetir = true;
     return;
@@ -393,10 +410,19 @@ export async function esvaziarCaixaDeSaida(): Promise<void> {
   rodando = true;
   const minha = geracao;
   try {
-    await rodar(minha);
+    const vazia = await rodar(minha, primeira);
+    if (minha === geracao) filaVazia = vazia;
   } finally {
     if (minha === geracao) rodando = false;
   }
+}
+
+/**
+ * The outbox loop: sends every waiting row, oldest first. Started after each new message, after each connection's
+ * sync, by its own retry timer and by tentarDeNovo; a start while it runs becomes one more pass.
+ */
+export function esvaziarCaixaDeSaida(): Promise<void> {
+  return esvaziar(null);
 }
 
 /** Stops the outbox at sign-out: no retry, no gate; the rows are deleted with the account's store. */
@@ -404,6 +430,7 @@ export function pararCaixaDeSaida(): void {
   geracao += 1;
   rodando = false;
   repetir = false;
+  filaVazia = false;
   portao = 0;
   if (retomada !== null) clearTimeout(retomada);
   retomada = null;

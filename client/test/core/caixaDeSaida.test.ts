@@ -12,6 +12,7 @@ import {
   responderBotao,
   tentarDeNovo,
 } from "../../src/core/caixaDeSaida";
+import { mensagensMudadasDesde } from "../../src/core/diario";
 import { estadoCliente } from "../../src/core/estado";
 import { ApiError, type PedidoHttp } from "../../src/core/http";
 import { esquecerRecibos } from "../../src/core/recibos";
@@ -177,6 +178,29 @@ describe("new rows", () => {
     expect(linha(chave)).toMatchObject({ id: 100, publicId: "m100", content: "oi, gente" });
     expect(linha(chave).localStatus).toBeUndefined();
     expect(host.chamadasDe("ingerir").at(-1)).toMatchObject({ fonte: "ack", eu: "eu" });
+  });
+
+  it("hands the row to the screens before the store answers, and takes it back when the store refuses it", async () => {
+    let soltar = () => {};
+    host.esperas.set(
+      "inserir_local",
+      new Promise<void>((r) => {
+        soltar = r;
+      }),
+    );
+    host.recusas.set("inserir_local", "disco cheio");
+    const antes = estadoCliente.get().versaoMensagens.c1 ?? 0;
+    const envio = enviarTexto("c1", "oi");
+    expect(mensagensMudadasDesde("c1", antes, antes + 1)?.[0]?.gravados[0]).toMatchObject({
+      content: "oi",
+      localStatus: "PENDING",
+    });
+    soltar();
+    await expect(envio).rejects.toBe("disco cheio");
+    const chave = host.chamadasDe("inserir_local")[0]?.mensagem as Registro;
+    expect(mensagensMudadasDesde("c1", antes + 1, antes + 2)).toEqual([{ gravados: [], removidas: [chave.key] }]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(servidor.recebidas).toEqual([]);
   });
 
   it("a text of only blanks writes nothing", async () => {
@@ -434,6 +458,23 @@ describe("the loop", () => {
     await esvaziarCaixaDeSaida();
     expect(servidor.recebidas.map((r) => r.carga.clientMessageId)).toEqual(["x1", "x3"]);
     expect(linha("eu:x2").localStatus).toBe("FAILED");
+  });
+
+  it("sends a row written after everything went without reading the queue back, and reads it while another waits", async () => {
+    await escreverSemEnviar("a");
+    await vi.advanceTimersByTimeAsync(0);
+    const lidas = host.chamadasDe("pendentes").length;
+    await escreverSemEnviar("b");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.chamadasDe("pendentes")).toHaveLength(lidas);
+    servidor.desfechos.push("rede");
+    await escreverSemEnviar("c");
+    await vi.advanceTimersByTimeAsync(0);
+    // "c" waits for its retry: "d" must not overtake it.
+    await escreverSemEnviar("d");
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(host.chamadasDe("pendentes").length).toBeGreaterThan(lidas);
+    expect(conteudosGuardados()).toEqual(["a", "b", "c", "d"]);
   });
 
   it("runs one loop at a time: starts during a pass become one more pass", async () => {

@@ -116,13 +116,16 @@ export function useRolagem(
     // own. A reader resting at an edge gets no more scroll events to ask for it.
     if (!seguir.current) {
       const { itens: todos, limites: onde } = atual.current;
-      const passo =
-        el.scrollTop < PERTO_DO_TOPO
-          ? subir(todos, onde)
-          : el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM
-            ? descer(todos, onde)
-            : null;
+      const noTopo = el.scrollTop < PERTO_DO_TOPO;
+      const passo = noTopo
+        ? subir(todos, onde)
+        : el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM
+          ? descer(todos, onde)
+          : null;
       if (passo !== null) startTransition(() => setJanela(passo));
+      // Resting at the very top with the first loaded row drawn, where no scroll event comes: the older page, as a
+      // scroll there would have asked for it.
+      else if (el.scrollTop < 1) carregarAntigas();
     }
   }, [desenhados, lista, eu, irAoFim, carregarAntigas]);
 

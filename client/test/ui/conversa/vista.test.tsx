@@ -198,6 +198,19 @@ describe("reading and paging", () => {
     expect(rolagem.scrollTop).toBe(100);
   });
 
+  it("keeps reading older pages while the reader rests at the very top, where no scroll event comes", async () => {
+    loja(serie(1, 150));
+    await abrir(direta());
+    const rolagem = document.querySelector('[data-teste="mensagens"]') as HTMLElement;
+    Object.defineProperty(rolagem, "scrollHeight", { configurable: true, get: () => 6000 });
+    Object.defineProperty(rolagem, "clientHeight", { configurable: true, get: () => 600 });
+    rolagem.scrollTop = 0;
+    fireEvent.scroll(rolagem);
+    for (let vez = 0; vez < 10; vez++) await assentar();
+    expect(host.mensagens).toHaveBeenCalledWith("c1", 91, 60);
+    expect(host.mensagens).toHaveBeenCalledWith("c1", 31, 60);
+  });
+
   it("asks the server for older messages when the store runs out, and stops at the start", async () => {
     loja(serie(1, 70));
     nucleo.buscarPagina.mockResolvedValueOnce(false);
