@@ -29,7 +29,8 @@ function parar(): void {
   leitor = null;
 }
 
-function iniciar(): void {
+/** Starts a reader; `ler`: read at once rather than at the next change. */
+function iniciar(ler: boolean): void {
   const fonte = {
     todas: lerConversas,
     algumas: conversasPorId,
@@ -39,13 +40,13 @@ function iniciar(): void {
   const novo = criarLeitorDeConversas(fonte, (conversas) => listaDeConversas.set({ conversas, carregada: true }));
   leitor = novo;
   pararDeOuvir = estadoCliente.subscribe((e) => e.versaoConversas, novo.pedir);
-  novo.pedir();
+  if (ler) novo.pedir();
 }
 
 /** Keeps the list up to date until the answered function is called; several screens share one reader. */
 export function acompanharConversas(): () => void {
   telas += 1;
-  if (leitor === null) iniciar();
+  if (leitor === null) iniciar(true);
   let parou = false;
   return () => {
     if (parou) return;
@@ -55,10 +56,11 @@ export function acompanharConversas(): () => void {
   };
 }
 
-// The next account starts from an empty list, and no read of this one may land in it.
+// The next account starts from an empty list, and no read of this one may land in it. A screen still showing the
+// list reads it again at the next change, which is the next account's: the store being deleted is not read.
 aoEsquecerConta(() => {
   const seguia = leitor !== null;
   parar();
   listaDeConversas.set(VAZIA);
-  if (seguia) iniciar();
+  if (seguia) iniciar(false);
 });

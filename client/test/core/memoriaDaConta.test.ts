@@ -64,7 +64,10 @@ describe("signing out of one account and into another", () => {
     const pacotes = carregarFigurinhas();
     await vi.advanceTimersByTimeAsync(0);
 
+    const lidasDaLista = host.chamadasDe("conversas").length;
     esquecerConta();
+    // Nothing reads the first account's list once it is forgotten: its store is about to be deleted.
+    expect(host.chamadasDe("conversas")).toHaveLength(lidasDaLista);
     // The second account, with a store of its own.
     host.zerar();
     host.conversas.set("c9", { id: "c9", type: "GROUP", title: "Da Carla" });
@@ -87,6 +90,7 @@ describe("signing out of one account and into another", () => {
     expect(host.chamadasDe("pendentes")).toEqual([]);
     expect(estadoCliente.get().presenca).toEqual({});
     expect(figurinhas.get().pacotes.some((p) => p.id === "p1")).toBe(false);
+    expect(listaDeConversas.get()).toEqual({ conversas: [], carregada: false });
     // The list the frame still shows is the second account's, read anew.
     marcarMudanca();
     await vi.waitFor(() => expect(listaDeConversas.get().conversas.map((c) => c.id)).toEqual(["c9"]));
