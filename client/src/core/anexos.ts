@@ -87,15 +87,20 @@ async function subirMiniatura(arquivo: ArquivoPreparado): Promise<string | null>
   }
 }
 
+// The host's answers for a prepared file that is gone from the media cache or was never one of its own. Sending again
+// cannot bring the file back: counted as transient, such a row would hold every later message behind it for ever.
+const ARQUIVO_PERDIDO = new Set(["Arquivo inválido", "O arquivo não está mais neste computador."]);
+
 function comoFalhaDeEnvio(erro: unknown): ApiError {
   if (erro instanceof ApiError) return erro;
+  if (typeof erro === "string" && ARQUIVO_PERDIDO.has(erro)) return new ApiError("FILE_UNAVAILABLE", erro, 0);
   return new ApiError("NETWORK", typeof erro === "string" && erro !== "" ? erro : "Falha ao enviar o arquivo", 0);
 }
 
 /**
  * Uploads the row's files that have no attachment id yet, recording each completed one in the stored row, and
  * answers the ids in file order. Any failure is an ApiError; one that is not the server's reads as a network
- * failure, so the outbox tries again later.
+ * failure, so the outbox tries again later, except a prepared file the host no longer has, which fails for good.
  */
 export async function subirAnexos(linha: Mensagem, envio: Envio): Promise<string[]> {
   const ids = [...envio.attachmentIds];

@@ -669,6 +669,23 @@ describe("files", () => {
     expect(servidor.recebidas).toEqual([]);
   });
 
+  it.each(["O arquivo não está mais neste computador.", "Arquivo inválido"])(
+    "a prepared file the host answers %j for fails its row for good, and later messages still go",
+    async (texto) => {
+      rest.responder = (p) =>
+        caminho(p) === "/v1/media/presign"
+          ? { status: 200, body: { uploadUrl: "http://s/u", method: "PUT", headers: {}, uploadId: "up1" } }
+          : responderRest(p);
+      host.recusas.set("midia_subir", texto);
+      const chave = (await enviarArquivos("c1", "IMAGE", [arquivo(1)], "", null)) as string;
+      await vi.advanceTimersByTimeAsync(0);
+      expect(linha(chave).localStatus).toBe("FAILED");
+      await escreverSemEnviar("depois");
+      await vi.advanceTimersByTimeAsync(0);
+      expect(enviadas()).toEqual(["depois"]);
+    },
+  );
+
   it("send a view-once photo without caption and delete its prepared file once accepted", async () => {
     rest.responder = (p) => {
       if (caminho(p) === "/v1/media/presign")
