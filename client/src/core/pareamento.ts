@@ -13,6 +13,7 @@ import {
   novaChaveHistorico,
 } from "../host/comandos";
 import { abrirEndereco } from "../host/servicos";
+import { comoUsuario } from "../registros";
 import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
 import { avisar } from "./avisos";
 import { esvaziarCaixaDeSaida } from "./caixaDeSaida";
@@ -135,12 +136,6 @@ async function guardarChaveHistorico(userId: string): Promise<void> {
   if (chave === null) return;
   chaveHistorico = null;
   await cofreGravar(`historico.${userId}`, chave);
-}
-
-function comoUsuario(valor: unknown): Usuario | null {
-  if (typeof valor !== "object" || valor === null || Array.isArray(valor)) return null;
-  const usuario = valor as Usuario;
-  return typeof usuario.id === "string" && usuario.id !== "" ? usuario : null;
 }
 
 async function usuarioGuardado(): Promise<Usuario | null> {

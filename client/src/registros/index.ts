@@ -6,7 +6,7 @@ export { escrito } from "./escrito";
 export type { Registro } from "./json";
 export { ehObjeto, lista, objetoOuNulo, textoCheio } from "./json";
 export type { Anexo, Mensagem } from "./mensagem";
-export { comoMensagem, comoMensagens, idDa } from "./mensagem";
+export { comoMensagem, comoMensagens } from "./mensagem";
 export type { ArquivoLocal, Pedido } from "./midia";
 export type { Usuario } from "./usuario";
 export { comoUsuario } from "./usuario";

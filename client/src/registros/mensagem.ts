@@ -1,6 +1,6 @@
 // The message record as the store keeps it and the server sends it. Only the fields the client reads are named;
 // anything else the server sent rides along and goes back to the store unchanged.
-import { ehObjeto, lista, type Registro } from "./json";
+import { ehObjeto, lista } from "./json";
 
 /** One attachment as the server describes it, or as the outbox describes a file not yet uploaded. */
 export interface Anexo {
@@ -56,6 +56,3 @@ export function comoMensagens(valor: unknown): Mensagem[] {
   }
   return mensagens;
 }
-
-/** The server's id, when the message has one. */
-export const idDa = (m: Registro): number | null => (typeof m.id === "number" ? m.id : null);
