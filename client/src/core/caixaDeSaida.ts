@@ -4,6 +4,11 @@
 // overtakes an earlier one still waiting; a refusal for good marks only its own row.
 import { inserirLocal, pendentes, removerLocal, statusLocal } from "../host/comandos";
 import { type Mensagem, ehObjeto as objeto, type Registro, textoCheio } from "../registros";
+import { ApiError, api } from "./api";
+import { diagnosticar, diagnosticarEm } from "./diagnostico";
+import { pareiDeDigitar } from "./digitando";
+import { estadoCliente, marcarMudanca, meuId } from "./estado";
+import { aoEsquecerConta } from "./memoriaDaConta";
 import {
   type ArquivoPreparado,
   adotarAnexos,
@@ -12,12 +17,7 @@ import {
   entradasDosArquivos,
   envioDe,
   subirAnexos,
-} from "./anexos";
-import { ApiError, api } from "./api";
-import { diagnosticar, diagnosticarEm } from "./diagnostico";
-import { pareiDeDigitar } from "./digitando";
-import { estadoCliente, marcarMudanca, meuId } from "./estado";
-import { aoEsquecerConta } from "./memoriaDaConta";
+} from "./midia/anexos";
 import { receberMensagens } from "./sincronizacao";
 import { pedirTempoReal, tempoRealConectado } from "./tempoReal";
 

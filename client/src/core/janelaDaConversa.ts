@@ -8,7 +8,7 @@ import { buscarPagina } from "./conversaAberta";
 import { type Alteracao, mensagensMudadasDesde } from "./diario";
 import { constantes, estadoCliente } from "./estado";
 import { criarLoja, type Loja } from "./loja";
-import { lerArquivosLocais } from "./midiaLocal";
+import { lerArquivosLocais } from "./midia/locais";
 
 // The store answers at most this many server messages per call; a longer window is read in steps back.
 const MAXIMO_POR_LEITURA = 500;

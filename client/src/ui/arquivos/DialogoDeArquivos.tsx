@@ -1,6 +1,6 @@
 import { type JSX, useEffect, useRef, useState } from "react";
-import type { ArquivoPreparado } from "../../core/anexos";
-import { enderecoLocal, lerArquivosLocais } from "../../core/midiaLocal";
+import type { ArquivoPreparado } from "../../core/midia/anexos";
+import { enderecoLocal, lerArquivosLocais } from "../../core/midia/locais";
 import type { ArquivoLocal } from "../../registros";
 import { duracao, tamanhoDeArquivo } from "../../texto/formatos";
 import { Icone } from "../comum/Icone";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { enderecoLocal } from "../../core/midiaLocal";
+import { enderecoLocal } from "../../core/midia/locais";
 import type { ArquivoLocal, Mensagem, Registro } from "../../registros";
 import { duracao } from "../../texto/formatos";
 import { Animada } from "./Animada";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { enderecoLocal } from "../../core/midiaLocal";
+import { enderecoLocal } from "../../core/midia/locais";
 import type { ArquivoLocal, Registro } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { numero, texto } from "./derivados";

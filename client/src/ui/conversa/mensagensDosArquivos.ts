@@ -1,7 +1,7 @@
 // The pending files of the send dialog as the messages they go out in: photos in groups of up to ten, each video
 // alone, documents in groups of up to ten. The caption rides on the first message sent and the reply target on the
 // first of photos, else videos, else documents; documents take only the "silent" option.
-import type { ArquivoPreparado } from "../../core/anexos";
+import type { ArquivoPreparado } from "../../core/midia/anexos";
 import type { Registro } from "../../registros";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
 

@@ -1,11 +1,11 @@
 // The files waiting in the send dialog: prepared from a drop, removed one by one or all at once (their prepared
 // media deleted), and sent as the messages they split into. Files still waiting when the view closes are deleted.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { type ArquivoPreparado, apagarArquivosPreparados } from "../../core/anexos";
 import { textoDaFalha } from "../../core/api";
 import { avisar } from "../../core/avisos";
 import { enviarArquivos } from "../../core/caixaDeSaida";
-import { escolherArquivos, type FonteDeArquivo, prepararArquivos } from "../../core/preparo";
+import { type ArquivoPreparado, apagarArquivosPreparados } from "../../core/midia/anexos";
+import { escolherArquivos, type FonteDeArquivo, prepararArquivos } from "../../core/midia/preparo";
 import type { Registro } from "../../registros";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
 import { mensagensDosArquivos } from "./mensagensDosArquivos";

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ArquivoPreparado } from "../../../src/core/anexos";
+import type { ArquivoPreparado } from "../../../src/core/midia/anexos";
 import type { ArquivoLocal, Pedido } from "../../../src/host/comandos";
 import { DialogoDeArquivos, type PropsDoDialogo } from "../../../src/ui/arquivos/DialogoDeArquivos";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ArquivoPreparado } from "../../../src/core/anexos";
+import type { ArquivoPreparado } from "../../../src/core/midia/anexos";
 import { mensagensDosArquivos } from "../../../src/ui/conversa/mensagensDosArquivos";
 
 const arquivo = (localId: string, type: ArquivoPreparado["type"]): ArquivoPreparado => ({

@@ -1,11 +1,11 @@
 // Picked or dropped files become prepared files: checked by type and size, copied into the media cache under a new
 // provisional id and measured. A refused file never stops the others; whatever it left in the cache is deleted.
-import { enderecoLocal } from "../host/asset";
-import { midiaApagar, midiaLocais, midiaPreparar, midiaReceber } from "../host/comandos";
-import { escolherArquivosNoSistema } from "../host/servicos";
+import { enderecoLocal } from "../../host/asset";
+import { midiaApagar, midiaLocais, midiaPreparar, midiaReceber } from "../../host/comandos";
+import { escolherArquivosNoSistema } from "../../host/servicos";
+import { diagnosticarEm } from "../diagnostico";
+import { medirImagem, medirVideo } from "../medidas";
 import type { ArquivoPreparado } from "./anexos";
-import { diagnosticarEm } from "./diagnostico";
-import { medirImagem, medirVideo } from "./medidas";
 
 /** A host path (from the file picker) or a file dropped on the window. */
 export type FonteDeArquivo = string | File;

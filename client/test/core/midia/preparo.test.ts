@@ -1,7 +1,7 @@
 // Preparing picked and dropped files against an in-memory media cache that answers as the host does: an id becomes
 // provisional as soon as a store under it starts, even when the store then fails, and only deleting it clears it.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { prepararArquivos } from "../../src/core/preparo";
+import { prepararArquivos } from "../../../src/core/midia/preparo";
 
 const MIB = 1024 * 1024;
 
@@ -51,7 +51,7 @@ const cache = vi.hoisted(() => {
   });
   return { estado, midiaPreparar, midiaReceber, midiaLocais, midiaApagar };
 });
-vi.mock("../../src/host/comandos", () => cache);
+vi.mock("../../../src/host/comandos", () => cache);
 
 const medidas = vi.hoisted(() => ({
   medirImagem: vi.fn(async (_endereco: string) => ({ width: 800, height: 600 })),
@@ -62,7 +62,7 @@ const medidas = vi.hoisted(() => ({
     miniatura: 321,
   })),
 }));
-vi.mock("../../src/core/medidas", () => medidas);
+vi.mock("../../../src/core/medidas", () => medidas);
 
 function largado(nome: string, type: string, conteudo = "abc", tamanho?: number): File {
   const arquivo = new File([conteudo], nome, { type });

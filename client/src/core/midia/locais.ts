@@ -1,9 +1,9 @@
 // The media cache as the screens see it: which attachments have their files on this computer, and the address under
 // which such a file loads in an image or a video.
-import { midiaLocais } from "../host/comandos";
-import { type ArquivoLocal, ehObjeto, type Pedido } from "../registros";
+import { midiaLocais } from "../../host/comandos";
+import { type ArquivoLocal, ehObjeto, type Pedido } from "../../registros";
 
-export { enderecoLocal } from "../host/asset";
+export { enderecoLocal } from "../../host/asset";
 
 const caminho = (valor: unknown): string | null => (typeof valor === "string" && valor !== "" ? valor : null);
 

@@ -1,10 +1,10 @@
 // The outbox's side of sending files: the attachment entries a new row shows from the media cache, the uploads that
 // run just before the row is sent (each recorded in the row, so a resend resumes after the last completed file), and
 // the move of the prepared files under the server's attachment ids once the message is accepted.
-import { inserirLocal, midiaAdotar, midiaApagar, midiaSubir } from "../host/comandos";
-import type { Mensagem, Registro } from "../registros";
-import { ApiError, api, type PedidoDePresign } from "./api";
-import { diagnosticarEm } from "./diagnostico";
+import { inserirLocal, midiaAdotar, midiaApagar, midiaSubir } from "../../host/comandos";
+import type { Mensagem, Registro } from "../../registros";
+import { ApiError, api, type PedidoDePresign } from "../api";
+import { diagnosticarEm } from "../diagnostico";
 
 /** A file copied into the media cache under a provisional id, ready to be sent. */
 export interface ArquivoPreparado {
