@@ -50,3 +50,13 @@ export interface FiltroDeArquivos {
  * the host's text when no dialog can be shown. */
 export const escolherArquivosNoSistema = (filtros: FiltroDeArquivos[]) =>
   chamar<string[]>("shell/escolher_arquivos", { filtros });
+
+/** Opens the system's save dialog proposing `nome` (made safe by the host), with `filtro` as its one type choice when
+ * given; answers the chosen absolute path, null when cancelled. Rejects with the host's text when no dialog can be
+ * shown. */
+export const escolherDestino = (nome: string, filtro: FiltroDeArquivos | null) =>
+  chamar<string | null>("shell/escolher_destino", { nome, filtro });
+
+/** Puts the attachment's cached full picture on the system clipboard as an image. Rejects with the host's text when
+ * the file is gone from the cache or cannot be decoded. */
+export const copiarImagem = (id: string) => chamar<null>("shell/copiar_imagem", { id });
