@@ -23,3 +23,4 @@ export {
 } from "./formatos";
 export type { StatusDeEntrega } from "./mensagens";
 export { previaDaConversa, resumoDaMensagem, statusDeEntrega, textoDoEvento } from "./mensagens";
+export { extensaoDoNome, nomeParaSalvar } from "./nomeParaSalvar";
