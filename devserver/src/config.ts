@@ -1,4 +1,6 @@
 // Tunable behaviour; the control API changes these at run time (POST /dev/config).
+import { DEFEITOS, type Defeito } from "./historico.js";
+
 export interface Config {
   /** Lifetime of access tokens, seconds. */
   acessoSegundos: number;
@@ -19,6 +21,8 @@ export interface Config {
     historicoAtrasoMs: number;
     /** Other people write now and then (ms between messages); null: quiet. */
     conversaAutomaticaMs: number | null;
+    /** A defect for the next archive the phone uploads, however it is asked for; back to "normal" after it. */
+    proximoArquivo: Defeito;
   };
   /** Days after which view-once media can no longer be opened. */
   visualizacaoUnicaDias: number;
@@ -33,9 +37,22 @@ export function configPadrao(): Config {
     traducao: { ligada: true, limiteDiario: 50 },
     privacidadeDisponivel: true,
     pastasLigadas: true,
-    celular: { aprovarAutomaticoMs: null, historicoAutomatico: false, historicoAtrasoMs: 1500, conversaAutomaticaMs: null },
+    celular: {
+      aprovarAutomaticoMs: null, historicoAutomatico: false, historicoAtrasoMs: 1500, conversaAutomaticaMs: null,
+      proximoArquivo: "normal",
+    },
     visualizacaoUnicaDias: 14,
   };
+}
+
+/** Applies a partial change whole or not at all: unknown keys, other types and values out of range are refused. */
+export function mudarConfig(config: Config, mudanca: Record<string, any>): void {
+  const nova = structuredClone(config);
+  mesclarConfig(nova as any, mudanca);
+  if (!(DEFEITOS as readonly string[]).includes(nova.celular.proximoArquivo)) {
+    throw new Error(`opção celular.proximoArquivo espera ${DEFEITOS.join(", ")}`);
+  }
+  Object.assign(config, nova);
 }
 
 /** Deep-merges a partial change, refusing keys and types the config does not have. */

@@ -1,13 +1,13 @@
 // The control API under /dev/: how tests and the demo drive the server and act as the phone and as the
 // other people. Answers only loopback peers.
 import type { Atualizacao } from "./atualizacao.js";
-import { mesclarConfig } from "./config.js";
+import { mudarConfig } from "./config.js";
 import type { Diario } from "./diario.js";
 import { adicionarMembro, avisarConversa, marcarEntregue, marcarLida, removerMembro } from "./conversas.js";
 import { ErroApi, erro } from "./erros.js";
 import { iso } from "./estado.js";
 import type { Falhas } from "./falhas.js";
-import { enviarHistorico } from "./historico.js";
+import { agendarHistorico, enviarHistorico, pedidoDeArquivo } from "./historico.js";
 import type { Roteador } from "./http.js";
 import { apagarParaTodos, avisarAtualizacao, editarMensagem, reagir, tirarReacao } from "./mensagens.js";
 import type { Nucleo } from "./nucleo.js";
@@ -56,7 +56,7 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
   });
   r.post("/dev/config", async (ctx) => {
     try {
-      mesclarConfig(n.config as any, (await ctx.corpo()) ?? {});
+      mudarConfig(n.config, (await ctx.corpo()) ?? {});
     } catch (e) {
       throw erro.validacao((e as Error).message);
     }
@@ -73,11 +73,7 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     const { pareamento, chave } = acharPareamento(n, c?.qr, c?.pairingId);
     const userId = c?.userId ?? n.estado.contaPrincipal;
     const s = aprovarPareamento(n, pareamento, usuario(userId, "userId").id, chave);
-    if (n.config.celular.historicoAutomatico && chave) {
-      n.depois(n.config.celular.historicoAtrasoMs, () => {
-        if (!s.revokedAt) enviarHistorico(n, s);
-      });
-    }
+    if (n.config.celular.historicoAutomatico) agendarHistorico(n, s);
     return { sessionId: s.id, userId: s.userId, chaveHistorico: chave !== null };
   });
 
@@ -274,7 +270,7 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
       ? n.estado.sessoes.get(String(d.sessionId))
       : sessoes.filter((x) => x.userId === (d.userId ?? n.estado.contaPrincipal)).at(-1);
     if (!s) throw erro.naoEncontrado("Sessão não existe");
-    const t = enviarHistorico(n, s);
+    const t = enviarHistorico(n, s, pedidoDeArquivo(d));
     return { transferId: t.id, sessionId: s.id };
   });
 

@@ -8,6 +8,7 @@ import { iso, novoId } from "./estado.js";
 import { guardarObjeto } from "./midia.js";
 import type { Nucleo } from "./nucleo.js";
 import { conversaPara, enderecoObjeto, mensagemPara, usuarioCompleto } from "./registros.js";
+import { type Geracao, historicoGerado, lerGeracao } from "./historicoGerado.js";
 import type { Sessao, Transferencia } from "./tipos.js";
 
 // The package's ESM build points at a file it does not ship; its CommonJS build is complete.
@@ -26,11 +27,38 @@ export function chaveDeTexto(texto: string): Uint8Array {
   return new Uint8Array(bytes);
 }
 
-export function cifrar(documento: unknown, chave: Uint8Array): Buffer {
+function selar(claro: Uint8Array, chave: Uint8Array): Buffer {
   const nonce = sodium.randombytes_buf(24);
-  const claro = gzipSync(Buffer.from(JSON.stringify(documento), "utf8"));
   const cifrado = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(claro, null, null, nonce, chave);
   return Buffer.concat([MAGICA, Buffer.from(nonce), Buffer.from(cifrado)]);
+}
+
+// The phone favours speed over size: a benchmark's archive of 20 000 messages packs twice as fast at level 1.
+function comprimir(documento: unknown): Buffer {
+  return gzipSync(Buffer.from(JSON.stringify(documento), "utf8"), { level: 1 });
+}
+
+export function cifrar(documento: unknown, chave: Uint8Array): Buffer {
+  return selar(comprimir(documento), chave);
+}
+
+/** Archives the desktop must refuse, each failing at another of its checks: bytes damaged after sealing (the tag
+ * fails), sealed with a key other than the QR's, and sealed well over a gzip stream cut in half. */
+export const DEFEITOS = ["normal", "corrompido", "chaveErrada", "conteudoCorrompido"] as const;
+export type Defeito = (typeof DEFEITOS)[number];
+
+export function arquivoComDefeito(documento: unknown, chave: Uint8Array, defeito: Defeito): Buffer {
+  if (defeito === "chaveErrada") return cifrar(documento, sodium.randombytes_buf(32));
+  if (defeito === "conteudoCorrompido") {
+    const gz = comprimir(documento);
+    return selar(gz.subarray(0, Math.floor(gz.length / 2)), chave);
+  }
+  const bytes = cifrar(documento, chave);
+  if (defeito === "corrompido") {
+    const meio = MAGICA.length + 24 + Math.floor((bytes.length - MAGICA.length - 24) / 2);
+    bytes[meio] ^= 0xff;
+  }
+  return bytes;
 }
 
 /** The store key the desktop gives a message: sender and client id, else the public id. */
@@ -38,8 +66,9 @@ export function chaveDaMensagem(m: { senderId: string; clientMessageId: string |
   return m.clientMessageId ? `${m.senderId}:${m.clientMessageId}` : `p:${m.publicId}`;
 }
 
-/** Everything the phone knows of the user's conversations, purged and phone-only messages in full. */
-export function documentoDoHistorico(n: Nucleo, userId: string) {
+/** Message, conversation and user records of everything the user can see in `n`'s state, phone-only messages
+ * and purged content in full. */
+export function registrosDoCelular(n: Nucleo, userId: string) {
   const e = n.estado;
   const mensagens: unknown[] = [];
   const conversas: unknown[] = [];
@@ -65,14 +94,40 @@ export function documentoDoHistorico(n: Nucleo, userId: string) {
     }
   }
   const usuarios = [...pessoas].map((id) => e.usuarios.get(id)).filter((u) => u !== undefined).map(usuarioCompleto);
-  return { app: APP, v: 1, userId, exportedAt: iso(), messages: mensagens, conversations: conversas, users: usuarios };
+  return { messages: mensagens, conversations: conversas, users: usuarios };
 }
 
-/** The phone packs and uploads its history for one session and tells that session it is waiting. */
-export function enviarHistorico(n: Nucleo, sessao: Sessao): Transferencia {
+/** Everything the phone knows of the user's conversations, plus a made-up history when asked for one. */
+export function documentoDoHistorico(n: Nucleo, userId: string, gerar: Geracao | null = null) {
+  const doc = registrosDoCelular(n, userId);
+  if (gerar) {
+    const extra = registrosDoCelular(historicoGerado(n, userId, gerar), userId);
+    doc.messages.push(...extra.messages);
+    doc.conversations.push(...extra.conversations);
+    const conhecidos = new Set(doc.users.map((u) => u.id));
+    doc.users.push(...extra.users.filter((u) => !conhecidos.has(u.id)));
+  }
+  return { app: APP, v: 1, userId, exportedAt: iso(), ...doc };
+}
+
+/** What the phone puts into one archive: a defect to test the desktop's failure path, and a made-up history. */
+export interface PedidoDeArquivo {
+  arquivo?: Defeito;
+  gerar?: Geracao | null;
+}
+
+/** The phone packs and uploads its history for one session and tells that session it is waiting. Without a defect
+ * of its own, the upload takes the one armed in the config and leaves the next upload normal. */
+export function enviarHistorico(n: Nucleo, sessao: Sessao, pedido: PedidoDeArquivo = {}): Transferencia {
   if (!sessao.chaveHistorico) throw erro.validacao("O celular não tem a chave do histórico desta sessão (o QR não trazia &k=)");
   if (sessao.revokedAt) throw erro.sessaoRevogada();
-  const bytes = cifrar(documentoDoHistorico(n, sessao.userId), chaveDeTexto(sessao.chaveHistorico));
+  let defeito = pedido.arquivo;
+  if (defeito === undefined) {
+    defeito = n.config.celular.proximoArquivo as Defeito;
+    n.config.celular.proximoArquivo = "normal";
+  }
+  const documento = documentoDoHistorico(n, sessao.userId, pedido.gerar ?? null);
+  const bytes = arquivoComDefeito(documento, chaveDeTexto(sessao.chaveHistorico), defeito);
   const t: Transferencia = {
     id: novoId("hist"),
     sessionId: sessao.id,
@@ -113,4 +168,15 @@ export function concluirTransferencia(n: Nucleo, sessao: Sessao, id: string): vo
 
 export function pedirHistorico(n: Nucleo, sessao: Sessao): void {
   agendarHistorico(n, sessao);
+}
+
+/** Reads the archive options of the control API's upload call; anything malformed is a 400. */
+export function pedidoDeArquivo(d: Record<string, unknown>): PedidoDeArquivo {
+  const pedido: PedidoDeArquivo = {};
+  if (d.arquivo !== undefined) {
+    if (!(DEFEITOS as readonly unknown[]).includes(d.arquivo)) throw erro.validacao(`arquivo: ${DEFEITOS.join(", ")}`, { field: "arquivo" });
+    pedido.arquivo = d.arquivo as Defeito;
+  }
+  if (d.gerar !== undefined) pedido.gerar = lerGeracao(d.gerar);
+  return pedido;
 }

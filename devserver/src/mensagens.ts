@@ -39,8 +39,8 @@ export interface OpcoesEnvio {
 export function novaMensagem(n: Nucleo, base: Partial<Mensagem> & Pick<Mensagem, "conversationId" | "senderId" | "type">): Mensagem {
   const agora = base.createdAt ?? iso();
   return {
-    id: n.estado.novoIdMensagem(),
-    publicId: novoId("msg"),
+    id: base.id ?? n.estado.novoIdMensagem(),
+    publicId: base.publicId ?? novoId("msg"),
     clientMessageId: null,
     content: null,
     replyToMessageId: null,
@@ -63,6 +63,8 @@ export function novaMensagem(n: Nucleo, base: Partial<Mensagem> & Pick<Mensagem,
 export function publicar(n: Nucleo, c: Conversa, m: Mensagem, socketId?: string, silencioso = false): void {
   n.estado.guardarMensagem(m);
   n.estado.tocar(m);
+  // A new line in a conversation only the phone had makes the server announce it again.
+  if (!m.soNoCelular) delete c.soNoCelular;
   c.updatedAt = m.createdAt > c.updatedAt ? m.createdAt : c.updatedAt;
   n.estado.tocar(c);
   if (silencioso || m.soNoCelular) return;

@@ -1,6 +1,7 @@
 // Media through pre-signed addresses: presign hands out a PUT address on the server's own object storage,
 // complete turns an upload into an attachment, and attachment records carry signed download addresses
 // that expire (the client refetches the records for fresh ones).
+import { randomUUID } from "node:crypto";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { ErroApi, erro } from "./erros.js";
 import { novoId, type Upload } from "./estado.js";
@@ -17,6 +18,11 @@ export function guardarObjeto(n: Nucleo, bytes: Buffer, mimeType: string): strin
   const id = novoId("obj", 12);
   n.estado.objetos.set(id, { bytes, mimeType });
   return id;
+}
+
+/** The desktop caches media under the attachment's id and takes only hex digits and "-" there, so ids are UUIDs. */
+export function novoIdDeAnexo(): string {
+  return randomUUID();
 }
 
 export function presign(n: Nucleo, userId: string, corpo: any) {
@@ -80,7 +86,7 @@ export function concluir(n: Nucleo, userId: string, corpo: any) {
     if (miniatura.purpose !== "thumbnail") throw erro.validacao("Upload não é de miniatura", { field: "thumbnailUploadId" });
   }
   const a: Anexo = {
-    id: novoId("anx"),
+    id: novoIdDeAnexo(),
     ownerId: userId,
     type: u.type,
     fileName: u.fileName,

@@ -37,7 +37,7 @@ export function sincronizar(n: Nucleo, userId: string, q: URLSearchParams) {
   const itens: Item[] = [];
   for (const c of n.estado.conversas.values()) {
     if (!n.estado.membro(c, userId)) continue;
-    if (c.seq > desde) itens.push({ seq: c.seq, conversa: c });
+    if (c.seq > desde && !c.soNoCelular) itens.push({ seq: c.seq, conversa: c });
     for (const m of n.estado.mensagensDe(c.id)) {
       if (m.seq > desde && visivelPara(c, m, userId)) itens.push({ seq: m.seq, mensagem: m, conversa: c });
     }

@@ -77,6 +77,8 @@ export interface Conversa {
   options: Opcoes;
   reactions: ModoReacoes;
   seq: number;
+  /** Older history the server no longer announces: only the phone's archive brings it, until someone posts there. */
+  soNoCelular?: boolean;
 }
 
 export interface Reacao {

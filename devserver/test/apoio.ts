@@ -1,5 +1,7 @@
 // Test peers: plain HTTP with fetch and socket.io-client against a real server on 127.0.0.1.
 import { randomBytes } from "node:crypto";
+import { createRequire } from "node:module";
+import { gunzipSync } from "node:zlib";
 import { io as conectar, type Socket } from "socket.io-client";
 import { afterAll, beforeAll, beforeEach } from "vitest";
 import { iniciarServidor, type OpcoesServidor, type ServidorAtivo } from "../src/servidor.js";
@@ -116,3 +118,29 @@ export function usarServidor(receber: (ativo: ServidorDoArquivo) => void): void 
 }
 
 export const esperar = (ms: number) => new Promise((ok) => setTimeout(ok, ms));
+
+const sodium = createRequire(import.meta.url)("libsodium-wrappers") as typeof import("libsodium-wrappers");
+
+/** The plaintext of a history archive: throws when the tag does not verify with `chave`. */
+export async function decifrarArquivo(arquivo: Buffer, chave: string): Promise<Buffer> {
+  await sodium.ready;
+  if (arquivo.subarray(0, 4).toString("ascii") !== "TMB1") throw new Error("sem TMB1");
+  const claro = sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, arquivo.subarray(28), null, arquivo.subarray(4, 28), Buffer.from(chave, "base64url"));
+  return Buffer.from(claro);
+}
+
+/** Opens a history archive the way the desktop does: decrypt, gunzip, parse. */
+export async function abrirArquivo(arquivo: Buffer, chave: string): Promise<any> {
+  return JSON.parse(gunzipSync(await decifrarArquivo(arquivo, chave)).toString("utf8"));
+}
+
+/** The bytes of a waiting transfer of this session (the last one when no id is given). */
+export async function baixarArquivo(e: Entrada, transferId?: string): Promise<Buffer> {
+  const lista: { id: string; downloadUrl: string }[] = (await e.cliente.get("/v1/history")).corpo.transfers;
+  const t = transferId ? lista.find((x) => x.id === transferId) : lista.at(-1);
+  if (!t) throw new Error("nenhuma transferência esperando");
+  return Buffer.from(await (await fetch(t.downloadUrl)).arrayBuffer());
+}
+
+/** The desktop's media cache takes an attachment only under an id of 1 to 64 hex digits and "-". */
+export const ID_DE_MIDIA = /^[0-9A-Fa-f-]{1,64}$/;

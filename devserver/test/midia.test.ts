@@ -1,7 +1,15 @@
+import { spawnSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { ServidorAtivo } from "../src/servidor.js";
-import { Cliente, esperar, parear, type Entrada, usarServidor } from "./apoio.js";
+import { abrirArquivo, baixarArquivo, Cliente, esperar, ID_DE_MIDIA, parear, type Entrada, usarServidor } from "./apoio.js";
+import { achar, elementos, ID, inteiro, real } from "./ebml.js";
+
+// The GStreamer tools are not part of the setup; with them, the sample video is also decoded.
+const existeGst = spawnSync("gst-launch-1.0", ["--version"]).status === 0;
 
 let s: ServidorAtivo;
 let c: Cliente;
@@ -144,5 +152,64 @@ describe("visualização única", () => {
     await c.dev("POST", "/config", { visualizacaoUnicaDias: 0 });
     const r = await bruno.cliente.post(`/v1/messages/${m.publicId}/open`, {});
     expect(r.corpo.error.details.reason).toBe("EXPIRED");
+  });
+});
+
+describe("anexos que o computador guarda", () => {
+  const anexosDe = (mensagens: any[]) => mensagens.flatMap((m) => m.attachments ?? []);
+
+  it("dá a todo anexo, venha de onde vier, um id que o cache de mídia aceita", async () => {
+    const ana = await parear(s.origem);
+    const subida = (await ana.cliente.post("/v1/media/complete", { uploadId: (await subir(ana, FOTO)).uploadId })).corpo.attachment;
+    const faladas = await Promise.all(
+      [{ type: "IMAGE" }, { type: "VIDEO" }, { type: "AUDIO" }, { type: "DOCUMENT" }, { type: "IMAGE", base64: FOTO.toString("base64") }]
+        .map((a) => c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", attachments: [a] })),
+    );
+    await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", attachments: [{ type: "IMAGE" }], soNoCelular: true });
+    const envio = await c.dev("POST", "/celular/historico", { sessionId: ana.auth.sessionId });
+    const doArquivo = anexosDe((await abrirArquivo(await baixarArquivo(ana, envio.corpo.transferId), ana.chave)).messages);
+
+    const todos = [subida, ...anexosDe(faladas.map((r) => r.corpo)), ...doArquivo];
+    expect(todos).toHaveLength(1 + 5 + 6);
+    expect(todos.map((a) => a.id).filter((id) => !ID_DE_MIDIA.test(id))).toEqual([]);
+    expect(new Set(todos.map((a) => a.id)).size).toBe(6 + 1);
+  });
+
+  it("faz de um vídeo sem bytes um WebM VP8 de verdade, com tamanho, duração e miniatura do próprio arquivo", async () => {
+    await parear(s.origem);
+    const pedido = { type: "VIDEO", fileName: "v.mp4", mimeType: "video/mp4", width: 1920, height: 1080, durationMs: 60_000 };
+    const [a] = (await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", attachments: [pedido] })).corpo.attachments;
+    expect(a).toMatchObject({ type: "VIDEO", mimeType: "video/webm", width: 160, height: 120, durationMs: 2000 });
+    const r = await fetch(a.url);
+    expect(r.headers.get("content-type")).toBe("video/webm");
+    const bytes = Buffer.from(await r.arrayBuffer());
+    expect(bytes.length).toBe(a.fileSize);
+    expect(bytes.length).toBeLessThan(32 * 1024);
+
+    expect(achar(bytes, ID.ebml, ID.docType)?.toString("ascii")).toBe("webm");
+    const segmento = achar(bytes, ID.segmento)!;
+    expect(achar(segmento, ID.faixas, ID.faixa, ID.codec)?.toString("ascii")).toBe("V_VP8");
+    expect(inteiro(achar(segmento, ID.faixas, ID.faixa, ID.video, ID.largura))).toBe(a.width);
+    expect(inteiro(achar(segmento, ID.faixas, ID.faixa, ID.video, ID.altura))).toBe(a.height);
+    const escala = inteiro(achar(segmento, ID.info, ID.escalaDeTempo)) ?? 1_000_000;
+    expect(Math.round((real(achar(segmento, ID.info, ID.duracao))! * escala) / 1e6)).toBe(a.durationMs);
+    // More than one key frame, so a player can seek into the clip.
+    const chaves = elementos(segmento).filter((e) => e.id === ID.grupo)
+      .flatMap((g) => elementos(g.dados).filter((e) => e.id === ID.blocoSimples))
+      .filter((b) => b.dados[3] & 0x80);
+    expect(chaves.length).toBeGreaterThan(1);
+
+    const mini = Buffer.from(await (await fetch(a.thumbnailUrl)).arrayBuffer());
+    expect(mini.subarray(1, 4).toString("ascii")).toBe("PNG");
+    expect([mini.readUInt32BE(16), mini.readUInt32BE(20)]).toEqual([a.width, a.height]);
+  });
+
+  it.runIf(existeGst)("o vídeo gerado toca no GStreamer que o WebKitGTK usa", async () => {
+    await parear(s.origem);
+    const [a] = (await c.dev("POST", "/mensagens", { de: "u-bruno", conversationId: "dm_ana_bruno", attachments: [{ type: "VIDEO" }] })).corpo.attachments;
+    const arquivo = join(mkdtempSync(join(tmpdir(), "video-")), "v.webm");
+    writeFileSync(arquivo, Buffer.from(await (await fetch(a.url)).arrayBuffer()));
+    const r = spawnSync("gst-launch-1.0", ["-q", "filesrc", `location=${arquivo}`, "!", "matroskademux", "!", "vp8dec", "!", "fakesink"]);
+    expect(r.status, r.stderr.toString()).toBe(0);
   });
 });

@@ -127,7 +127,7 @@ describe("quem pode escrever", () => {
     ["texto vazio", { type: "TEXT", content: "" }],
     ["texto de 8001 caracteres", { type: "TEXT", content: "x".repeat(8001) }],
     ["foto sem anexo", { type: "IMAGE", content: null, attachmentIds: [] }],
-    ["anexo de ninguém", { type: "IMAGE", content: null, attachmentIds: ["anx_de_ninguem"] }],
+    ["anexo de ninguém", { type: "IMAGE", content: null, attachmentIds: ["0b6f3d2e-6c1a-4f4e-9a53-2d8f1c7e4a10"] }],
     ["figurinha que não existe", { type: "STICKER", content: '{"packId":"pk_basico","stickerId":"nao_existe"}' }],
     ["tipo que o cliente não manda", { type: "SYSTEM", content: "{}" }],
     ["resposta a mensagem de fora", { type: "TEXT", content: "oi", replyToMessageId: 999999 }],

@@ -6,6 +6,7 @@ import { iso } from "../estado.js";
 import type { Nucleo } from "../nucleo.js";
 import type { Conversa, Mensagem } from "../tipos.js";
 import { pacotesPadrao } from "./basica.js";
+import { conversasAntigas } from "./demoAntigas.js";
 import { conversa, mensagem, pessoa } from "./ferramentas.js";
 
 const EU = "u-marina";
@@ -108,7 +109,7 @@ export function sementeDemo(n: Nucleo): void {
     { type: "IMAGE", fileName: "praia-3.png", width: 800, height: 600 },
   ] }, true);
   mensagem(n, "u-rafael", rafael, { type: "VIDEO", content: "O pôr do sol de ontem", createdAt: iso(ontem + 2000), attachments: [
-    { type: "VIDEO", fileName: "por-do-sol.mp4", mimeType: "video/mp4", durationMs: 12_000 },
+    { type: "VIDEO", fileName: "por-do-sol.webm" },
   ] }, true);
   const foto = mensagem(n, "u-juliana", juliana, { createdAt: iso(ontem + 3000), attachments: [{ type: "IMAGE", fileName: "bolo.png" }] }, true);
   mensagem(n, EU, juliana, { content: "Ficou lindo esse bolo! 😍", replyToMessageId: foto.id, createdAt: iso(ontem + 4000) }, true);
@@ -209,6 +210,8 @@ export function sementeDemo(n: Nucleo): void {
   n.estado.estadoDe(canal, EU).lastReadMessageId = n.estado.mensagensDe(canal.id).at(-1)!.id;
   mensagem(n, "u-larissa", canal, { content: "Foto do bolo de hoje!", createdAt: iso(agora - 3600_000), authorSignature: "Larissa", attachments: [{ type: "IMAGE", fileName: "bolo-de-fuba.png" }] }, true);
 
+  conversasAntigas(n, EU, agora);
+
   // Messages of the past get ids in time order; the shuffle of creation above is only for readability.
   renumerar(n);
   n.estado.pastas.set(EU, [
@@ -287,7 +290,7 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
       andarAoVivo(n);
     }
     for (const c of e.conversas.values()) {
-      if (c.type !== "DIRECT" || !e.membro(c, EU)) continue;
+      if (c.type !== "DIRECT" || c.soNoCelular || !e.membro(c, EU)) continue;
       const par = c.members.find((m) => m.userId !== EU)!.userId;
       const minha = e.mensagensDe(c.id).filter((m: Mensagem) => m.senderId === EU).at(-1);
       if (!minha) continue;
@@ -301,7 +304,7 @@ export function iniciarCelularDemo(n: Nucleo): () => void {
     const intervalo = n.config.celular.conversaAutomaticaMs;
     if (intervalo === null || Date.now() < proxima) return;
     proxima = Date.now() + intervalo * (0.6 + r() * 0.8);
-    const diretas = [...e.conversas.values()].filter((c) => c.type === "DIRECT" && e.membro(c, EU) && !c.members.some((m) => m.userId === "u-livraria"));
+    const diretas = [...e.conversas.values()].filter((c) => c.type === "DIRECT" && !c.soNoCelular && e.membro(c, EU) && !c.members.some((m) => m.userId === "u-livraria"));
     if (diretas.length === 0) return;
     const c = diretas[Math.floor(r() * diretas.length)];
     const de = c.members.find((m) => m.userId !== EU)!.userId;

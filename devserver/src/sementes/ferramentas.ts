@@ -3,11 +3,12 @@
 import { iso, novoId } from "../estado.js";
 import { novaConversa } from "../conversas.js";
 import { enviarMensagem, type Extras } from "../mensagens.js";
-import { guardarObjeto } from "../midia.js";
+import { guardarObjeto, novoIdDeAnexo } from "../midia.js";
 import type { Nucleo } from "../nucleo.js";
 import type { Anexo, Conversa, Mensagem, Papel, TipoConversa, Usuario } from "../tipos.js";
 import { documentoPdf, fotoPng } from "../imagens.js";
 import { audioWav } from "../som.js";
+import { VIDEO_AMOSTRA, videoWebm } from "../video.js";
 
 export function pessoa(n: Nucleo, dados: Partial<Usuario> & Pick<Usuario, "id" | "name">): Usuario {
   const u: Usuario = {
@@ -34,7 +35,8 @@ export interface AnexoGerado {
   type: "IMAGE" | "VIDEO" | "DOCUMENT" | "AUDIO";
   fileName?: string;
   mimeType?: string;
-  /** Bytes in base64; when absent a picture (IMAGE, and the thumbnail of VIDEO), a tone (AUDIO) or a PDF is made up. */
+  /** Bytes in base64; when absent a picture (IMAGE), a short WebM clip with its thumbnail (VIDEO), a tone (AUDIO) or a
+   * PDF is made up. */
   base64?: string;
   width?: number;
   height?: number;
@@ -57,11 +59,10 @@ export function anexo(n: Nucleo, donoId: string, g: AnexoGerado): Anexo {
     bytes = fotoPng(semente, largura, altura);
     mime ??= "image/png";
   } else if (g.type === "VIDEO") {
-    // No encoder here: the bytes are a placeholder, the thumbnail is a real picture.
-    bytes = Buffer.from("video de demonstração");
-    largura ??= 640;
-    altura ??= 360;
-    miniatura = guardarObjeto(n, fotoPng(`${semente}-mini`, 320, 180), "image/png");
+    // The player reads size and length from the file, so the record says what the clip is, whatever was asked.
+    bytes = videoWebm();
+    ({ width: largura, height: altura, durationMs: duracao, mimeType: mime } = VIDEO_AMOSTRA);
+    miniatura = guardarObjeto(n, fotoPng(`${semente}-mini`, largura, altura), "image/png");
   } else if (g.type === "AUDIO") {
     duracao ??= 2000;
     bytes = audioWav(duracao);
@@ -72,7 +73,7 @@ export function anexo(n: Nucleo, donoId: string, g: AnexoGerado): Anexo {
   }
   mime ??= g.type === "VIDEO" ? "video/mp4" : g.type === "AUDIO" ? "audio/ogg" : "application/octet-stream";
   const a: Anexo = {
-    id: novoId("anx"),
+    id: novoIdDeAnexo(),
     ownerId: donoId,
     type: g.type,
     fileName: g.fileName ?? null,
