@@ -7,6 +7,7 @@ import { objetoOuNulo, type Registro } from "../registros";
 import { avisar } from "./avisos";
 import { diagnosticarEm } from "./diagnostico";
 import { comecouADigitar, estadoCliente, gravarPresenca, marcarMudanca, meuId, parouDeDigitar } from "./estado";
+import { historicoChegou } from "./historico";
 import { aplicarMinhaLeitura } from "./recibos";
 import { sessaoAtual } from "./sessao";
 import { agendarSincronizacao, conferirConversa, receberConversas, receberMensagens } from "./sincronizacao";
@@ -146,7 +147,7 @@ const registradas = new WeakSet<Socket>();
 
 /**
  * Binds the received events to one connection. `sair` signs out without telling the server, with the notice given.
- * "topics:changed" is accepted and ignored, so it has no handler; "history:ready" is bound by the history import.
+ * "topics:changed" is accepted and ignored, so it has no handler.
  */
 export function registrarEventos(conexao: Socket, sair: (aviso: string) => void): void {
   if (registradas.has(conexao)) return;
@@ -188,6 +189,7 @@ export function registrarEventos(conexao: Socket, sair: (aviso: string) => void)
     "group:member_removed": () => agendarSincronizacao(SYNC_APOS_GRUPO_MS),
     "folders:changed": () => estadoCliente.set((e) => ({ versaoPastas: e.versaoPastas + 1 })),
     "join-request:declined": () => avisar("info", "Seu pedido para entrar no grupo foi recusado."),
+    "history:ready": historicoChegou,
   };
   // The notice has a wording for a missing name, so any payload is taken.
   conexao.on(

@@ -3,12 +3,12 @@
 // over what it left is applied in place; a change that came without its records, or one the window cannot place,
 // reads the window again. The media cache is asked only about attachments the window has not asked about yet.
 import { mensagens } from "../host/comandos";
-import { type ArquivoLocal, escrito, type Mensagem, type Pedido } from "../registros";
+import { type ArquivoLocal, escrito, type Mensagem } from "../registros";
 import { buscarPagina } from "./conversaAberta";
 import { type Alteracao, mensagensMudadasDesde } from "./diario";
 import { constantes, estadoCliente } from "./estado";
 import { criarLoja, type Loja } from "./loja";
-import { lerArquivosLocais } from "./midia/locais";
+import { aoConhecerMidia, buscarMidiaFaltando, lerMidiaLocal, pedidoDoAnexo } from "./midia/recebidas";
 
 // The store answers at most this many server messages per call; a longer window is read in steps back.
 const MAXIMO_POR_LEITURA = 500;
@@ -135,22 +135,10 @@ export function aplicarAlteracoes(
   return nova;
 }
 
-/** The media requests of the attachments of messages that still show them. */
-function pedidosDeMidia(lista: readonly Mensagem[]): Pedido[] {
-  const pedidos: Pedido[] = [];
-  for (const m of lista) {
-    if (m.deletedAt || !Array.isArray(m.attachments)) continue;
-    for (const a of m.attachments) {
-      if (typeof a.id !== "string" || a.id === "") continue;
-      pedidos.push({
-        id: a.id,
-        url: typeof a.url === "string" ? a.url : null,
-        thumbnailUrl: typeof a.thumbnailUrl === "string" ? a.thumbnailUrl : null,
-        mimeType: typeof a.mimeType === "string" && a.mimeType !== "" ? a.mimeType : "application/octet-stream",
-      });
-    }
-  }
-  return pedidos;
+/** The cache's ids of a message's attachments; none for a deleted message, which shows no media. */
+function idsDosAnexos(m: Mensagem): string[] {
+  if (m.deletedAt || !Array.isArray(m.attachments)) return [];
+  return m.attachments.flatMap((a) => pedidoDoAnexo(a)?.id ?? []);
 }
 
 const mesmaLista = (a: readonly Mensagem[], b: readonly Mensagem[]): boolean =>
@@ -174,21 +162,24 @@ export function abrirJanela(conversa: string): JanelaDaConversa {
   };
 
   // After a read every attachment is asked about again (a download may have landed since); after a change only the
-  // attachments the window has not asked about.
+  // attachments the window has not asked about. What is still missing then is fetched with fresh addresses.
   function pedirMidia(lista: readonly Mensagem[], todas: boolean): void {
-    const pedidos = pedidosDeMidia(lista).filter((p) => todas || !perguntadas.has(p.id));
-    if (pedidos.length === 0) return;
-    for (const p of pedidos) perguntadas.add(p.id);
-    lerArquivosLocais(pedidos).then(
-      (respostas) => {
-        if (!fechada) loja.set((j) => ({ midia: { ...j.midia, ...respostas } }));
-      },
-      () => {
-        // Asked again with the next change that shows them.
-        for (const p of pedidos) perguntadas.delete(p.id);
-      },
-    );
+    const novas = todas ? lista : lista.filter((m) => idsDosAnexos(m).some((id) => !perguntadas.has(id)));
+    const ids = novas.flatMap(idsDosAnexos);
+    if (ids.length === 0) return;
+    for (const id of ids) perguntadas.add(id);
+    void lerMidiaLocal(novas).then((respostas) => {
+      if (fechada) return;
+      loja.set((j) => ({ midia: { ...j.midia, ...respostas } }));
+      if (ids.some((id) => (respostas[id]?.arquivo ?? null) === null)) void buscarMidiaFaltando(conversa, novas);
+    });
   }
+
+  // Downloads that land while the window is open show without a read.
+  const pararDeConhecer = aoConhecerMidia((entradas) => {
+    const daJanela = Object.entries(entradas).filter(([id]) => perguntadas.has(id));
+    if (daJanela.length > 0 && !fechada) loja.set((j) => ({ midia: { ...j.midia, ...Object.fromEntries(daJanela) } }));
+  });
 
   function mostrar(lista: readonly Mensagem[]): void {
     loja.set((j) => (mesmaLista(j.lista, lista) ? {} : { lista }));
@@ -290,6 +281,7 @@ export function abrirJanela(conversa: string): JanelaDaConversa {
     fechar() {
       fechada = true;
       pararDeOuvir();
+      pararDeConhecer();
     },
   };
 }

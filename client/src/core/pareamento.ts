@@ -1,17 +1,7 @@
 // Linking this computer to an account, and the account's life on it: the pairing requests, what an approval
 // does, the start of the client with a stored session, opening an account (the start-up order of the whole
 // client core) and signing out, whether the user asks for it or the server ends the session.
-import {
-  aparelho,
-  bancoAbrir,
-  bancoApagar,
-  cofreApagar,
-  cofreGravar,
-  estadoGravar,
-  estadoLer,
-  midiaFaxina,
-  novaChaveHistorico,
-} from "../host/comandos";
+import { aparelho, bancoAbrir, bancoApagar, estadoGravar, estadoLer, midiaFaxina } from "../host/comandos";
 import { abrirEndereco } from "../host/servicos";
 import { comoUsuario } from "../registros";
 import { ApiError, api, type DescricaoDoAparelho, type InicioDoQr, origem, textoDoErro } from "./api";
@@ -20,7 +10,15 @@ import { esvaziarCaixaDeSaida } from "./caixaDeSaida";
 import { diagnosticarEm } from "./diagnostico";
 import { estadoCliente, type Usuario } from "./estado";
 import { registrarEventos } from "./eventos";
+import {
+  apagarChaveHistorico,
+  criarChaveHistorico,
+  esperarHistorico,
+  guardarChaveHistorico,
+  importarPendentes,
+} from "./historico";
 import { aoEsquecerConta, esquecerConta } from "./memoriaDaConta";
+import { varrerMidia } from "./midia/recebidas";
 import { atualizarSelo, zerarSelo } from "./notificacoes";
 import { assinarPresenca } from "./presenca";
 import { enviarRecibosPendentes } from "./recibos";
@@ -60,8 +58,6 @@ export type SituacaoDoPareamento =
 const CHAVE_USUARIO = "eu";
 
 let descricao: Promise<DescricaoDoAparelho> | null = null;
-// The history key of the code shown last. It leaves memory only for the vault, once that code is approved.
-let chaveHistorico: string | null = null;
 let pararAoConectar: (() => void) | null = null;
 let desconexao: Promise<void> | null = null;
 
@@ -117,9 +113,7 @@ export async function consultarPareamento(pareamento: InicioDoQr): Promise<Situa
  * reaches the phone only through the camera, never through the server.
  */
 export async function textoDoQr(pareamento: InicioDoQr): Promise<string> {
-  const chave = await novaChaveHistorico();
-  chaveHistorico = chave;
-  return `${pareamento.qr}&k=${chave}`;
+  return `${pareamento.qr}&k=${await criarChaveHistorico()}`;
 }
 
 /** Opens the server's privacy policy, which connecting agrees to, in the system browser. */
@@ -129,13 +123,6 @@ export async function abrirPrivacidade(): Promise<void> {
   } catch (erro) {
     avisar("erro", textoDoErro(erro));
   }
-}
-
-async function guardarChaveHistorico(userId: string): Promise<void> {
-  const chave = chaveHistorico;
-  if (chave === null) return;
-  chaveHistorico = null;
-  await cofreGravar(`historico.${userId}`, chave);
 }
 
 async function usuarioGuardado(): Promise<Usuario | null> {
@@ -154,6 +141,7 @@ export async function entrarComAprovacao(auth: RespostaDeAutenticacao): Promise<
   await bancoAbrir(auth.user.id);
   await estadoGravar(CHAVE_USUARIO, JSON.stringify(auth.user));
   await abrirConta(auth.user as Usuario);
+  void esperarHistorico(auth.user.id);
 }
 
 // The user record may have changed on the server (a new name or picture) since it was cached.
@@ -213,8 +201,6 @@ export async function abrirConta(usuario: Usuario): Promise<void> {
     });
   });
   pararAoConectar?.();
-  // Still to come below: the media sweep after the first sync and the import of waiting history transfers; after
-  // an approval, the wait for the phone's history; at sign-out, forgetting the received-media maps.
   pararAoConectar = aoConectar(() => {
     // Messages written while offline go out once the store has caught up with what the server sent meanwhile.
     void sincronizar().then(() => {
@@ -229,8 +215,10 @@ export async function abrirConta(usuario: Usuario): Promise<void> {
       );
   });
   conectarTempoReal();
-  void sincronizar();
+  // Media still missing is looked for once the store has caught up with the server.
+  void sincronizar().then(varrerMidia);
   atualizarSelo().catch(diagnosticarEm("atualizar o selo"));
+  importarPendentes(usuario.id).catch(diagnosticarEm("trazer o histórico do celular"));
 }
 
 async function sair(aviso: string | null, avisarServidor: boolean): Promise<void> {
@@ -246,7 +234,7 @@ async function sair(aviso: string | null, avisarServidor: boolean): Promise<void
   esquecerConta();
   if (sessao !== null) {
     await bancoApagar(sessao.userId).catch(diagnosticarEm("apagar o banco da conta"));
-    await cofreApagar(`historico.${sessao.userId}`).catch(diagnosticarEm("apagar a chave do histórico"));
+    await apagarChaveHistorico(sessao.userId);
   }
   await apagarSessao();
   await zerarSelo();

@@ -2,12 +2,13 @@
 // the store goes through here: messages through the host's ingest, conversations, conversations the user left and
 // conversations the store does not have yet. A run is single flight; triggers during it collapse into one more pass.
 import { estadoGravar, estadoLer, gravarConversas, ingerir, marcarSaida } from "../host/comandos";
-import { ehObjeto, lista, type Registro, textoCheio } from "../registros";
+import { comoMensagens, ehObjeto, lista, type Registro, textoCheio } from "../registros";
 import { ApiError, api } from "./api";
 import { diagnosticarEm } from "./diagnostico";
 import type { Alteracao } from "./diario";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { aoEsquecerConta } from "./memoriaDaConta";
+import { baixarMidiaNova } from "./midia/recebidas";
 import { atualizarSelo } from "./notificacoes";
 import { marcarEntregue } from "./recibos";
 
@@ -46,8 +47,8 @@ export async function receberMensagens(recebidas: unknown[], fonte: string): Pro
   marcarMudanca({ conversas: resultado.conversas, mensagens: resultado.conversas, registros });
   for (const [conversa, id] of resultado.entregar) marcarEntregue(conversa, id);
   for (const id of resultado.faltando) void buscarConversaFaltando(id);
-  // Still to come here, neither awaited: the notifier with resultado.novas when it is not empty, and the
-  // download of the new attachments of msgs into the media cache.
+  baixarMidiaNova(comoMensagens(msgs));
+  // Still to come here, not awaited: the notifier with resultado.novas when it is not empty.
   void atualizarSelo();
 }
 

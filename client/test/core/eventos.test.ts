@@ -273,7 +273,6 @@ describe("events changing nothing", () => {
     ["own typing on another device", "typing:start", { conversationId: "c1", userId: "eu", name: "Eu" }],
     ["another session revoked", "session:revoked", { sessionId: "s2" }],
     ["topics changed", "topics:changed", { anything: true }],
-    ["history ready, handled elsewhere", "history:ready", undefined],
     ...(
       [
         ["message:new", null],

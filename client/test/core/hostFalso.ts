@@ -53,6 +53,12 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   conversas: {},
   mensagens: { conversa: texto, antesDe: (v) => v === null || inteiro(v), limite: (v) => v === null || inteiro(v) },
   midia_locais: { pedidos: Array.isArray },
+  midia_baixar: {
+    pedidos: (v) => Array.isArray(v) && v.every((p) => objetoJson(p) && texto(p.id) && texto(p.mimeType)),
+  },
+  com_midia: {},
+  nova_chave_historico: {},
+  importar_historico: { chave: texto, url: texto, eu: texto },
   midia_apagar: { ids: listaDeTextos },
   midia_adotar: { de: texto, para: texto, mime: texto },
   midia_subir: {
@@ -85,6 +91,12 @@ export class HostFalso {
   recusas = new Map<string, string>();
   /** Command name → a promise each call of it waits for first. */
   esperas = new Map<string, Promise<void>>();
+  /** The media cache: attachment id → cached file path. */
+  arquivos = new Map<string, string>();
+  /** Download addresses that still answer; any other download brings nothing. */
+  enderecosVivos = new Set<string>();
+  /** History archive address → messages it imports, or the text its import fails with. */
+  arquivosDeHistorico = new Map<string, number | string>();
 
   zerar(): void {
     this.conversas.clear();
@@ -95,6 +107,9 @@ export class HostFalso {
     this.chamadas = [];
     this.recusas.clear();
     this.esperas.clear();
+    this.arquivos.clear();
+    this.enderecosVivos.clear();
+    this.arquivosDeHistorico.clear();
   }
 
   chamadasDe(comando: string): Registro[] {
@@ -198,7 +213,23 @@ export class HostFalso {
       case "mensagens":
         return this.lerMensagens(a.conversa as string, a.antesDe as number | null, a.limite as number | null);
       case "midia_locais":
-        return {};
+        return this.midiaLocal(a.pedidos as Registro[]);
+      case "midia_baixar":
+        for (const p of a.pedidos as Registro[]) {
+          if (this.enderecosVivos.has(String(p.url))) this.arquivos.set(String(p.id), `/cache/${String(p.id)}`);
+        }
+        return this.midiaLocal(a.pedidos as Registro[]);
+      case "nova_chave_historico":
+        return `chave-${this.chamadasDe("nova_chave_historico").length}`.padEnd(43, "x");
+      case "com_midia":
+        return [...this.mensagens.values()]
+          .filter((m) => m.deletedAt == null && Array.isArray(m.attachments) && m.attachments.length > 0)
+          .map(copia);
+      case "importar_historico": {
+        const resultado = this.arquivosDeHistorico.get(a.url as string) ?? "Arquivo do histórico não encontrado";
+        if (typeof resultado === "string") throw resultado;
+        return { mensagens: resultado, conversas: 1 };
+      }
       case "midia_apagar":
       case "midia_adotar":
       case "midia_subir":
@@ -206,6 +237,12 @@ export class HostFalso {
       default:
         throw `Comando desconhecido: ${comando}`;
     }
+  }
+
+  // The cache answers every id it accepts (hex digits and "-"), with null for what it does not have.
+  private midiaLocal(pedidos: Registro[]): Registro {
+    const ids = pedidos.map((p) => String(p.id)).filter((id) => /^[0-9a-fA-F-]+$/.test(id));
+    return Object.fromEntries(ids.map((id) => [id, { arquivo: this.arquivos.get(id) ?? null, miniatura: null }]));
   }
 
   private porId(id: number): Registro | undefined {

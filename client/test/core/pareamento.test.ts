@@ -125,6 +125,12 @@ vi.mock("../../src/core/notificacoes", () => nucleo.notificacoes);
 vi.mock("../../src/core/caixaDeSaida", () => nucleo.saida);
 vi.mock("../../src/core/presenca", () => nucleo.presenca);
 vi.mock("../../src/core/digitando", () => nucleo.digitando);
+vi.mock("../../src/core/midia/recebidas", () => ({ varrerMidia: vi.fn(() => host.h.passos.push("varrerMidia")) }));
+// The wait for the phone runs for minutes; here it only records that it started.
+vi.mock("../../src/core/historico", async (original) => ({
+  ...(await original<typeof import("../../src/core/historico")>()),
+  esperarHistorico: vi.fn(async (userId: string) => host.h.passos.push(`esperarHistorico ${userId}`)),
+}));
 
 type Pareamento = typeof import("../../src/core/pareamento");
 type Estado = typeof import("../../src/core/estado");
@@ -288,15 +294,21 @@ describe("approval", () => {
     expect(host.h.cofre.has("historico.u2")).toBe(false);
   });
 
-  it.each([
-    ["the session", "cofre_gravar"],
-    ["the history key", "cofre_gravar historico.u1"],
-  ])("fails when %s cannot be stored, before anything is opened", async (_caso, falha) => {
+  it("fails when the session cannot be stored, before anything is opened", async () => {
     await p.textoDoQr(codigo("q"));
-    host.h.falhas.add(falha);
+    host.h.falhas.add("cofre_gravar");
     await expect(p.entrarComAprovacao(autenticacao())).rejects.toBe("falha de cofre_gravar");
     expect(host.h.passos).not.toContain("banco_abrir u1");
     expect(estado.estadoCliente.get().fase).toBe("iniciando");
+  });
+
+  it("opens the account and waits for the phone even when the history key cannot be stored", async () => {
+    await p.textoDoQr(codigo("q"));
+    host.h.falhas.add("cofre_gravar historico.u1");
+    await p.entrarComAprovacao(autenticacao());
+    expect(estado.estadoCliente.get().fase).toBe("pronto");
+    expect(host.h.passos).toContain("esperarHistorico u1");
+    expect(host.h.cofre.has("historico.u1")).toBe(false);
   });
 });
 
@@ -395,12 +407,17 @@ describe("opening an account", () => {
   it("opens the store, cleans media, shows the frame, then connects, syncs and updates the badge", async () => {
     estado.estadoCliente.set({ avisoSaida: "velho" });
     await p.abrirConta(ANA);
+    await esvaziar();
     expect(host.h.passos).toEqual([
       "banco_abrir u1",
       "midia_faxina",
       "conectarTempoReal",
       "sincronizar",
       "atualizarSelo",
+      // The waiting history transfers: without a stored key the server is not asked.
+      "cofre_ler historico.u1",
+      // The media sweep, once the sync run has finished.
+      "varrerMidia",
     ]);
     expect(estado.estadoCliente.get()).toMatchObject({ fase: "pronto", eu: ANA, avisoSaida: null });
   });
@@ -466,6 +483,7 @@ describe("sign-out", () => {
     estado.estadoCliente.set({ aberta: "c1", historico: "pronto" });
     estado.comecouADigitar("c1", "u2", "Bia");
     estado.gravarPresenca([{ userId: "u2", online: true }]);
+    await esvaziar();
     host.h.passos.length = 0;
   }
 
@@ -481,7 +499,7 @@ describe("sign-out", () => {
       "cofre_apagar sessao",
       "zerarSelo",
     ]);
-    expect(pedidos[0]?.timeoutMs).toBe(6000);
+    expect(pedidos.find((r) => caminho(r) === "/v1/auth/logout")?.timeoutMs).toBe(6000);
     expect(nucleo.ouvintes.size).toBe(0);
     expect([...host.h.cofre.keys()]).toEqual([]);
     expect(host.h.estados.has("u1")).toBe(false);

@@ -1,5 +1,6 @@
 import logo from "../../assets/logo.png";
 import { useEstado } from "../../core/estado";
+import { trazerConversasDoCelular } from "../../core/historico";
 import { Avatar } from "../comum/Avatar";
 import { Icone } from "../comum/Icone";
 import { rotuloCtrl } from "../comum/modificador";
@@ -41,6 +42,14 @@ export function Trilho({ naoLidas, arquivadas, aoMudarVista, aoAjustes }: Props)
         <Icone nome="arquivo" tamanho={22} />
       </button>
       <span className="trilho-espaco" />
+      <button
+        type="button"
+        className="trilho-botao"
+        title="Trazer conversas do celular"
+        onClick={() => void trazerConversasDoCelular()}
+      >
+        <Icone nome="celular" tamanho={22} />
+      </button>
       {aoAjustes && (
         <button type="button" className="trilho-botao" title={`Configurações (${rotuloCtrl()},)`} onClick={aoAjustes}>
           <Icone nome="ajustes" tamanho={22} />
