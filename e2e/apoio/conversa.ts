@@ -1,0 +1,46 @@
+// Driving an open conversation in the real window: opening it from the list, and reading its message column.
+import { dormir } from "./app";
+import type { Pagina } from "./pagina";
+
+/** Opens the conversation by its list row and waits for its view. */
+export async function abrirConversa(p: Pagina, id: string): Promise<void> {
+  // A row that moves (a message just arrived) between the driver's aim and its click opens its neighbour: again.
+  for (let tentativa = 1; tentativa <= 3; tentativa++) {
+    await p.sessao.clicar(`[data-conversa="${id}"]`);
+    const aberta = await p
+      .esperar(
+        "a conversa aberta",
+        `return document.querySelector('[data-conversa="${id}"].ativa') ? true : null;`,
+        3_000,
+      )
+      .catch(() => false);
+    if (aberta) break;
+  }
+  await p.esperar("a vista da conversa", `return document.querySelector('[data-teste="conversa"]') ? true : null;`);
+}
+
+/** The rows of the message column: store key, server id, status and text. */
+export function mensagens(p: Pagina) {
+  return p.executar<{ chave: string; id: number | null; status: string; texto: string }[]>(`
+    return [...document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]')].map((e) => ({
+      chave: e.getAttribute("data-mensagem"),
+      id: e.hasAttribute("data-mensagem-id") ? Number(e.getAttribute("data-mensagem-id")) : null,
+      status: e.getAttribute("data-status") ?? "",
+      texto: e.innerText,
+    }));`);
+}
+
+/** Waits for a row holding `texto` (and with `status`, when given); answers it. */
+export async function esperarMensagem(p: Pagina, texto: string, status?: string) {
+  const fim = Date.now() + 20_000;
+  let vistas: Awaited<ReturnType<typeof mensagens>> = [];
+  while (Date.now() < fim) {
+    vistas = await mensagens(p);
+    const achada = vistas.find((m) => m.texto.includes(texto) && (status === undefined || m.status === status));
+    if (achada) return achada;
+    await dormir(100);
+  }
+  throw new Error(
+    `a mensagem "${texto}"${status ? ` com ${status}` : ""} não apareceu: ${JSON.stringify(vistas.slice(-3))}`,
+  );
+}
