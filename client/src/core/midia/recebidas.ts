@@ -135,8 +135,9 @@ export function ancorasDe(ids: readonly number[]): number[] {
 
 /**
  * Fetches the media of a conversation's messages that is still missing, with fresh addresses from the server. An
- * attachment is given up only when a fresh address was had and the download still brought nothing: a page that
- * could not be fetched (offline, say) leaves its attachments to a later try. Never fails.
+ * attachment is given up only when the download still brought nothing after a fresh address, or after the server
+ * answered every page without it: a page that could not be fetched (offline, say) leaves its attachments to a
+ * later try. Never fails.
  */
 export async function buscarMidiaFaltando(conversa: string, mensagens: readonly Mensagem[]): Promise<void> {
   const candidatos = new Map<string, AnexoRecebido>();
@@ -148,6 +149,7 @@ export async function buscarMidiaFaltando(conversa: string, mensagens: readonly 
   if (candidatos.size === 0) return;
   const geracao = geracaoDaConta();
   const frescos = new Map<string, Pedido>();
+  let paginasRespondidas = true;
   for (const ancora of ancorasDe([...candidatos.values()].map((a) => a.mensagem as number))) {
     try {
       const pagina = await api.conversas.mensagens(conversa, { around: ancora, limit: PAGINA });
@@ -158,11 +160,15 @@ export async function buscarMidiaFaltando(conversa: string, mensagens: readonly 
         }
       }
     } catch {
-      // That page's attachments stay candidates for a later try.
+      paginasRespondidas = false;
     }
     if (geracao !== geracaoDaConta()) return;
   }
-  const pedidos = [...frescos.values()].filter((p) => !temArquivo(p.id) && !baixando.has(p.id));
+  // A message the server no longer hands out (one only the phone kept, brought by its history) has no fresh
+  // address; the one it came with may still be good, so it gets one try too.
+  const tentados = new Map(frescos);
+  for (const [id, { pedido }] of candidatos) if (!tentados.has(id) && pedido.url) tentados.set(id, pedido);
+  const pedidos = [...tentados.values()].filter((p) => !temArquivo(p.id) && !baixando.has(p.id));
   if (pedidos.length > 0) {
     for (const p of pedidos) baixando.add(p.id);
     try {
@@ -175,7 +181,10 @@ export async function buscarMidiaFaltando(conversa: string, mensagens: readonly 
       if (geracao === geracaoDaConta()) for (const p of pedidos) baixando.delete(p.id);
     }
   }
-  for (const id of frescos.keys()) if (!temArquivo(id)) desistidas.add(id);
+  // Given up: what a fresh address did not bring, and what the server, answering every page, no longer has.
+  for (const id of tentados.keys()) {
+    if (!temArquivo(id) && (frescos.has(id) || paginasRespondidas)) desistidas.add(id);
+  }
   marcarConversas([conversa]);
 }
 

@@ -144,6 +144,15 @@ describe("fetching missing media with fresh addresses", () => {
     expect(baixados()).toEqual([["aa"]]);
   });
 
+  it("tries the stored address of a message the server no longer hands out, once", async () => {
+    rest.responder = () => ({ status: 200, body: { messages: [], hasMore: false } });
+    host.enderecosVivos.add("velho-bb");
+    await buscarMidiaFaltando("c", [foto(10, "aa"), foto(11, "bb")]);
+    await buscarMidiaFaltando("c", [foto(10, "aa"), foto(11, "bb")]);
+    expect(baixados()).toEqual([["aa", "bb"]]);
+    expect(await lerMidiaLocal([foto(11, "bb")])).toEqual({ bb: { arquivo: "/cache/bb", miniatura: null } });
+  });
+
   it("keeps trying what an offline moment could not fetch", async () => {
     rest.responder = () => ({ status: 0 });
     await buscarMidiaFaltando("c", [foto(10, "aa")]);
