@@ -15,6 +15,7 @@ interface Props {
   anexos: readonly Registro[];
   forma: Forma;
   midia: Readonly<Record<string, ArquivoLocal>>;
+  aoAbrirMidia?: (mensagem: Mensagem, anexo: Registro) => void;
 }
 
 function Anexo({
@@ -22,16 +23,19 @@ function Anexo({
   forma,
   local,
   sozinho,
+  aoAbrir,
 }: {
   anexo: Registro;
   forma: Forma;
   local?: ArquivoLocal;
   sozinho: boolean;
+  aoAbrir?: () => void;
 }) {
   const tipo = anexo.type;
   if (forma !== "comum" && (tipo === "IMAGE" || tipo === "VIDEO"))
     return <Animada anexo={anexo} local={local} forma={forma} />;
-  if (tipo === "IMAGE" || tipo === "VIDEO") return <Midia anexo={anexo} local={local} sozinho={sozinho} />;
+  if (tipo === "IMAGE" || tipo === "VIDEO")
+    return <Midia anexo={anexo} local={local} sozinho={sozinho} aoAbrir={aoAbrir} />;
   if (tipo === "AUDIO") {
     const fonte = enderecoLocal(local?.arquivo) || texto(anexo.url) || undefined;
     return (
@@ -46,7 +50,7 @@ function Anexo({
 }
 
 /** The attachments' grid (the first four), blurred behind a spoiler until revealed. */
-export function Anexos({ mensagem, anexos, forma, midia }: Props) {
+export function Anexos({ mensagem, anexos, forma, midia, aoAbrirMidia }: Props) {
   const chave = texto(mensagem.key);
   const [revelado, setRevelado] = useState(() => revelados.has(chave));
   const mostrados = anexos.slice(0, 4);
@@ -61,6 +65,7 @@ export function Anexos({ mensagem, anexos, forma, midia }: Props) {
             forma={forma}
             local={id !== "" && Object.hasOwn(midia, id) ? midia[id] : undefined}
             sozinho={mostrados.length === 1}
+            aoAbrir={aoAbrirMidia && (() => aoAbrirMidia(mensagem, a))}
           />
         );
       })}

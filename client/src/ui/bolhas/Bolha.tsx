@@ -104,7 +104,9 @@ function Conteudo(p: PropsDaBolha) {
         {!d.apagada && <Citacao mensagem={m} meta={d.meta} eu={p.eu} minha={d.minha} aoPular={p.aoPular} />}
         {d.soFigurinha && <Figurinha mensagem={m} />}
         {d.umaVez && <UmaVez mensagem={m} eu={p.eu} minha={d.minha} />}
-        {d.anexos.length > 0 && <Anexos mensagem={m} anexos={d.anexos} forma={d.forma} midia={p.midia} />}
+        {d.anexos.length > 0 && (
+          <Anexos mensagem={m} anexos={d.anexos} forma={d.forma} midia={p.midia} aoAbrirMidia={p.aoAbrirMidia} />
+        )}
         <Corpo p={p} d={d} />
         {d.meta.buttonReply != null && (
           <span className="resposta-botao">

@@ -1,5 +1,5 @@
 import type { Botao } from "../../core/caixaDeSaida";
-import type { ArquivoLocal, Mensagem } from "../../registros";
+import type { Anexo, ArquivoLocal, Mensagem } from "../../registros";
 import type { StatusDeEntrega } from "../../texto/mensagens";
 import type { ReacoesDaConversa } from "./derivados";
 
@@ -25,4 +25,6 @@ export interface PropsDaBolha {
   aoReagir: (mensagem: Mensagem, emoji: string) => void;
   aoPular: (id: number) => void;
   aoBotao?: (mensagem: Mensagem, botao: Botao) => void;
+  /** Opens the media viewer at a photo or video of this message; without it the tiles are only pictures. */
+  aoAbrirMidia?: (mensagem: Mensagem, anexo: Anexo) => void;
 }

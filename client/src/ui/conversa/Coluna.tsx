@@ -10,7 +10,7 @@ import { Icone } from "../comum/Icone";
 import type { Dia, Item } from "./itens";
 import type { Regras } from "./regras";
 
-type Manipuladores = Pick<PropsDaBolha, "aoAgir" | "aoReagir" | "aoPular" | "aoBotao">;
+type Manipuladores = Pick<PropsDaBolha, "aoAgir" | "aoReagir" | "aoPular" | "aoBotao" | "aoAbrirMidia">;
 
 interface Props extends Manipuladores {
   conversa: Conversa;
@@ -119,6 +119,7 @@ export const Coluna = memo(function Coluna(p: Props) {
         aoReagir={p.aoReagir}
         aoPular={p.aoPular}
         aoBotao={p.aoBotao}
+        aoAbrirMidia={p.aoAbrirMidia}
       />
     );
   };

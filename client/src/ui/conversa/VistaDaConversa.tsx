@@ -8,6 +8,7 @@ import type { Conversa } from "../../registros/conversa";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";
 import { DialogoDeArquivos } from "../arquivos/DialogoDeArquivos";
 import { Protecao } from "../comum/Protecao";
+import { Visualizador } from "../visualizador/Visualizador";
 import { AreaDeEscrita } from "./AreaDeEscrita";
 import { BotaoDoFim } from "./BotaoDoFim";
 import { Cabecalho } from "./Cabecalho";
@@ -20,6 +21,7 @@ import { useArquivosPendentes } from "./useArquivosPendentes";
 import { useLeitura } from "./useLeitura";
 import { useMensagens } from "./useMensagens";
 import { useRolagem } from "./useRolagem";
+import { useVisualizador } from "./useVisualizador";
 import { useVistasDoCanal } from "./vistas";
 import "./conversa.css";
 
@@ -63,6 +65,8 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
     if (marcada) void tirarMarcaDeNaoLida(c.id);
   }, [c.id, marcada]);
   useEffect(() => () => clearTimeout(relogioDoDestaque.current ?? undefined), []);
+
+  const visualizador = useVisualizador(lista);
 
   useLeitura(c, lista, eu);
   useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", desenhados);
@@ -144,6 +148,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
           aoReagir={acoes.aoReagir}
           aoPular={aoPular}
           aoBotao={acoes.aoBotao}
+          aoAbrirMidia={visualizador.abrir}
         />
       </div>
       <div className="conversa-rodape">
@@ -170,6 +175,18 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
             aoTirar={pendentes.tirar}
             aoCancelar={pendentes.cancelar}
             aoEnviar={aoEnviarArquivos}
+          />
+        </Protecao>
+      )}
+      {visualizador.visor && (
+        <Protecao>
+          <Visualizador
+            itens={visualizador.visor.itens}
+            inicio={visualizador.visor.inicio}
+            midia={midia}
+            eu={eu}
+            aoFechar={visualizador.fechar}
+            aoIrParaMensagem={aoPular}
           />
         </Protecao>
       )}
