@@ -26,3 +26,23 @@ abrir_chaveiro() {
   echo "o chaveiro não apareceu no barramento da sessão" >&2
   return 1
 }
+
+# Plays the demo's phone: looks at the screen of $DISPLAY once a second for the sign-in QR code and approves that
+# pairing on the reference server at $1 with the whole text read, history key included, as a phone camera would.
+# Only a text of the pairing's own form is sent on. Gives up after two minutes (an account already signed in shows no
+# code).
+aprovar_pelo_qr() {
+  local servidor=$1 texto
+  for _ in $(seq 1 120); do
+    texto=$(import -window root png:- 2> /dev/null | zbarimg --raw -q - 2> /dev/null |
+      grep -m 1 -E '^dovuro://vincular\?[A-Za-z0-9_=&-]+$' || true)
+    if [[ -n $texto ]] &&
+      curl -sf -X POST "$servidor/dev/pareamentos/aprovar" -d "{\"qr\":\"$texto\"}" > /dev/null; then
+      echo "celular de demonstração: QR lido e aprovado"
+      return 0
+    fi
+    sleep 1
+  done
+  echo "celular de demonstração: nenhum QR na tela" >&2
+  return 1
+}
