@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 #include "app/tabela_de_comandos.hpp"
 #include "base/configuracoes.hpp"
+#include "base/pasta_de_dados.hpp"
+#include "files/nome_seguro.hpp"
+#include "files/sistema.hpp"
+#include "media/pasta_de_midia.hpp"
 #include "net/servico_http.hpp"
 #include "shell/linux/abridor.hpp"
 
@@ -80,6 +85,56 @@ void escolherArquivos(Contexto& contexto, const Chamada& chamada, Concluir concl
   });
 }
 
+// Absent counts as null, as for the bridge's other optional arguments.
+const TipoDeArgumento objetoOuNulo{"um objeto ou null",
+                                   [](const Json* v) { return !v || v->is_null() || v->is_object(); }};
+
+void escolherDestino(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
+  // The proposed name is a sender's text: made one plain path component, it cannot point the dialog elsewhere.
+  PedidoDeDestino pedido{arquivos::nomeSeguro(chamada.args.at("nome").get_ref<const std::string&>()), {}, {}};
+  if (const auto filtro = chamada.args.find("filtro"); filtro != chamada.args.end() && !filtro->is_null()) {
+    auto lido = lerFiltros(Json::array({*filtro}));
+    if (!lido) {
+      concluir(std::unexpected(lido.error()));
+      return;
+    }
+    pedido.filtro = std::move(lido->front());
+  }
+  std::error_code erro;
+  if (auto downloads = arquivos::lugarDosDownloads(); std::filesystem::is_directory(downloads, erro))
+    pedido.pasta = std::move(downloads);
+  contexto.plataforma.escolherDestino(pedido, [concluir](Resultado<std::optional<std::string>> escolhido) {
+    if (!escolhido) {
+      concluir(std::unexpected(escolhido.error()));
+      return;
+    }
+    concluir(*escolhido ? Json(**escolhido) : Json(nullptr));
+  });
+}
+
+constexpr const char* textoFotoIndisponivel = "A foto não está mais disponível no servidor.";
+
+void copiarImagem(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
+  const auto& id = chamada.args.at("id").get_ref<const std::string&>();
+  if (!midia::idAceito(id)) {
+    concluir(falha(midia::textoArquivoInvalido));
+    return;
+  }
+  const auto pasta = pastaDaConta(contexto.estado);
+  if (!pasta) {
+    concluir(std::unexpected(pasta.error()));
+    return;
+  }
+  const auto foto = midia::fotoNoDisco(*pasta, id);
+  if (!foto) {
+    concluir(falha(textoFotoIndisponivel));
+    return;
+  }
+  contexto.plataforma.copiarImagem(*foto, [concluir](Resultado<void> copiada) {
+    concluir(copiada ? Resultado<Json>(nullptr) : std::unexpected(copiada.error()));
+  });
+}
+
 }  // namespace
 
 std::vector<Comando> tabelaDeServicos() {
@@ -93,6 +148,10 @@ std::vector<Comando> tabelaDeServicos() {
        Modo::sincrono,
        arrastarJanela},
       {.nome = "shell/escolher_arquivos", .argumentos = {{"filtros", tipos::lista}}, .iniciar = escolherArquivos},
+      {.nome = "shell/escolher_destino",
+       .argumentos = {{"nome", tipos::texto}, {"filtro", objetoOuNulo}},
+       .iniciar = escolherDestino},
+      {.nome = "shell/copiar_imagem", .argumentos = {{"id", tipos::texto}}, .iniciar = copiarImagem},
   };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,20 @@ struct FiltroDeArquivos {
 
 /// The chosen paths (empty when the user cancelled), or why no dialog could be shown.
 using ArquivosEscolhidos = std::function<void(Resultado<std::vector<std::string>>)>;
+
+/// What the save dialog proposes: a file name already safe as one path component, the folder it opens in (none: the
+/// system's choice) and at most one type filter.
+struct PedidoDeDestino {
+  std::string nome;
+  std::optional<std::filesystem::path> pasta;
+  std::optional<FiltroDeArquivos> filtro;
+};
+
+/// The chosen absolute path (none when the user cancelled), or why no dialog could be shown.
+using DestinoEscolhido = std::function<void(Resultado<std::optional<std::string>>)>;
+
+/// Whether the picture reached the clipboard, or why not.
+using ImagemCopiada = std::function<void(Resultado<void>)>;
 
 class Plataforma {
  public:
@@ -38,6 +54,17 @@ class Plataforma {
   /// `escolhidos` is called once, on the main loop. A desktop without a window refuses at once.
   virtual void escolherArquivos(const std::vector<FiltroDeArquivos>& /*filtros*/, ArquivosEscolhidos escolhidos) {
     escolhidos(falha("Não há janela para escolher arquivos."));
+  }
+  /// Opens the system's save dialog over the main window, asking before it replaces a file; `escolhido` is called
+  /// once, on the main loop. A desktop without a window refuses at once.
+  virtual void escolherDestino(const PedidoDeDestino& /*pedido*/, DestinoEscolhido escolhido) {
+    escolhido(falha("Não há janela para salvar arquivos."));
+  }
+  /// Decodes the picture in `arquivo` (off the main loop) and puts it on the system clipboard as an image that other
+  /// programs can paste as PNG; `copiada` is called once, on the main loop. A file that does not decode answers "Não
+  /// deu para copiar". A desktop without a window has no clipboard of its own and refuses at once.
+  virtual void copiarImagem(const std::filesystem::path& /*arquivo*/, ImagemCopiada copiada) {
+    copiada(falha("Não há janela para copiar a foto."));
   }
 };
 

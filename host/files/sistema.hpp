@@ -7,7 +7,10 @@
 
 namespace dz::arquivos {
 
-/// The user's Downloads folder: the XDG download directory, else ~/Downloads. Failure: the system's text.
+/// Where the user's Downloads folder is: the XDG download directory, else ~/Downloads; it may not exist.
+std::filesystem::path lugarDosDownloads();
+
+/// The user's Downloads folder, created when missing. Failure: the system's text.
 Resultado<std::filesystem::path> pastaDeDownloads();
 
 /// Opens the file with the default application for its type. Failure: the opener's text.

@@ -47,6 +47,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> tabelaDe
     {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"},
 }};
 
+// Every name a photo's main file can have: the picture types of the table, then a type the table does not know.
+constexpr std::array<std::string_view, 7> tiposDeFoto{"image/jpeg", "image/png",  "image/gif", "image/webp",
+                                                      "image/heic", "image/heif", ""};
+
 }  // namespace
 
 bool idAceito(std::string_view id) {
@@ -81,6 +85,12 @@ fs::path caminhoParcial(const fs::path& alvo) {
 bool noDisco(const fs::path& caminho) {
   struct stat dados;
   return ::stat(caminho.c_str(), &dados) == 0;
+}
+
+std::optional<fs::path> fotoNoDisco(const fs::path& pasta, std::string_view id) {
+  for (const auto tipo : tiposDeFoto)
+    if (auto caminho = caminhoDaMidia(pasta, id, tipo, false); caminho && noDisco(*caminho)) return caminho;
+  return std::nullopt;
 }
 
 Json arquivoLocal(const fs::path& pasta, std::string_view id, std::string_view mime) {

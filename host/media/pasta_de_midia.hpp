@@ -32,6 +32,10 @@ std::filesystem::path caminhoParcial(const std::filesystem::path& alvo);
 /// A file counts as on disk when the metadata of its path can be read.
 bool noDisco(const std::filesystem::path& caminho);
 
+/// The main file of photo `id` in `pasta` (not its thumbnail nor a partial download), whichever picture type named
+/// it, or "bin" for a type outside the table; none when there is no such file on disk or the id is not accepted.
+std::optional<std::filesystem::path> fotoNoDisco(const std::filesystem::path& pasta, std::string_view id);
+
 /// {"arquivo", "miniatura"} of an accepted id: each full path, or null when that file is not on disk.
 Json arquivoLocal(const std::filesystem::path& pasta, std::string_view id, std::string_view mime);
 

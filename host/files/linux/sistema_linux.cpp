@@ -52,8 +52,10 @@ std::optional<fs::path> diretorioXdg() {
 
 }  // namespace
 
+fs::path lugarDosDownloads() { return diretorioXdg().value_or(casa() / "Downloads"); }
+
 Resultado<fs::path> pastaDeDownloads() {
-  const fs::path pasta = diretorioXdg().value_or(casa() / "Downloads");
+  const fs::path pasta = lugarDosDownloads();
   std::error_code erro;
   fs::create_directories(pasta, erro);
   if (erro) return falha(erro.message());

@@ -9,6 +9,8 @@
 #include "base/pasta_de_dados.hpp"
 #include "shell/ativos.hpp"
 #include "shell/laco_principal.hpp"
+#include "shell/linux/area_de_transferencia.hpp"
+#include "shell/linux/dialogos.hpp"
 #include "shell/linux/esquemas_webkit.hpp"
 #include "shell/linux/selo_do_launcher.hpp"
 #include "shell/linux/tema.hpp"
@@ -204,21 +206,7 @@ void Aplicativo::escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, 
                                                               GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialogo), TRUE);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogo), TRUE);
-  for (const auto& filtro : filtros) {
-    GtkFileFilter* tipos = gtk_file_filter_new();
-    gtk_file_filter_set_name(tipos, filtro.nome.c_str());
-    // GTK's patterns tell case apart: a photo saved as FOTO.JPG must show too.
-    for (const auto& extensao : filtro.extensoes) {
-      std::string padrao = "*.";
-      for (const char c : extensao) {
-        const char minuscula = g_ascii_tolower(c);
-        const char maiuscula = g_ascii_toupper(c);
-        padrao += minuscula == maiuscula ? std::string(1, c) : std::string{'[', minuscula, maiuscula, ']'};
-      }
-      gtk_file_filter_add_pattern(tipos, padrao.c_str());
-    }
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialogo), tipos);
-  }
+  for (const auto& filtro : filtros) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialogo), filtroDoGtk(filtro));
   // The callback lives until the dialog answers; a dialog still open at exit goes with the process.
   auto* pendente = new ArquivosEscolhidos(std::move(escolhidos));
   g_signal_connect(dialogo, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint resposta, gpointer dados) {
@@ -237,6 +225,33 @@ void Aplicativo::escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, 
                    }),
                    pendente);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
+}
+
+void Aplicativo::escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido escolhido) {
+  if (!janela_) {
+    escolhido(falha("Não há janela para salvar arquivos."));
+    return;
+  }
+  mostrarDialogoDeSalvar(GTK_WINDOW(janela_), pedido, std::move(escolhido));
+}
+
+void Aplicativo::copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) {
+  if (!janela_) {
+    copiada(falha("Não há janela para copiar a foto."));
+    return;
+  }
+  // A phone's photo takes a while to decode: the pool does it, and the main loop, which owns the clipboard, copies.
+  pool_->enviar([arquivo, copiada = std::move(copiada)]() mutable {
+    auto imagem = std::make_shared<Resultado<Imagem>>(lerImagem(arquivo));
+    noLacoPrincipal([imagem, copiada = std::move(copiada)] {
+      if (!*imagem) {
+        copiada(falha(imagem->error()));
+        return;
+      }
+      copiarParaAreaDeTransferencia(imagem->value().get());
+      copiada({});
+    });
+  });
 }
 
 void Aplicativo::sair(int codigo) {

@@ -47,6 +47,8 @@ class Aplicativo final : public Plataforma {
   void mostrarNaoLidas(std::int64_t total, const std::string& dica) override;
   Resultado<void> arrastarJanela(int x, int y, int botao) override;
   void escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) override;
+  void escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido escolhido) override;
+  void copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) override;
   /// Shows, restores and focuses the main window, in that order.
   void mostrarJanela();
 

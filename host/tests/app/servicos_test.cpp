@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/plataforma_de_teste.hpp"
 #include "app/tabela_de_servicos.hpp"
 
@@ -26,21 +28,37 @@ class PlataformaComJanela : public teste::PlataformaDeTeste {
     pedidos.push_back(filtros);
     escolhidos(std::vector<std::string>{"/home/ana/Fotos/praia.jpg", "/home/ana/nota fiscal.pdf"});
   }
+  void escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido escolhido) override {
+    destinos.push_back(pedido);
+    escolhido(destinoEscolhido);
+  }
+  void copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) override {
+    copiadas.push_back(arquivo);
+    copiada(copia);
+  }
   std::optional<Arrasto> arrasto;
   std::vector<std::vector<FiltroDeArquivos>> pedidos;
+  std::vector<PedidoDeDestino> destinos;
+  std::optional<std::string> destinoEscolhido = "/home/ana/Downloads/praia.jpg";
+  std::vector<std::filesystem::path> copiadas;
+  Resultado<void> copia;
 };
 
 // Calls the service as the dispatcher would, through whichever handler it has, and answers what it answered.
-Resultado<Json> chamarServico(Plataforma& plataforma, std::string_view nome, Json args) {
+Resultado<Json> chamarServico(Plataforma& plataforma, std::string_view nome, Json args, Estado& estado) {
   const auto tabela = tabelaDeServicos();
   const auto servico = std::ranges::find(tabela, nome, &Comando::nome);
   if (servico == tabela.end()) return falha("sem o serviço");
-  Estado estado;
   Contexto contexto{estado, plataforma};
   if (!servico->iniciar) return servico->executar(contexto, Chamada{std::move(args)});
   std::optional<Resultado<Json>> resposta;
   servico->iniciar(contexto, Chamada{std::move(args)}, [&](Resultado<Json> r) { resposta = std::move(r); });
   return resposta.value_or(falha("sem resposta"));
+}
+
+Resultado<Json> chamarServico(Plataforma& plataforma, std::string_view nome, Json args) {
+  Estado estado;
+  return chamarServico(plataforma, nome, std::move(args), estado);
 }
 
 TEST(ServicoEscolherArquivos, HandsTheFiltersToTheDialogAndAnswersTheChosenPaths) {
@@ -93,6 +111,129 @@ TEST(ServicoAbrir, RefusesAForeignSchemeBeforeTheSystemSeesIt) {
   teste::PlataformaDeTeste plataforma;
   EXPECT_EQ(chamarServico(plataforma, "shell/abrir", {{"endereco", "file:///etc/passwd"}}),
             falha("Endereço não aceito: só dá para abrir endereços http, https, mailto e tel."));
+}
+
+class ServicoEscolherDestino : public ::testing::Test {
+ protected:
+  // Downloads is found from HOME and XDG_CONFIG_HOME, as on the user's desktop.
+  void SetUp() override {
+    setenv("HOME", (pasta.caminho() / "casa").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
+  }
+  Resultado<Json> escolher(const Json& nome, const Json& filtro) {
+    return chamarServico(plataforma, "shell/escolher_destino", {{"nome", nome}, {"filtro", filtro}});
+  }
+  std::filesystem::path downloads() const { return pasta.caminho() / "casa" / "Downloads"; }
+
+  teste::PastaTemporaria pasta;
+  PlataformaComJanela plataforma;
+};
+
+TEST_F(ServicoEscolherDestino, ProposesTheRemoteNameAsOneSafeFileInDownloads) {
+  std::filesystem::create_directories(downloads());
+  const std::pair<const char*, const char*> casos[] = {
+      {"praia.jpg", "praia.jpg"},
+      {"../../.config/autostart/x.desktop", "_.._.config_autostart_x.desktop"},
+      {"/etc/passwd", "_etc_passwd"},
+      {"..", "arquivo"},
+      {"", "arquivo"},
+  };
+  for (const auto& [nome, proposto] : casos) {
+    plataforma.destinos.clear();
+    EXPECT_EQ(escolher(nome, nullptr), Json("/home/ana/Downloads/praia.jpg")) << nome;
+    ASSERT_EQ(plataforma.destinos.size(), 1u) << nome;
+    EXPECT_EQ(plataforma.destinos[0].nome, proposto) << nome;
+    EXPECT_EQ(plataforma.destinos[0].pasta, downloads()) << nome;
+    EXPECT_FALSE(plataforma.destinos[0].filtro) << nome;
+  }
+}
+
+TEST_F(ServicoEscolherDestino, LeavesTheFolderToTheSystemWhenDownloadsIsMissingAndCreatesNothing) {
+  EXPECT_EQ(escolher("nota.pdf", nullptr), Json("/home/ana/Downloads/praia.jpg"));
+  ASSERT_EQ(plataforma.destinos.size(), 1u);
+  EXPECT_EQ(plataforma.destinos[0].pasta, std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(downloads()));
+}
+
+TEST_F(ServicoEscolherDestino, AnswersNullWhenCancelled) {
+  plataforma.destinoEscolhido.reset();
+  EXPECT_EQ(escolher("nota.pdf", nullptr), Json(nullptr));
+}
+
+TEST_F(ServicoEscolherDestino, OffersOneFilterCheckedAsTheOpenDialogsAre) {
+  EXPECT_TRUE(escolher("praia.jpg", {{"nome", "JPG"}, {"extensoes", {"jpg"}}}));
+  ASSERT_EQ(plataforma.destinos.size(), 1u);
+  ASSERT_TRUE(plataforma.destinos[0].filtro);
+  EXPECT_EQ(plataforma.destinos[0].filtro->nome, "JPG");
+  EXPECT_EQ(plataforma.destinos[0].filtro->extensoes, std::vector<std::string>{"jpg"});
+
+  for (const Json& ruim : {Json{{"nome", "x"}, {"extensoes", {"*"}}}, Json{{"nome", "x"}, {"extensoes", {"j pg"}}},
+                           Json{{"nome", "x"}}, Json{{"extensoes", {"jpg"}}}, Json::array({"jpg"}), Json("jpg")})
+    EXPECT_EQ(escolher("praia.jpg", ruim), falha("Filtro de arquivos inválido.")) << ruim.dump();
+  EXPECT_EQ(plataforma.destinos.size(), 1u);
+}
+
+TEST_F(ServicoEscolherDestino, WithoutAWindowSaysSo) {
+  teste::PlataformaDeTeste semJanela;
+  EXPECT_EQ(chamarServico(semJanela, "shell/escolher_destino", {{"nome", "praia.jpg"}, {"filtro", nullptr}}),
+            falha("Não há janela para salvar arquivos."));
+}
+
+class ServicoCopiarImagem : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(estado.trocarConta("eu")); }
+  Resultado<Json> copiar(const std::string& id) {
+    return chamarServico(plataforma, "shell/copiar_imagem", {{"id", id}}, estado);
+  }
+  std::filesystem::path midia() const { return pasta.pastaDeDados() / "midia" / "chat-eu"; }
+
+  teste::PastaTemporaria pasta;
+  Estado estado;
+  PlataformaComJanela plataforma;
+};
+
+TEST_F(ServicoCopiarImagem, CopiesTheCachedFullPictureWhateverTypeNamedIt) {
+  for (const char* nome : {"a1.jpg", "b2.png", "c3.gif", "d4.webp", "e5.bin"}) {
+    teste::escreverArquivo(midia() / nome, "bytes");
+    const std::string id = std::filesystem::path(nome).stem();
+    teste::escreverArquivo(midia() / (id + ".mini.jpg"), "miniatura");
+    plataforma.copiadas.clear();
+    EXPECT_EQ(copiar(id), Json(nullptr)) << nome;
+    EXPECT_EQ(plataforma.copiadas, std::vector<std::filesystem::path>{midia() / nome}) << nome;
+  }
+}
+
+TEST_F(ServicoCopiarImagem, APictureNotInTheCacheIsGoneEvenWithItsThumbnailOrAPartialDownload) {
+  teste::escreverArquivo(midia() / "ab.mini.jpg", "miniatura");
+  teste::escreverArquivo(midia() / "ab.parcial", "metade");
+  teste::escreverArquivo(midia() / "ab.mini.parcial", "metade");
+  EXPECT_EQ(copiar("ab"), falha("A foto não está mais disponível no servidor."));
+  EXPECT_EQ(copiar("cd"), falha("A foto não está mais disponível no servidor."));
+  EXPECT_TRUE(plataforma.copiadas.empty());
+}
+
+TEST_F(ServicoCopiarImagem, RefusesIdsTheCacheWouldNotName) {
+  teste::escreverArquivo(pasta.pastaDeDados() / "midia" / "segredo.jpg", "fora");
+  for (const std::string& id : {std::string("../segredo"), std::string(""), std::string("a.b"), std::string(65, 'a')})
+    EXPECT_EQ(copiar(id), falha("Arquivo inválido")) << id;
+  EXPECT_TRUE(plataforma.copiadas.empty());
+}
+
+TEST_F(ServicoCopiarImagem, NeedsAnOpenAccountAndAWindow) {
+  ASSERT_TRUE(estado.trocarConta(std::nullopt));
+  EXPECT_EQ(copiar("ab"), falha("Nenhuma conta aberta"));
+
+  ASSERT_TRUE(estado.trocarConta("eu"));
+  teste::escreverArquivo(midia() / "ab.jpg", "bytes");
+  teste::PlataformaDeTeste semJanela;
+  EXPECT_EQ(chamarServico(semJanela, "shell/copiar_imagem", {{"id", "ab"}}, estado),
+            falha("Não há janela para copiar a foto."));
+}
+
+TEST_F(ServicoCopiarImagem, PassesOnWhyThePictureCouldNotBeCopied) {
+  teste::escreverArquivo(midia() / "ab.jpg", "não é uma foto");
+  plataforma.copia = falha("Não deu para copiar");
+  EXPECT_EQ(copiar("ab"), falha("Não deu para copiar"));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "shell/linux/dialogos.hpp"
+
+#include <memory>
+#include <string>
+
+namespace dz::shell {
+
+GtkFileFilter* filtroDoGtk(const FiltroDeArquivos& filtro) {
+  GtkFileFilter* tipos = gtk_file_filter_new();
+  gtk_file_filter_set_name(tipos, filtro.nome.c_str());
+  // GTK's patterns tell case apart: a photo saved as FOTO.JPG must show too.
+  for (const auto& extensao : filtro.extensoes) {
+    std::string padrao = "*.";
+    for (const char c : extensao) {
+      const char minuscula = g_ascii_tolower(c);
+      const char maiuscula = g_ascii_toupper(c);
+      padrao += minuscula == maiuscula ? std::string(1, c) : std::string{'[', minuscula, maiuscula, ']'};
+    }
+    gtk_file_filter_add_pattern(tipos, padrao.c_str());
+  }
+  return tipos;
+}
+
+void mostrarDialogoDeSalvar(GtkWindow* janela, const PedidoDeDestino& pedido, DestinoEscolhido escolhido) {
+  // Titled as the button that opens it.
+  GtkFileChooserNative* dialogo =
+      gtk_file_chooser_native_new("Salvar", janela, GTK_FILE_CHOOSER_ACTION_SAVE, "_Salvar", "_Cancelar");
+  GtkFileChooser* escolha = GTK_FILE_CHOOSER(dialogo);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogo), TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(escolha, TRUE);
+  if (pedido.pasta) gtk_file_chooser_set_current_folder(escolha, pedido.pasta->c_str());
+  gtk_file_chooser_set_current_name(escolha, pedido.nome.c_str());
+  if (pedido.filtro) gtk_file_chooser_add_filter(escolha, filtroDoGtk(*pedido.filtro));
+  // The callback lives until the dialog answers; a dialog still open at exit goes with the process.
+  auto* pendente = new DestinoEscolhido(std::move(escolhido));
+  g_signal_connect(dialogo, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint resposta, gpointer dados) {
+                     std::unique_ptr<DestinoEscolhido> responder(static_cast<DestinoEscolhido*>(dados));
+                     std::optional<std::string> caminho;
+                     if (resposta == GTK_RESPONSE_ACCEPT) {
+                       // Null only for a place outside the local disks, which this dialog does not offer.
+                       if (gchar* nome = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         caminho = nome;
+                         g_free(nome);
+                       }
+                     }
+                     g_object_unref(d);
+                     (*responder)(std::move(caminho));
+                   }),
+                   pendente);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
+}
+
+}  // namespace dz::shell
