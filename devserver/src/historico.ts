@@ -43,7 +43,7 @@ export function cifrar(documento: unknown, chave: Uint8Array): Buffer {
 }
 
 /** Archives the desktop must refuse, each failing at another of its checks: bytes damaged after sealing (the tag
- * fails), sealed with a key other than the QR's, and sealed well over a gzip stream cut in half. */
+ * fails), sealed with a key other than the QR's, and sealed with the right key over a gzip stream cut in half. */
 export const DEFEITOS = ["normal", "corrompido", "chaveErrada", "conteudoCorrompido"] as const;
 export type Defeito = (typeof DEFEITOS)[number];
 
@@ -123,7 +123,7 @@ export function enviarHistorico(n: Nucleo, sessao: Sessao, pedido: PedidoDeArqui
   if (sessao.revokedAt) throw erro.sessaoRevogada();
   let defeito = pedido.arquivo;
   if (defeito === undefined) {
-    defeito = n.config.celular.proximoArquivo as Defeito;
+    defeito = n.config.celular.proximoArquivo;
     n.config.celular.proximoArquivo = "normal";
   }
   const documento = documentoDoHistorico(n, sessao.userId, pedido.gerar ?? null);
