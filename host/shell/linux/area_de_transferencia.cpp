@@ -18,6 +18,9 @@ Resultado<Imagem> lerImagem(const std::filesystem::path& arquivo) {
 void copiarParaAreaDeTransferencia(GdkPixbuf* imagem) {
   GtkClipboard* area = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_set_image(area, imagem);
+  // Only the PNG form goes to the clipboard manager: storing every form would encode the photo in each of them.
+  static const GtkTargetEntry png{const_cast<gchar*>("image/png"), 0, 0};
+  gtk_clipboard_set_can_store(area, &png, 1);
   gtk_clipboard_store(area);
 }
 
