@@ -90,7 +90,10 @@ export async function importarPendentes(userId: string): Promise<number> {
     }
     if (transferencias.length > 0) {
       estadoCliente.set({ historico: "pronto" });
-      marcarMudanca({ conversas: true, mensagens: Object.keys(estadoCliente.get().versaoMensagens) });
+      // Any list entry may be new; the conversations already shown are read again for the older messages.
+      marcarMudanca({ conversas: true });
+      const comVersao = Object.keys(estadoCliente.get().versaoMensagens);
+      if (comVersao.length > 0) marcarMudanca({ conversas: false, mensagens: comVersao });
       atualizarSelo().catch(diagnosticarEm("atualizar o selo"));
       void varrerMidia();
     }

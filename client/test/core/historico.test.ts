@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../src/core/avisos";
+import { conversasMudadasDesde } from "../../src/core/diario";
 import { estadoCliente } from "../../src/core/estado";
 import {
   criarChaveHistorico,
@@ -64,6 +65,8 @@ describe("importing waiting transfers", () => {
     ]);
     expect(aviso.mock.calls[0]?.[0]).toContain("Histórico do celular não abriu");
     expect(estadoCliente.get()).toMatchObject({ historico: "pronto", versaoConversas: 1, versaoMensagens: { c1: 4 } });
+    // Conversations only the phone had are new to the list: every entry is read again, not only those shown.
+    expect(conversasMudadasDesde(0, 1)).toBeNull();
     expect(midia.varrerMidia).toHaveBeenCalledOnce();
     expect(host.chamadasDe("total_nao_lidas")).toHaveLength(1);
     aviso.mockRestore();
