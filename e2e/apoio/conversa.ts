@@ -44,3 +44,28 @@ export async function esperarMensagem(p: Pagina, texto: string, status?: string)
     `a mensagem "${texto}"${status ? ` com ${status}` : ""} não apareceu: ${JSON.stringify(vistas.slice(-3))}`,
   );
 }
+
+/** Draws a PNG in the page and holds it as a file being dragged in from the desktop, ready for `arrastarSobre`. */
+export async function prepararArrasto(p: Pagina, nome: string, largura: number, altura: number): Promise<void> {
+  await p.executar(
+    `const [nome, largura, altura] = arguments;
+    const tela = document.createElement("canvas");
+    tela.width = largura;
+    tela.height = altura;
+    tela.getContext("2d").fillRect(0, 0, largura, altura);
+    tela.toBlob((png) => {
+      const arrasto = new DataTransfer();
+      arrasto.items.add(new File([png], nome, { type: "image/png" }));
+      window.__arrasto = arrasto;
+    }, "image/png");`,
+    [nome, largura, altura],
+  );
+  await p.esperar("o arquivo arrastado", "return window.__arrasto ? true : null;");
+}
+
+/** Fires one drag event of the prepared file over the message column. */
+export function arrastarSobre(p: Pagina, tipo: "dragenter" | "dragover" | "drop"): Promise<unknown> {
+  return p.executar(
+    `document.querySelector('[data-teste="mensagens"]').dispatchEvent(new DragEvent("${tipo}", { bubbles: true, cancelable: true, dataTransfer: window.__arrasto }));`,
+  );
+}

@@ -11,7 +11,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { PortalDeAparencia } from "../apoio/aparencia";
 import { dormir, esperarAte, focarJanela } from "../apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
-import { abrirConversa, esperarMensagem, mensagens } from "../apoio/conversa";
+import { abrirConversa, arrastarSobre, esperarMensagem, mensagens, prepararArrasto } from "../apoio/conversa";
 import { Pagina } from "../apoio/pagina";
 
 const executar = promisify(execFile);
@@ -441,22 +441,8 @@ describe("uma conversa", () => {
       const p = await entrar();
       await abrirConversa(p, semente.direta);
       // A real picture, drawn in the page, dragged in as a file would be from the desktop.
-      await p.executar(`
-      const tela = document.createElement("canvas");
-      tela.width = 64;
-      tela.height = 48;
-      tela.getContext("2d").fillRect(0, 0, 64, 48);
-      tela.toBlob((png) => {
-        const arrasto = new DataTransfer();
-        arrasto.items.add(new File([png], "quadro.png", { type: "image/png" }));
-        window.__arrasto = arrasto;
-      }, "image/png");
-    `);
-      await p.esperar("o arquivo arrastado", "return window.__arrasto ? true : null;");
-      const disparar = (tipo: string) =>
-        p.executar(
-          `document.querySelector('[data-teste="mensagens"]').dispatchEvent(new DragEvent("${tipo}", { bubbles: true, cancelable: true, dataTransfer: window.__arrasto }));`,
-        );
+      await prepararArrasto(p, "quadro.png", 64, 48);
+      const disparar = (tipo: "dragenter" | "dragover" | "drop") => arrastarSobre(p, tipo);
       await disparar("dragenter");
       await disparar("dragover");
       const convite = await p.esperar<string>(

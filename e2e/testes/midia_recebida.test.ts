@@ -7,7 +7,7 @@ import path from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { dormir } from "../apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
-import { abrirConversa, esperarMensagem } from "../apoio/conversa";
+import { abrirConversa, arrastarSobre, esperarMensagem, prepararArrasto } from "../apoio/conversa";
 import { Pagina } from "../apoio/pagina";
 
 let cenario: Cenario;
@@ -124,23 +124,8 @@ describe("mídia recebida", () => {
     const p = await entrar();
     await abrirConversa(p, semente.direta);
     await cenario.pararServidor();
-    await p.executar(`
-      const tela = document.createElement("canvas");
-      tela.width = 40;
-      tela.height = 30;
-      tela.getContext("2d").fillRect(0, 0, 40, 30);
-      tela.toBlob((png) => {
-        const arrasto = new DataTransfer();
-        arrasto.items.add(new File([png], "sumida.png", { type: "image/png" }));
-        window.__arrasto = arrasto;
-      }, "image/png");
-    `);
-    await p.esperar("o arquivo arrastado", "return window.__arrasto ? true : null;");
-    for (const tipo of ["dragenter", "dragover", "drop"]) {
-      await p.executar(
-        `document.querySelector('[data-teste="mensagens"]').dispatchEvent(new DragEvent("${tipo}", { bubbles: true, cancelable: true, dataTransfer: window.__arrasto }));`,
-      );
-    }
+    await prepararArrasto(p, "sumida.png", 40, 30);
+    for (const tipo of ["dragenter", "dragover", "drop"] as const) await arrastarSobre(p, tipo);
     await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
     await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', "Foto que some\uE007");
     const esperando = await esperarMensagem(p, "Foto que some");
