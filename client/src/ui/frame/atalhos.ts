@@ -56,7 +56,14 @@ export function tratarTecla(evento: KeyboardEvent, ctx: ContextoDosAtalhos): voi
       estadoCliente.set({ aberta: id });
       feito = true;
     }
-  } else if (evento.key === "Escape" && !ctx.dialogoAberto && !dialogoNaTela() && !deTexto(evento.target)) {
+  } else if (
+    evento.key === "Escape" &&
+    // A dialog that closed on this key marked it used.
+    !evento.defaultPrevented &&
+    !ctx.dialogoAberto &&
+    !dialogoNaTela() &&
+    !deTexto(evento.target)
+  ) {
     if (ctx.painel) ctx.fecharPainel();
     else estadoCliente.set({ aberta: null });
   }

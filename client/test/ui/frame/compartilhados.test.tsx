@@ -1,4 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useCallback, useState } from "react";
+import { flushSync } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisar, avisos, descartarAviso } from "../../../src/core/avisos";
 import { Avatar, iniciais } from "../../../src/ui/comum/Avatar";
@@ -112,5 +114,50 @@ describe("the modal shell", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     fireEvent.click(screen.getByTitle("Fechar (Esc)"));
     expect(fechar).toHaveBeenCalledTimes(3);
+  });
+});
+
+// The settings dialog with the exception editor over it, as the page renders them: siblings, the upper one last.
+// The editor's close drops it at once, as the browser's microtask between two listeners of one key would.
+function Pilha({ fecharBase }: { fecharBase: () => void }) {
+  const [editor, setEditor] = useState(true);
+  const [, setVoltas] = useState(0);
+  const fecharEditor = useCallback(() => flushSync(() => setEditor(false)), []);
+  return (
+    <>
+      <Modal
+        titulo="Configurações"
+        onFechar={() => {
+          fecharBase();
+          setVoltas((v) => v + 1);
+        }}
+      >
+        <button type="button" onClick={() => setVoltas((v) => v + 1)}>
+          redesenhar
+        </button>
+      </Modal>
+      {editor && (
+        <Modal titulo="Sempre permitir" onFechar={fecharEditor}>
+          <p>lista</p>
+        </Modal>
+      )}
+    </>
+  );
+}
+
+describe("one Escape over stacked dialogs", () => {
+  it.each([
+    ["the lower dialog listening first", false],
+    // A re-render gives only the lower dialog a new close function, which puts its listener after the upper one's.
+    ["the lower dialog listening last", true],
+  ])("closes only the topmost, with %s", (_caso, redesenhar) => {
+    const fecharBase = vi.fn();
+    render(<Pilha fecharBase={fecharBase} />);
+    if (redesenhar) fireEvent.click(screen.getByText("redesenhar"));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Sempre permitir" })).toBeNull();
+    expect(fecharBase).not.toHaveBeenCalled();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(fecharBase).toHaveBeenCalledTimes(1);
   });
 });
