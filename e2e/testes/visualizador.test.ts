@@ -132,6 +132,12 @@ async function abrirNaPrimeiraFoto(p: Pagina): Promise<void> {
     "as fotos na conversa",
     `return document.querySelectorAll('[data-teste="mensagens"] button[title="Ver foto"]').length >= 2 ? true : null;`,
   );
+  // Received media lands in the cache a moment after its message: the tiles then show the cached pictures.
+  await p.esperar(
+    "as mídias no cache",
+    `const fotos = [...document.querySelectorAll('[data-teste="mensagens"] .midia img')];
+     return fotos.length > 0 && fotos.every((f) => f.src.startsWith("asset:")) ? true : null;`,
+  );
   await p.sessao.clicar(`//div[@data-mensagem][contains(., 'Fim de tarde na praia')]//button[@title='Ver foto']`);
   await p.esperar("o visualizador", `return document.querySelector('[role="dialog"][aria-label="Foto"]') ? true : null;`);
 }
@@ -167,6 +173,11 @@ describe("o visualizador de mídia", () => {
     );
     expect(video).toMatchObject({ autoplay: true, controls: true });
     expect(video.poster).not.toBe("");
+    // The cached clip plays (from the page's copy where the player cannot read the cache's address).
+    await p.esperar(
+      "o vídeo tocando",
+      `const v = document.querySelector('[data-teste="visualizador"] video'); return v && v.readyState >= 2 && v.videoWidth > 0 ? true : null;`,
+    );
     await teclar(p, W3C.ArrowRight);
     await esperarPosicao(p, "3 de 3");
     await teclar(p, W3C.ArrowLeft);

@@ -7,6 +7,7 @@ import { ehVideo, fonteDe, type ItemDoVisualizador, previaDe } from "./itens";
 import { Palco } from "./Palco";
 import { Rodape } from "./Rodape";
 import { useTeclas } from "./teclas";
+import { useVideoTocavel } from "./useVideoTocavel";
 import { type Enquadre, INTEIRA, PASSO, zoomPor } from "./zoom";
 import "./visualizador.css";
 
@@ -61,6 +62,7 @@ export function Visualizador({ itens, inicio, midia, eu, aoFechar, aoIrParaMensa
   const local = id !== "" && Object.hasOwn(midia, id) ? midia[id] : undefined;
   const video = item !== undefined && ehVideo(item);
   const fonte = item === undefined ? null : fonteDe(item, local);
+  const tocavel = useVideoTocavel(video ? fonte : null, () => setFalhou(fonte));
 
   const irPara = useCallback(
     (novo: number) => {
@@ -137,7 +139,7 @@ export function Visualizador({ itens, inicio, midia, eu, aoFechar, aoIrParaMensa
       />
       <Palco
         video={video}
-        fonte={fonte}
+        fonte={video ? tocavel.src : fonte}
         previa={previaDe(item, local)}
         proporcao={proporcaoDe(item)}
         enquadre={enquadre}
@@ -148,7 +150,7 @@ export function Visualizador({ itens, inicio, midia, eu, aoFechar, aoIrParaMensa
         proxima={atual < ultimo ? () => irPara(atual + 1) : null}
         aoEnquadrar={setEnquadre}
         aoCarregar={() => setCarregada(fonte)}
-        aoFalhar={() => setFalhou(fonte)}
+        aoFalhar={video ? tocavel.aoErro : () => setFalhou(fonte)}
         aoFechar={aoFechar}
       />
       <Rodape mensagem={item.mensagem} itens={itens} indice={atual} midia={midia} aoEscolher={irPara} />

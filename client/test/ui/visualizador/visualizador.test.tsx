@@ -10,7 +10,12 @@ const nucleo = vi.hoisted(() => ({
   salvarMidia: vi.fn(async (..._a: unknown[]) => {}),
   copiarFoto: vi.fn(async (..._a: unknown[]) => {}),
 }));
+const copias = vi.hoisted(() => ({
+  copiaTocavel: vi.fn(async (_endereco: string, _sinal?: AbortSignal) => "blob:copia"),
+  liberarCopia: vi.fn(),
+}));
 vi.mock("../../../src/core/midia/visualizacao", () => nucleo);
+vi.mock("../../../src/core/midia/copiaTocavel", () => copias);
 vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
 
 const mensagem = (id: number, campos: Partial<Mensagem> = {}): Mensagem => ({
@@ -74,6 +79,8 @@ const caixa = () => document.querySelector(".visor-caixa") as HTMLElement;
 beforeEach(() => {
   nucleo.salvarMidia.mockReset().mockResolvedValue(undefined);
   nucleo.copiarFoto.mockReset().mockResolvedValue(undefined);
+  copias.copiaTocavel.mockClear();
+  copias.liberarCopia.mockClear();
 });
 afterEach(() => {
   cleanup();
@@ -132,6 +139,21 @@ describe("what the viewer shows", () => {
     expect(nucleo.copiarFoto).not.toHaveBeenCalled();
   });
 
+  it("plays a cached video the player cannot read from an in-memory copy, released when the viewer closes", async () => {
+    const { unmount } = abrir(dois, 1, { a2: { arquivo: "/dados/midia/a2.webm", miniatura: null } });
+    await act(async () => {
+      fireEvent.error(document.querySelector("video") as HTMLVideoElement);
+    });
+    expect(copias.copiaTocavel).toHaveBeenCalledWith("asset://localhost/dados/midia/a2.webm", expect.anything());
+    expect(document.querySelector("video")?.getAttribute("src")).toBe("blob:copia");
+    expect(document.querySelector('[data-teste="visor-falha"]')).toBeNull();
+    // The copy does not play either: now it is unavailable.
+    fireEvent.error(document.querySelector("video") as HTMLVideoElement);
+    expect(screen.getByText("Esta mídia não está mais disponível no servidor.")).toBeTruthy();
+    unmount();
+    expect(copias.liberarCopia).toHaveBeenCalledWith("blob:copia");
+  });
+
   it("shows the failure in the stage until another item is shown", () => {
     abrir();
     fireEvent.error(fotoGrande());
@@ -139,6 +161,7 @@ describe("what the viewer shows", () => {
     tecla("ArrowRight");
     fireEvent.error(document.querySelector("video") as HTMLVideoElement);
     expect(screen.getByText("Esta mídia não está mais disponível no servidor.")).toBeTruthy();
+    expect(copias.copiaTocavel).not.toHaveBeenCalled();
     tecla("ArrowLeft");
     expect(document.querySelector('[data-teste="visor-falha"]')).toBeNull();
     expect(fotoGrande()).not.toBeNull();
