@@ -9,7 +9,7 @@ import type { Alteracao } from "./diario";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { aoEsquecerConta } from "./memoriaDaConta";
 import { baixarMidiaNova } from "./midia/recebidas";
-import { atualizarSelo } from "./notificacoes";
+import { atualizarSelo, notificar } from "./notificacoes";
 import { marcarEntregue } from "./recibos";
 
 const CHAVE_DO_CURSOR = "cursor";
@@ -30,7 +30,7 @@ const ehConversa = (r: unknown): r is Registro => textoCheio(ehObjeto(r) ? r.id 
 
 /**
  * Writes messages into the store through the host's ingest and does what its answer asks: screens reread, delivery
- * receipts, missing conversations fetched, badge. A failing ingest fails the caller.
+ * receipts, missing conversations fetched, notifications and sound, badge. A failing ingest fails the caller.
  */
 export async function receberMensagens(recebidas: unknown[], fonte: string): Promise<void> {
   const msgs = lista(recebidas).filter(ehMensagem);
@@ -48,7 +48,7 @@ export async function receberMensagens(recebidas: unknown[], fonte: string): Pro
   for (const [conversa, id] of resultado.entregar) marcarEntregue(conversa, id);
   for (const id of resultado.faltando) void buscarConversaFaltando(id);
   baixarMidiaNova(comoMensagens(msgs));
-  // Still to come here, not awaited: the notifier with resultado.novas when it is not empty.
+  if (resultado.novas.length > 0) void notificar(resultado.novas);
   void atualizarSelo();
 }
 

@@ -1,0 +1,45 @@
+// The new-message sound: two short sine tones made on the spot, so there is no sound file to ship or load. The
+// switch lives in local storage; the audio context is made at the first sound and kept for the page's life.
+import { gravarGuardado, lerGuardado } from "./guardadoLocal";
+
+const CHAVE = "pm.som";
+
+/** Only "0" turns it off: an absent or unreadable value counts as on. */
+export function somLigado(): boolean {
+  return lerGuardado(CHAVE) !== "0";
+}
+
+export function definirSom(ligado: boolean): void {
+  gravarGuardado(CHAVE, ligado ? "1" : "0");
+}
+
+let contexto: AudioContext | null = null;
+
+function tom(audio: AudioContext, frequencia: number, inicio: number): void {
+  const oscilador = audio.createOscillator();
+  oscilador.type = "sine";
+  oscilador.frequency.setValueAtTime(frequencia, inicio);
+  const ganho = audio.createGain();
+  ganho.gain.setValueAtTime(0.0001, inicio);
+  ganho.gain.exponentialRampToValueAtTime(0.12, inicio + 0.015);
+  ganho.gain.exponentialRampToValueAtTime(0.0001, inicio + 0.22);
+  oscilador.connect(ganho);
+  ganho.connect(audio.destination);
+  oscilador.start(inicio);
+  oscilador.stop(inicio + 0.25);
+}
+
+/** Plays the sound when the switch is on. A page without audio, or one that refuses it, stays silent. */
+export function tocarSom(): void {
+  if (!somLigado()) return;
+  try {
+    contexto ??= new AudioContext();
+    // A context made while the page had no user gesture may start suspended; the tones wait for it to run.
+    if (contexto.state === "suspended") contexto.resume().catch(() => {});
+    const t = contexto.currentTime;
+    tom(contexto, 880, t);
+    tom(contexto, 1320, t + 0.09);
+  } catch {
+    // No sound this time; the next message tries again.
+  }
+}
