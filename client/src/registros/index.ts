@@ -8,5 +8,7 @@ export { ehObjeto, lista, objetoOuNulo, textoCheio } from "./json";
 export type { Anexo, Mensagem } from "./mensagem";
 export { comoMensagem, comoMensagens } from "./mensagem";
 export type { ArquivoLocal, Pedido } from "./midia";
+export type { Empresa, Perfil } from "./perfil";
+export { comoPerfil } from "./perfil";
 export type { Usuario } from "./usuario";
 export { comoUsuario } from "./usuario";

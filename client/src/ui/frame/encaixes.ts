@@ -3,6 +3,8 @@
 import type { ComponentType } from "react";
 import type { Conversa } from "../../registros/conversa";
 import { VistaDaConversa } from "../conversa/VistaDaConversa";
+import { NovaConversa } from "../novaConversa/NovaConversa";
+import { Painel } from "../painel/Painel";
 
 export interface Encaixes {
   /** The conversation column while a conversation is open. */
@@ -13,4 +15,9 @@ export interface Encaixes {
   ajustes: ComponentType<{ aoFechar: () => void }> | null;
 }
 
-export const encaixes: Encaixes = { conversa: VistaDaConversa, painel: null, novaConversa: null, ajustes: null };
+export const encaixes: Encaixes = {
+  conversa: VistaDaConversa,
+  painel: Painel,
+  novaConversa: NovaConversa,
+  ajustes: null,
+};
