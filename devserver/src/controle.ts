@@ -356,5 +356,7 @@ function despejar(n: Nucleo, k: Controles) {
     transferencias: [...e.transferencias.values()],
     falhas: k.falhas.regras,
     bloqueios: [...e.bloqueios],
+    // Per user, each field's rule with the excepted people's ids, as the account's owner set them.
+    privacidade: Object.fromEntries(e.privacidade),
   };
 }

@@ -46,6 +46,10 @@ describe("privacidade", () => {
       deny: [expect.objectContaining({ id: "u-bruno" })],
     });
     expect((await ana.cliente.get("/v1/me/privacy")).corpo.rules.photo.mode).toBe("CONTACTS");
+    // Tests read what the account keeps through the control API.
+    expect((await c.dev("GET", "/estado")).corpo.privacidade["u-ana"].photo).toEqual({
+      mode: "CONTACTS", allow: ["u-davi"], deny: ["u-bruno"],
+    });
   });
 
   it.each([
