@@ -91,6 +91,8 @@ export class HostFalso {
   recusas = new Map<string, string>();
   /** Command name → a promise each call of it waits for first. */
   esperas = new Map<string, Promise<void>>();
+  /** Command name → a promise each call's answer waits for once worked out, so it can come back after later ones. */
+  depois = new Map<string, Promise<void>>();
   /** The media cache: attachment id → cached file path. */
   arquivos = new Map<string, string>();
   /** Download addresses that still answer; any other download brings nothing. */
@@ -107,6 +109,7 @@ export class HostFalso {
     this.chamadas = [];
     this.recusas.clear();
     this.esperas.clear();
+    this.depois.clear();
     this.arquivos.clear();
     this.enderecosVivos.clear();
     this.arquivosDeHistorico.clear();
@@ -123,7 +126,9 @@ export class HostFalso {
     await this.esperas.get(comando);
     const recusa = this.recusas.get(comando);
     if (recusa !== undefined) throw recusa;
-    return this.executar(comando, args);
+    const resposta = this.executar(comando, args);
+    await this.depois.get(comando);
+    return resposta;
   }
 
   private executar(comando: string, a: Registro): unknown {

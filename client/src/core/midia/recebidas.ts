@@ -68,11 +68,28 @@ export function aoConhecerMidia(ouvinte: (entradas: Readonly<Record<string, Arqu
   return () => ouvintes.delete(ouvinte);
 }
 
-function conhecer(entradas: Readonly<Record<string, ArquivoLocal>>): void {
-  const ids = Object.keys(entradas);
-  if (ids.length === 0) return;
-  for (const id of ids) conhecidas.set(id, entradas[id] as ArquivoLocal);
-  for (const ouvinte of ouvintes) ouvinte(entradas);
+// The cache's answers are numbered as they are asked for and as they come back. A lookup asked before a download
+// landed may come back after it (the host works on both at once): its "not here" is older than the file and must
+// not hide it, or the picture waits for whatever asks about it next.
+let contador = 0;
+const comArquivoDesde = new Map<string, number>();
+
+const perguntar = (): number => ++contador;
+
+/** Takes in an answer to a call asked at `perguntadoEm`, leaving out what an answer that came since overtook. */
+function conhecer(entradas: Readonly<Record<string, ArquivoLocal>>, perguntadoEm: number): void {
+  const chegada = ++contador;
+  const aceitas: Record<string, ArquivoLocal> = {};
+  for (const [id, entrada] of Object.entries(entradas)) {
+    const desde = comArquivoDesde.get(id);
+    if (entrada.arquivo === null && desde !== undefined && desde > perguntadoEm) continue;
+    if (entrada.arquivo === null) comArquivoDesde.delete(id);
+    else if (desde === undefined) comArquivoDesde.set(id, chegada);
+    conhecidas.set(id, entrada);
+    aceitas[id] = entrada;
+  }
+  if (Object.keys(aceitas).length === 0) return;
+  for (const ouvinte of ouvintes) ouvinte(aceitas);
 }
 
 // The window of a conversation shows what a download brought through the listeners above; the version step (with
@@ -89,6 +106,7 @@ export async function lerMidiaLocal(mensagens: readonly Mensagem[]): Promise<Rec
   const pedidos = anexosDe(mensagens).map((a) => a.pedido);
   if (pedidos.length === 0) return {};
   const geracao = geracaoDaConta();
+  const perguntadoEm = perguntar();
   let resposta: Record<string, ArquivoLocal>;
   try {
     resposta = await lerArquivosLocais(pedidos);
@@ -96,8 +114,9 @@ export async function lerMidiaLocal(mensagens: readonly Mensagem[]): Promise<Rec
     return {};
   }
   if (geracao !== geracaoDaConta()) return {};
-  conhecer(resposta);
-  return resposta;
+  conhecer(resposta, perguntadoEm);
+  // What is known now answers for each id: a download that overtook this lookup is not undone by it.
+  return Object.fromEntries(Object.keys(resposta).map((id) => [id, conhecidas.get(id) as ArquivoLocal]));
 }
 
 /** Starts downloading the attachments of just-ingested messages that are not here yet. Returns at once. */
@@ -111,10 +130,11 @@ export function baixarMidiaNova(mensagens: readonly Mensagem[]): void {
   const ids = [...novos.keys()];
   for (const id of ids) baixando.add(id);
   const geracao = geracaoDaConta();
+  const perguntadoEm = perguntar();
   midiaBaixar([...novos.values()].map((a) => a.pedido))
     .then((resposta) => {
       if (geracao !== geracaoDaConta()) return;
-      conhecer(resposta);
+      conhecer(resposta, perguntadoEm);
       marcarConversas([...novos.values()].map((a) => a.conversa));
     })
     .catch(() => "a download that failed is fetched again with a fresh address when the conversation is shown")
@@ -171,10 +191,11 @@ export async function buscarMidiaFaltando(conversa: string, mensagens: readonly 
   const pedidos = [...tentados.values()].filter((p) => !temArquivo(p.id) && !baixando.has(p.id));
   if (pedidos.length > 0) {
     for (const p of pedidos) baixando.add(p.id);
+    const perguntadoEm = perguntar();
     try {
       const resposta = await midiaBaixar(pedidos);
       if (geracao !== geracaoDaConta()) return;
-      conhecer(resposta);
+      conhecer(resposta, perguntadoEm);
     } catch {
       return;
     } finally {
@@ -220,6 +241,7 @@ export async function varrerMidia(): Promise<void> {
 /** Empties the three maps (sign-out). */
 export function esquecerMidia(): void {
   conhecidas.clear();
+  comArquivoDesde.clear();
   baixando.clear();
   desistidas.clear();
   varrendo = false;

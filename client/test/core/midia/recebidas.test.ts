@@ -3,12 +3,13 @@ import { estadoCliente } from "../../../src/core/estado";
 import { esquecerConta } from "../../../src/core/memoriaDaConta";
 import {
   ancorasDe,
+  aoConhecerMidia,
   baixarMidiaNova,
   buscarMidiaFaltando,
   lerMidiaLocal,
   varrerMidia,
 } from "../../../src/core/midia/recebidas";
-import type { Mensagem } from "../../../src/registros";
+import type { ArquivoLocal, Mensagem } from "../../../src/registros";
 import { host } from "../hostFalso";
 import { caminho, consulta, entrar, instalarRest, rest } from "../restFalso";
 
@@ -85,6 +86,27 @@ describe("downloads after ingest", () => {
     await esvaziar();
     expect(estadoCliente.get().versaoMensagens.c).toBe(1);
     expect(await lerMidiaLocal([foto(2, "bb")])).toEqual({ bb: { arquivo: "/cache/bb", miniatura: null } });
+  });
+
+  it("are not hidden by a lookup asked before they landed and answered after them", async () => {
+    host.enderecosVivos.add("velho-aa");
+    let soltar = () => {};
+    host.depois.set("midia_locais", new Promise((r) => (soltar = r)));
+    const ouvidas: Record<string, ArquivoLocal>[] = [];
+    const parar = aoConhecerMidia((entradas) => ouvidas.push({ ...entradas }));
+    // As the open conversation does right after an ingest: it asks, and the ingest starts the download.
+    const lida = lerMidiaLocal([foto(1, "aa")]);
+    baixarMidiaNova([foto(1, "aa")]);
+    await esvaziar();
+    soltar();
+    const aqui = { arquivo: "/cache/aa", miniatura: null };
+    expect(await lida).toEqual({ aa: aqui });
+    expect(ouvidas).toEqual([{ aa: aqui }]);
+    // A lookup asked once the file was known still tells it is gone.
+    host.arquivos.delete("aa");
+    expect(await lerMidiaLocal([foto(1, "aa")])).toEqual({ aa: { arquivo: null, miniatura: null } });
+    expect(ouvidas.at(-1)).toEqual({ aa: { arquivo: null, miniatura: null } });
+    parar();
   });
 
   it("let an attachment be downloaded again after a failed call", async () => {
