@@ -14,6 +14,8 @@ import { Pagina } from "../../e2e/apoio/pagina";
 import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
 import { agora, clienteNu, mediana, ms, quantil } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
+import { fotoRecebida } from "./foto_recebida.mts";
+import { historico } from "./historico.mts";
 
 const executar = promisify(execFile);
 
@@ -24,10 +26,21 @@ interface Opcoes {
   rodadas: number;
   mensagens: number;
   limiar: number;
+  fotos: number;
+  importacoes: number;
 }
 
 function lerOpcoes(argv: string[]): Opcoes {
-  const opcoes: Opcoes = { so: null, partida: 1000, aoVivo: 5000, rodadas: 5, mensagens: 40, limiar: 1500 };
+  const opcoes: Opcoes = {
+    so: null,
+    partida: 1000,
+    aoVivo: 5000,
+    rodadas: 5,
+    mensagens: 40,
+    limiar: 1500,
+    fotos: 20,
+    importacoes: 3,
+  };
   for (let i = 0; i < argv.length; i += 2) {
     const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
     if (nome === "--so") opcoes.so = valor;
@@ -36,6 +49,8 @@ function lerOpcoes(argv: string[]): Opcoes {
     else if (nome === "--rodadas") opcoes.rodadas = Number(valor);
     else if (nome === "--mensagens") opcoes.mensagens = Number(valor);
     else if (nome === "--limiar") opcoes.limiar = Number(valor);
+    else if (nome === "--fotos") opcoes.fotos = Number(valor);
+    else if (nome === "--importacoes") opcoes.importacoes = Number(valor);
     else throw new Error(`opção desconhecida: ${nome}`);
   }
   return opcoes;
@@ -309,6 +324,16 @@ async function principal() {
         await pagina.encerrar();
       }
     }
+    if (medir("foto-recebida")) {
+      console.log("\npreparando a conta para a foto recebida");
+      const pagina = await prepararConta(cenario, 0);
+      try {
+        await fotoRecebida(cenario, pagina, opcoes.fotos);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("historico")) await historico(cenario, { conversas: 500, mensagens: 20_000 }, opcoes.importacoes);
   } finally {
     await cenario.desmontar();
   }

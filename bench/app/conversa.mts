@@ -6,6 +6,15 @@
 import { dormir } from "../../e2e/apoio/app";
 import { type Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
+import {
+  anotarComandos,
+  type Comando,
+  esperarSossego,
+  partesDoTempo,
+  primeiro,
+  resumoDosComandos,
+  tirarComandos,
+} from "./comandos.mts";
 import { agora, clienteNu, compararRelogios, ms, quantil } from "./comum.mts";
 
 const ARMAZENADAS = 10_000;
@@ -220,80 +229,7 @@ async function conversaDoServidor(cenario: Cenario, pagina: Pagina, n: number): 
   return { id: grupo.id, ultima: content };
 }
 
-// In the page: every host command the page sends over the bridge, with when it was sent and answered (on the wall
-// clock the runner reads), and whether its body carries the text being followed. Commands travel over the host's
-// message handler, so its postMessage is wrapped on the prototype (the handler's own wrapper object can be
-// collected and come back without what was set on it). `tirar` hands over what was noted and starts again.
-const anotarComandos = `
-  if (!window.__comandos) {
-    const prototipo = Object.getPrototypeOf(window.webkit.messageHandlers.ponte);
-    const original = prototipo.postMessage;
-    const relogio = () => performance.timeOrigin + performance.now();
-    const registro = (window.__comandos = { alvo: null, lista: [], original });
-    registro.tirar = () => {
-      const lista = registro.lista;
-      registro.lista = [];
-      return lista;
-    };
-    prototipo.postMessage = function (mensagem) {
-      const corpo = mensagem && typeof mensagem.corpo === "string" ? mensagem.corpo : "";
-      const entrada = { caminho: mensagem && mensagem.caminho, inicio: relogio(), fim: null, alvo: false, fonte: null };
-      if (registro.alvo !== null && corpo.includes(registro.alvo)) {
-        entrada.alvo = true;
-        entrada.fonte = /"fonte":"([^"]*)"/.exec(corpo)?.[1] ?? null;
-      }
-      registro.lista.push(entrada);
-      const resposta = original.call(this, mensagem);
-      const anotar = () => (entrada.fim = relogio());
-      resposta.then(anotar, anotar);
-      return resposta;
-    };
-  }
-  window.__comandos.tirar();
-`;
-
-interface Comando {
-  caminho: string;
-  inicio: number;
-  fim: number | null;
-  alvo: boolean;
-  fonte: string | null;
-}
-
-const tirarComandos = (pagina: Pagina) => pagina.executar<Comando[]>("return window.__comandos.tirar();");
 const releituras = (comandos: readonly Comando[]) => comandos.filter((c) => c.caminho === "mensagens").length;
-
-/**
- * Waits until the store has taken nothing for 9 s: a live message schedules a sync 8 s later, and a pass that
- * brought messages another 4 s after it, so the ones the setting up caused are over.
- */
-async function esperarSossego(pagina: Pagina) {
-  const escritas = new Set(["ingerir", "gravar_conversas", "mensagens", "conversas", "conversas_por_id"]);
-  const limite = Date.now() + 90_000;
-  let ultima = agora();
-  while (Date.now() < limite) {
-    await dormir(500);
-    const comandos = (await tirarComandos(pagina)).filter((c) => escritas.has(c.caminho));
-    if (comandos.length > 0) ultima = agora();
-    else if (agora() - ultima >= 9_000) return;
-  }
-  throw new Error("o app não sossegou em 90 s");
-}
-
-/** Each command's count and median time over the phase, the most frequent first. */
-function resumoDosComandos(comandos: readonly Comando[]): string {
-  const porCaminho = new Map<string, number[]>();
-  for (const c of comandos) {
-    const tempos = porCaminho.get(c.caminho) ?? [];
-    if (c.fim !== null) tempos.push(c.fim - c.inicio);
-    porCaminho.set(c.caminho, tempos);
-  }
-  const contagem = (caminho: string) => comandos.filter((c) => c.caminho === caminho).length;
-  return [...porCaminho.entries()]
-    .sort(([a], [b]) => contagem(b) - contagem(a))
-    .map(([caminho, tempos]) => `${caminho} ${contagem(caminho)}× p50 ${ms(quantil(tempos, 0.5))}`)
-    .join("; ");
-}
 
 /** Opens the group and waits for its newest stored message at the foot of the column. */
 async function abrirGrupo(pagina: Pagina, grupo: Grupo) {
@@ -317,7 +253,7 @@ async function abrirGrupo(pagina: Pagina, grupo: Grupo) {
 
 // In the page, shared by the watches below: whether one of the last bubbles of the column holds the text, and
 // optionally only among those with a status (a new message lands at the foot, so only the last few are looked at).
-const bolhaCom = `
+export const bolhaCom = `
   const bolhaCom = (texto, status) => {
     const bolhas = document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]');
     for (let i = bolhas.length - 1; i >= 0 && i >= bolhas.length - 8; i--) {
@@ -361,29 +297,6 @@ interface Chegada {
   linha: number;
   bolhaPintada: number;
   linhaPintada: number;
-}
-
-/** The first command after `desde` named `caminho` (and carrying the followed text, when `alvo`). */
-const primeiro = (comandos: readonly Comando[], caminho: string, desde: number, alvo = false) =>
-  comandos.find((c) => c.caminho === caminho && c.inicio >= desde && (!alvo || c.alvo));
-
-/** One part of a run's time, when both its ends were seen. */
-type Parte = number | null | undefined;
-
-/** The parts of each run's time by name; `p50` is the median over the runs where both ends were seen. */
-function partesDoTempo() {
-  const medidas = new Map<string, number[]>();
-  return {
-    anotar(nome: string, valor: Parte) {
-      const lista = medidas.get(nome) ?? [];
-      if (typeof valor === "number" && Number.isFinite(valor)) lista.push(valor);
-      medidas.set(nome, lista);
-    },
-    p50(nome: string): string {
-      const lista = medidas.get(nome) ?? [];
-      return lista.length === 0 ? "não vista" : ms(quantil(lista, 0.5));
-    },
-  };
 }
 
 /** A live message from Bruno into the open group: send to bubble, beside the same message's list row. */
