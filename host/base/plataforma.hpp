@@ -35,6 +35,20 @@ using DestinoEscolhido = std::function<void(Resultado<std::optional<std::string>
 /// Whether the picture reached the clipboard, or why not.
 using ImagemCopiada = std::function<void(Resultado<void>)>;
 
+/// A desktop notification the page raised. Its texts are plain text, other people's words among them. Each callback
+/// runs on the main loop at most once, and never after the notification was taken back.
+struct Notificacao {
+  std::string titulo;
+  std::string corpo;
+  /// The user clicked it.
+  std::function<void()> aoClicar;
+  /// It left the desktop without a click: dismissed, expired or replaced by the system.
+  std::function<void()> aoSumir;
+};
+
+/// Names a notification shown, to take it back; 0 names none.
+using IdDeNotificacao = std::uint64_t;
+
 class Plataforma {
  public:
   virtual ~Plataforma() = default;
@@ -66,6 +80,11 @@ class Plataforma {
   virtual void copiarImagem(const std::filesystem::path& /*arquivo*/, ImagemCopiada copiada) {
     copiada(falha("Não há janela para copiar a foto."));
   }
+  /// Shows `notificacao` on the desktop with the app's name and icon; answers its id. Failures are ignored: the
+  /// notification then just never shows. A desktop without a window shows nothing and answers 0.
+  virtual IdDeNotificacao notificar(Notificacao /*notificacao*/) { return 0; }
+  /// Takes a notification off the desktop; its callbacks are dropped. An unknown or finished one is ignored.
+  virtual void retirarNotificacao(IdDeNotificacao /*id*/) {}
 };
 
 }  // namespace dz

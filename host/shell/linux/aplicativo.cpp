@@ -132,7 +132,7 @@ void Aplicativo::iniciar(bool comOSistema) {
 void Aplicativo::criarJanela() {
   const auto pasta = pastaDeDados();
   if (!pasta) return;
-  WebKitWebContext* contexto = criarContextoWeb(*pasta, automacao_);
+  WebKitWebContext* contexto = criarContextoWeb(*pasta, automacao_, *this);
   registrarEsquemas(contexto, *despachante_, *pool_);
 
   janela_ = gtk_application_window_new(gtk_);
@@ -146,11 +146,14 @@ void Aplicativo::criarJanela() {
   gtk_window_set_position(janela, GTK_WIN_POS_CENTER);
   if (GdkPixbuf* icone = iconeDoApp()) {
     gtk_window_set_icon(janela, icone);
+    notificacoes_ = std::make_unique<NotificacoesFreedesktop>(icone);
     g_object_unref(icone);
+  } else {
+    notificacoes_ = std::make_unique<NotificacoesFreedesktop>(nullptr);
   }
   g_signal_connect(janela_, "delete-event", G_CALLBACK(aoPedirFechar), this);
 
-  GtkWidget* visao = criarVisaoWeb(contexto);
+  GtkWidget* visao = criarVisaoWeb(contexto, *this);
   g_object_unref(contexto);  // the view keeps it
   gtk_container_add(GTK_CONTAINER(janela_), visao);
   gtk_widget_show(visao);
@@ -252,6 +255,14 @@ void Aplicativo::copiarImagem(const std::filesystem::path& arquivo, ImagemCopiad
       copiada({});
     });
   });
+}
+
+IdDeNotificacao Aplicativo::notificar(Notificacao notificacao) {
+  return notificacoes_ ? notificacoes_->mostrar(std::move(notificacao)) : 0;
+}
+
+void Aplicativo::retirarNotificacao(IdDeNotificacao id) {
+  if (notificacoes_) notificacoes_->retirar(id);
 }
 
 void Aplicativo::sair(int codigo) {

@@ -13,6 +13,7 @@
 #include "base/plataforma.hpp"
 #include "base/pool_de_tarefas.hpp"
 #include "shell/linux/bandeja.hpp"
+#include "shell/linux/notificacoes_freedesktop.hpp"
 
 namespace dz::shell {
 
@@ -49,6 +50,8 @@ class Aplicativo final : public Plataforma {
   void escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) override;
   void escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido escolhido) override;
   void copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) override;
+  IdDeNotificacao notificar(Notificacao notificacao) override;
+  void retirarNotificacao(IdDeNotificacao id) override;
   /// Shows, restores and focuses the main window, in that order.
   void mostrarJanela();
 
@@ -69,6 +72,7 @@ class Aplicativo final : public Plataforma {
   std::unique_ptr<PoolDeTarefas> pool_;
   std::unique_ptr<Despachante> despachante_;
   std::unique_ptr<Bandeja> bandeja_;
+  std::unique_ptr<NotificacoesFreedesktop> notificacoes_;
 };
 
 }  // namespace dz::shell

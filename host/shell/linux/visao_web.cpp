@@ -1,12 +1,15 @@
 #include "shell/linux/visao_web.hpp"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "base/configuracoes.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/linux/abridor.hpp"
 #include "shell/linux/ponte_de_mensagens.hpp"
 #include "shell/linux/rede.hpp"
+#include "shell/permissoes.hpp"
 
 namespace dz::shell {
 
@@ -64,7 +67,77 @@ gboolean mostrarDialogo(WebKitWebView* visao, WebKitScriptDialog* dialogo, gpoin
   return TRUE;
 }
 
-void configurarVisao(WebKitWebView* visao) {
+std::string enderecoDe(WebKitWebView* visao) {
+  const char* endereco = webkit_web_view_get_uri(visao);
+  return endereco ? endereco : "";
+}
+
+gboolean decidirPermissao(WebKitWebView* visao, WebKitPermissionRequest* pedido, gpointer) {
+  const auto pedida = WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(pedido) ? Permissao::notificacoes : Permissao::outra;
+  if (concederPermissao(pedida, enderecoDe(visao)))
+    webkit_permission_request_allow(pedido);
+  else
+    webkit_permission_request_deny(pedido);
+  return TRUE;
+}
+
+// Keeps the page's notification and its view alive while the desktop may still report a click on it.
+class NotificacaoDaPagina {
+ public:
+  NotificacaoDaPagina(WebKitWebView* visao, WebKitNotification* notificacao)
+      : visao_(WEBKIT_WEB_VIEW(g_object_ref(visao))), notificacao_(WEBKIT_NOTIFICATION(g_object_ref(notificacao))) {}
+  ~NotificacaoDaPagina() {
+    g_object_unref(notificacao_);
+    g_object_unref(visao_);
+  }
+  NotificacaoDaPagina(const NotificacaoDaPagina&) = delete;
+  NotificacaoDaPagina& operator=(const NotificacaoDaPagina&) = delete;
+
+  void clicada() const {
+    GtkWidget* topo = gtk_widget_get_toplevel(GTK_WIDGET(visao_));
+    if (GTK_IS_WINDOW(topo)) {
+      gtk_widget_show(topo);
+      gtk_window_deiconify(GTK_WINDOW(topo));
+      gtk_window_present(GTK_WINDOW(topo));
+    }
+    webkit_notification_clicked(notificacao_);
+    // The desktop's copy is gone; the page's follows, so the page can forget it.
+    webkit_notification_close(notificacao_);
+  }
+  void sumiu() const { webkit_notification_close(notificacao_); }
+
+ private:
+  WebKitWebView* visao_;
+  WebKitNotification* notificacao_;
+};
+
+struct Retirada {
+  Plataforma* plataforma;
+  IdDeNotificacao id;
+};
+
+gboolean mostrarNotificacao(WebKitWebView* visao, WebKitNotification* notificacao, gpointer dados) {
+  auto& plataforma = *static_cast<Plataforma*>(dados);
+  // Granted to the app's page only; a notification from anything else loaded here is dropped.
+  if (!concederPermissao(Permissao::notificacoes, enderecoDe(visao))) return TRUE;
+  auto pagina = std::make_shared<NotificacaoDaPagina>(visao, notificacao);
+  const char* titulo = webkit_notification_get_title(notificacao);
+  const char* corpo = webkit_notification_get_body(notificacao);
+  const IdDeNotificacao id = plataforma.notificar(Notificacao{
+      titulo ? titulo : "", corpo ? corpo : "", [pagina] { pagina->clicada(); }, [pagina] { pagina->sumiu(); }});
+  if (id == 0) return TRUE;
+  // Closed by the page (or replaced by a newer one with its tag): the desktop's copy goes too.
+  g_signal_connect_data(
+      notificacao, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer dados) {
+        const auto* retirada = static_cast<Retirada*>(dados);
+        retirada->plataforma->retirarNotificacao(retirada->id);
+      }),
+      new Retirada{&plataforma, id}, [](gpointer dados, GClosure*) { delete static_cast<Retirada*>(dados); },
+      G_CONNECT_DEFAULT);
+  return TRUE;
+}
+
+void configurarVisao(WebKitWebView* visao, Plataforma& plataforma) {
   WebKitSettings* ajustes = webkit_web_view_get_settings(visao);
   const bool depurar = g_getenv("DOVURO_DEPURAR") != nullptr;
   webkit_settings_set_enable_developer_extras(ajustes, depurar);
@@ -72,11 +145,19 @@ void configurarVisao(WebKitWebView* visao) {
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
   g_signal_connect(visao, "decide-policy", G_CALLBACK(decidir), nullptr);
   g_signal_connect(visao, "script-dialog", G_CALLBACK(mostrarDialogo), nullptr);
+  g_signal_connect(visao, "permission-request", G_CALLBACK(decidirPermissao), nullptr);
+  g_signal_connect(visao, "show-notification", G_CALLBACK(mostrarNotificacao), &plataforma);
 }
 
+// What the views of one context share; it lives as long as the context.
+struct DaContexto {
+  WebKitWebContext* contexto;
+  Plataforma* plataforma;
+};
+
 WebKitWebView* visaoParaAutomacao(WebKitAutomationSession*, gpointer dados) {
-  auto* contexto = static_cast<WebKitWebContext*>(dados);
-  GtkWidget* visao = criarVisaoWeb(contexto, true);
+  const auto* doContexto = static_cast<DaContexto*>(dados);
+  GtkWidget* visao = criarVisaoWeb(doContexto->contexto, *doContexto->plataforma, true);
   GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(janela), std::string(configuracoes::nomeDoProduto).c_str());
   gtk_window_set_default_size(GTK_WINDOW(janela), 1280, 820);
@@ -86,18 +167,18 @@ WebKitWebView* visaoParaAutomacao(WebKitAutomationSession*, gpointer dados) {
   return WEBKIT_WEB_VIEW(visao);
 }
 
-void automacaoIniciada(WebKitWebContext* contexto, WebKitAutomationSession* sessao, gpointer) {
+void automacaoIniciada(WebKitWebContext*, WebKitAutomationSession* sessao, gpointer doContexto) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(configuracoes::nomeDoProduto).c_str());
   webkit_application_info_set_version(info, 0, 3, 0);
   webkit_automation_session_set_application_info(sessao, info);
   webkit_application_info_unref(info);
-  g_signal_connect(sessao, "create-web-view", G_CALLBACK(visaoParaAutomacao), contexto);
+  g_signal_connect(sessao, "create-web-view", G_CALLBACK(visaoParaAutomacao), doContexto);
 }
 
 }  // namespace
 
-WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao) {
+WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao, Plataforma& plataforma) {
   const auto dados = (pastaDeDados / "webview").string();
   const auto cache = (pastaDeDados / "webview-cache").string();
   WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new("base-data-directory", dados.c_str(),
@@ -105,17 +186,26 @@ WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bo
   WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(gerente);
   g_object_unref(gerente);
   webkit_web_context_set_cache_model(contexto, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The page finds its notifications already granted and never has to ask.
+  WebKitSecurityOrigin* origem = webkit_security_origin_new_for_uri(std::string(origemDoApp).c_str());
+  GList* permitidas = g_list_append(nullptr, origem);
+  webkit_web_context_initialize_notification_permissions(contexto, permitidas, nullptr);
+  g_list_free(permitidas);
+  webkit_security_origin_unref(origem);
   if (automacao) {
+    auto* doContexto = new DaContexto{contexto, &plataforma};
+    g_object_set_data_full(G_OBJECT(contexto), "dz-da-contexto", doContexto,
+                           [](gpointer dados) { delete static_cast<DaContexto*>(dados); });
     webkit_web_context_set_automation_allowed(contexto, TRUE);
-    g_signal_connect(contexto, "automation-started", G_CALLBACK(automacaoIniciada), nullptr);
+    g_signal_connect(contexto, "automation-started", G_CALLBACK(automacaoIniciada), doContexto);
   }
   return contexto;
 }
 
-GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, bool controladaPorAutomacao) {
+GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, Plataforma& plataforma, bool controladaPorAutomacao) {
   GtkWidget* visao = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
                                              "is-controlled-by-automation", controladaPorAutomacao, nullptr));
-  configurarVisao(WEBKIT_WEB_VIEW(visao));
+  configurarVisao(WEBKIT_WEB_VIEW(visao), plataforma);
   ligarPonteDeMensagens(WEBKIT_WEB_VIEW(visao));
   avisarVoltaDaRede(WEBKIT_WEB_VIEW(visao));
   return visao;

@@ -1,18 +1,23 @@
 #pragma once
 // The web context and views that run the page, with the page's rules: navigation stays on app://, outside links go
-// to the system, alert and confirm become native dialogs. Main loop thread only.
+// to the system, alert and confirm become native dialogs, and the app's own page may raise desktop notifications
+// (every other permission, and any other page, is refused). Main loop thread only.
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
 
+#include "base/plataforma.hpp"
+
 namespace dz::shell {
 
 /// A context whose storage lives in `pastaDeDados`/webview. With `automacao`, WebDriver may drive it; each driver
-/// session then gets a view of its own in a window of its own.
-WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao);
+/// session then gets a view of its own in a window of its own. `plataforma` shows the pages' notifications; it
+/// outlives the context.
+WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao, Plataforma& plataforma);
 
-/// A view of `contexto` with the page's rules connected, not yet loaded.
-GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, bool controladaPorAutomacao = false);
+/// A view of `contexto` with the page's rules connected, not yet loaded. A click on one of its page's notifications
+/// shows and focuses the view's window.
+GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, Plataforma& plataforma, bool controladaPorAutomacao = false);
 
 inline constexpr const char* enderecoDaPagina = "app://localhost/index.html";
 
