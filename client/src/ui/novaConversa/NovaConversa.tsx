@@ -49,7 +49,7 @@ export function NovaConversa({ aoFechar }: { aoFechar: () => void }) {
           spellCheck={false}
           data-teste="nova-busca"
         />
-        {buscando && <span className="nova-girando" role="status" aria-label="Buscando" />}
+        {buscando && <span className="nova-girando" aria-hidden="true" />}
       </div>
       <div className="nova-resultados" data-teste="nova-resultados">
         {curta ? (

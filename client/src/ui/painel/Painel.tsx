@@ -24,7 +24,7 @@ export function Painel(props: Props) {
 
 const texto = (v: unknown): string => (typeof v === "string" ? v : "");
 
-export function participantes(quantos: number): string {
+function participantes(quantos: number): string {
   return `Grupo · ${quantos} ${quantos === 1 ? "participante" : "participantes"}`;
 }
 
