@@ -176,7 +176,7 @@ describe("o visualizador de mídia", () => {
     // The cached clip plays (from the page's copy where the player cannot read the cache's address).
     await p.esperar(
       "o vídeo tocando",
-      `const v = document.querySelector('[data-teste="visualizador"] video'); return v && v.readyState >= 2 && v.videoWidth > 0 ? true : null;`,
+      `const v = document.querySelector('[data-teste="visualizador"] video'); return v && v.readyState >= 2 && v.videoWidth > 0 && v.currentTime > 0 ? true : null;`,
     );
     await teclar(p, W3C.ArrowRight);
     await esperarPosicao(p, "3 de 3");

@@ -82,6 +82,8 @@ export function Palco(p: Props) {
         poster={p.previa ?? undefined}
         controls
         autoPlay
+        // A source set after the click that opened the viewer (the in-memory copy) may not start by itself.
+        onLoadedData={(e) => e.currentTarget.play().catch(() => {})}
         onError={p.aoFalhar}
       />
     );
