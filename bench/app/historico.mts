@@ -184,8 +184,13 @@ export async function historico(cenario: Cenario, gerar: Geracao, vezes: number)
   ];
   console.log(`  do pedido de subida à lista pintada com as conversas novas: mediana ${ms(figura)}`);
   console.log(`  piso, importar_historico do mesmo arquivo sozinho num banco novo: mediana ${ms(piso)}`);
+  // Each round's figure and floor run one after the other, so the ratio is taken round by round.
+  const razoes = (campo: "figura" | "doApp") => rodadas.map((r) => (r[campo] / r.piso).toFixed(2)).join(", ");
   console.log(
-    `  razão ${(figura / piso).toFixed(2)} (meta ≤ 1.3); sem o celular montando o arquivo (da resposta do pedido) ${(doApp / piso).toFixed(2)}`,
+    `  razão mediana ${ms(figura)} / ${ms(piso)} = ${(figura / piso).toFixed(2)}, por rodada ${razoes("figura")} (meta ≤ 1.3)`,
+  );
+  console.log(
+    `  sem o celular montando o arquivo (da resposta do pedido): mediana ${ms(doApp)}, razão ${(doApp / piso).toFixed(2)}, por rodada ${razoes("doApp")}`,
   );
   console.log(
     `  por partes (p50): o pedido (o celular monta e sobe o arquivo) ${partes.p50("pedido")}; da resposta à chamada de importar_historico ${partes.p50("ate-importar")}, importar_historico ${partes.p50("importar")}, da resposta à leitura da lista ${partes.p50("ate-ler")}, conversas ${partes.p50("ler")}, da resposta às linhas no DOM ${partes.p50("dom")}, ao quadro seguinte ${partes.p50("pintar")}`,
