@@ -16,6 +16,7 @@ import { agora, clienteNu, mediana, ms, quantil } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
 import { historico } from "./historico.mts";
+import { notificacao } from "./notificacao.mts";
 
 const executar = promisify(execFile);
 
@@ -334,6 +335,15 @@ async function principal() {
       }
     }
     if (medir("historico")) await historico(cenario, { conversas: 500, mensagens: 20_000 }, opcoes.importacoes);
+    if (medir("notificacao")) {
+      console.log("\npreparando a conta para as notificações");
+      const pagina = await prepararConta(cenario, 0);
+      try {
+        await notificacao(cenario, pagina, opcoes.mensagens);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
   } finally {
     await cenario.desmontar();
   }

@@ -56,10 +56,7 @@ export class ServidorDeNotificacoes {
   }
 
   /** Waits until a notification satisfying `condicao` arrives; answers it, or undefined after `ms`. */
-  async esperar(
-    condicao: (n: NotificacaoRecebida) => boolean,
-    ms = 15_000,
-  ): Promise<NotificacaoRecebida | undefined> {
+  async esperar(condicao: (n: NotificacaoRecebida) => boolean, ms = 15_000): Promise<NotificacaoRecebida | undefined> {
     const limite = Date.now() + ms;
     while (Date.now() < limite) {
       const achada = this.recebidas.find(condicao);

@@ -89,7 +89,10 @@ describe("notificações do sistema", () => {
     // Other people's words never become the server's markup.
     chegou = proxima();
     await cenario.servidor.enviarComo(semente.bruno, semente.direta, "<b>Chego</b> às 8 & levo o pão");
-    expect(await chegou).toMatchObject({ titulo: "Bruno Lima", corpo: "&lt;b&gt;Chego&lt;/b&gt; às 8 &amp; levo o pão" });
+    expect(await chegou).toMatchObject({
+      titulo: "Bruno Lima",
+      corpo: "&lt;b&gt;Chego&lt;/b&gt; às 8 &amp; levo o pão",
+    });
 
     await p.executar(`localStorage.setItem("pm.notificacoes", "0");`);
     chegou = proxima(4_000);
