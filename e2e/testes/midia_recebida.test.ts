@@ -94,7 +94,8 @@ describe("mídia recebida", () => {
       `const v = document.querySelector('[role="dialog"] video');
        return v && !v.error && v.readyState >= 2 && v.currentTime > 0 ? { fonte: v.currentSrc, tempo: v.currentTime } : null;`,
     );
-    expect(tocando.fonte).toMatch(/^asset:/);
+    // The web view cannot play the asset scheme itself; the cached file plays from its in-memory copy.
+    expect(tocando.fonte).toMatch(/^blob:/);
   });
 
   it("a mídia cujo endereço venceu com o app fechado vem com um endereço novo na próxima abertura", async () => {

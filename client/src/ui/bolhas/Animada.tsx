@@ -2,6 +2,7 @@ import { useState } from "react";
 import { enderecoLocal } from "../../core/midia/locais";
 import type { ArquivoLocal, Registro } from "../../registros";
 import { Icone } from "../comum/Icone";
+import { useFonteTocavel } from "../comum/useFonteTocavel";
 import { numero, texto } from "./derivados";
 
 interface Props {
@@ -14,6 +15,7 @@ interface Props {
 export function Animada({ anexo, local, forma }: Props) {
   const [som, setSom] = useState(false);
   const fonte = enderecoLocal(local?.arquivo) || texto(anexo.url) || null;
+  const tocavel = useFonteTocavel(anexo.type === "IMAGE" ? null : fonte);
   if (fonte === null) {
     return <div className="midia-perdida">{forma === "redondo" ? "📹 Vídeo" : "GIF"} não está mais disponível</div>;
   }
@@ -21,7 +23,15 @@ export function Animada({ anexo, local, forma }: Props) {
     const poster = enderecoLocal(local?.miniatura) || texto(anexo.thumbnailUrl) || undefined;
     return (
       <button type="button" className="redondo" title={som ? "Tirar o som" : "Ouvir"} onClick={() => setSom((s) => !s)}>
-        <video src={fonte} poster={poster} autoPlay loop muted={!som} playsInline />
+        <video
+          src={tocavel.src ?? undefined}
+          poster={poster}
+          autoPlay
+          loop
+          muted={!som}
+          playsInline
+          onError={tocavel.aoErro}
+        />
         {!som && (
           <span className="redondo-mudo">
             <Icone nome="mudo" tamanho={12} />
@@ -36,6 +46,15 @@ export function Animada({ anexo, local, forma }: Props) {
   return anexo.type === "IMAGE" ? (
     <img className="gif" style={estilo} src={fonte} alt="GIF" draggable={false} />
   ) : (
-    <video className="gif" style={estilo} src={fonte} autoPlay loop muted playsInline />
+    <video
+      className="gif"
+      style={estilo}
+      src={tocavel.src ?? undefined}
+      autoPlay
+      loop
+      muted
+      playsInline
+      onError={tocavel.aoErro}
+    />
   );
 }

@@ -2,12 +2,12 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { copiarFoto, salvarMidia } from "../../core/midia/visualizacao";
 import type { ArquivoLocal } from "../../registros";
+import { useFonteTocavel } from "../comum/useFonteTocavel";
 import { Cabecalho, type Ocupado } from "./Cabecalho";
 import { ehVideo, fonteDe, type ItemDoVisualizador, previaDe } from "./itens";
 import { Palco } from "./Palco";
 import { Rodape } from "./Rodape";
 import { useTeclas } from "./teclas";
-import { useVideoTocavel } from "./useVideoTocavel";
 import { type Enquadre, INTEIRA, PASSO, zoomPor } from "./zoom";
 import "./visualizador.css";
 
@@ -62,7 +62,7 @@ export function Visualizador({ itens, inicio, midia, eu, aoFechar, aoIrParaMensa
   const local = id !== "" && Object.hasOwn(midia, id) ? midia[id] : undefined;
   const video = item !== undefined && ehVideo(item);
   const fonte = item === undefined ? null : fonteDe(item, local);
-  const tocavel = useVideoTocavel(video ? fonte : null, () => setFalhou(fonte));
+  const tocavel = useFonteTocavel(video ? fonte : null, () => setFalhou(fonte));
 
   const irPara = useCallback(
     (novo: number) => {

@@ -1,9 +1,10 @@
-// A video whose address the web view's player cannot read (a cached file, on WebKitGTK) gets one more try from an
-// in-memory copy before the viewer calls it unavailable.
+// A video or a sound whose address the web view's player cannot read (a cached file, on WebKitGTK) gets one more
+// try from an in-memory copy before it counts as unavailable. `trocada` says the copy is playing in its place, so
+// the element can start it (a source set after the user's click does not start by itself).
 import { useEffect, useRef, useState } from "react";
 import { copiaTocavel, liberarCopia } from "../../core/midia/copiaTocavel";
 
-export function useVideoTocavel(fonte: string | null, falhar: () => void) {
+export function useFonteTocavel(fonte: string | null, falhar: () => void = () => {}) {
   const [copia, setCopia] = useState<{ de: string; para: string } | null>(null);
   const pedido = useRef<AbortController | null>(null);
   useEffect(() => () => pedido.current?.abort(), []);
@@ -28,5 +29,5 @@ export function useVideoTocavel(fonte: string | null, falhar: () => void) {
       },
     );
   };
-  return { src, aoErro };
+  return { src, aoErro, trocada: src !== fonte };
 }
