@@ -68,8 +68,9 @@ describe("mídia recebida", () => {
     const foto = await enviarComo({ ...anexo("IMAGE", "praia.png"), content: "A praia" });
     const video = await enviarComo({ ...anexo("VIDEO", "ondas.webm"), content: "As ondas" });
     const documento = await enviarComo({ ...anexo("DOCUMENT", "roteiro.pdf"), content: "O roteiro" });
+    const audio = await enviarComo({ ...anexo("AUDIO", "recado.wav"), content: "" });
     const arquivos = [];
-    for (const m of [foto, video, documento]) {
+    for (const m of [foto, video, documento, audio]) {
       const [a] = m.attachments;
       expect(a?.id).toMatch(/^[0-9a-f-]{36}$/);
       arquivos.push(await esperarArquivo(p, a?.id ?? ""));
@@ -96,6 +97,15 @@ describe("mídia recebida", () => {
     );
     // The web view cannot play the asset scheme itself; the cached file plays from its in-memory copy.
     expect(tocando.fonte).toMatch(/^blob:/);
+
+    // The voice note plays from the cache too, at the first press of its play button.
+    await p.sessao.clicar('[role="dialog"] button[title="Fechar (Esc)"]');
+    await p.executar(`document.querySelector('[data-teste="mensagens"] audio').play().catch(() => {});`);
+    await p.esperar(
+      "o áudio tocando",
+      `const a = document.querySelector('[data-teste="mensagens"] audio');
+       return a && !a.paused && a.currentTime > 0 ? true : null;`,
+    );
   });
 
   it("a mídia cujo endereço venceu com o app fechado vem com um endereço novo na próxima abertura", async () => {
