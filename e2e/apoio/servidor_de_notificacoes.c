@@ -2,7 +2,7 @@
 // session bus (and gives up at once if another program owns it), prints each Notify call as one JSON line
 // "notify {...}" (app name, icon, summary, body, actions, the hints that are texts, the names of the others, and the
 // wall-clock time in milliseconds), prints "fechada <id>" for each CloseNotification, and on its standard input takes
-// "clicar <id>" (emits ActionInvoked with "default") and "dispensar <id>" (emits NotificationClosed, reason 2).
+// "clicar <id>" (emits ActivationToken, then ActionInvoked with "default") and "dispensar <id>" (emits NotificationClosed, reason 2).
 #include <gio/gio.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,6 +18,7 @@ static const char *descricao =
     "<arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
     "<signal name='NotificationClosed'><arg type='u'/><arg type='u'/></signal>"
     "<signal name='ActionInvoked'><arg type='u'/><arg type='s'/></signal>"
+    "<signal name='ActivationToken'><arg type='u'/><arg type='s'/></signal>"
     "</interface></node>";
 
 static GDBusConnection *sessao;
@@ -109,7 +110,11 @@ static gboolean ler_pedido(GIOChannel *canal, GIOCondition condicao, gpointer la
     return G_SOURCE_REMOVE;
   }
   guint32 id = 0;
-  if (sscanf(linha, "clicar %u", &id) == 1) emitir("ActionInvoked", g_variant_new("(us)", id, "default"));
+  if (sscanf(linha, "clicar %u", &id) == 1) {
+    // As a desktop does: the leave to focus a window first, then the click.
+    emitir("ActivationToken", g_variant_new("(us)", id, "dz-teste-ativacao"));
+    emitir("ActionInvoked", g_variant_new("(us)", id, "default"));
+  }
   else if (sscanf(linha, "dispensar %u", &id) == 1) emitir("NotificationClosed", g_variant_new("(uu)", id, 2u));
   g_free(linha);
   return G_SOURCE_CONTINUE;

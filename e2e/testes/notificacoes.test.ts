@@ -6,7 +6,7 @@ import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { dormir, esperarAte, identificador, janelasVisiveis } from "../apoio/app";
+import { esperarAte, identificador, janelasVisiveis } from "../apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
 import { abrirConversa, esperarMensagem } from "../apoio/conversa";
 import { type NotificacaoRecebida, ServidorDeNotificacoes } from "../apoio/notificacoes";
@@ -150,7 +150,9 @@ describe("notificações do sistema", () => {
         document.querySelector('[data-teste="conversa"]') ? true : null;`,
     );
     await esperarMensagem(p, "Vem ver a foto do bolo");
-    await dormir(200);
-    expect(await p.executar("return document.visibilityState;")).toBe("visible");
+    await p.esperar(
+      "a página em vista e com o foco",
+      `return document.visibilityState === "visible" && document.hasFocus() ? true : null;`,
+    );
   });
 });

@@ -40,8 +40,8 @@ using ImagemCopiada = std::function<void(Resultado<void>)>;
 struct Notificacao {
   std::string titulo;
   std::string corpo;
-  /// The user clicked it.
-  std::function<void()> aoClicar;
+  /// The user clicked it; `tokenDeAtivacao` is the desktop's leave to focus a window (empty when it gave none).
+  std::function<void(const std::string& tokenDeAtivacao)> aoClicar;
   /// It left the desktop without a click: dismissed, expired or replaced by the system.
   std::function<void()> aoSumir;
 };

@@ -117,37 +117,43 @@ void NotificacoesFreedesktop::aoSinal(GDBusConnection*, const gchar*, const gcha
                                       GVariant* parametros, gpointer dados) {
   auto* dono = static_cast<NotificacoesFreedesktop*>(dados);
   const std::string nome = sinal;
-  if (nome == "ActionInvoked" && g_variant_is_of_type(parametros, G_VARIANT_TYPE("(us)"))) {
+  if (nome == "ActivationToken" && g_variant_is_of_type(parametros, G_VARIANT_TYPE("(us)"))) {
+    // Sent just before the click it belongs to.
+    guint32 noServidor = 0;
+    const gchar* token = nullptr;
+    g_variant_get(parametros, "(u&s)", &noServidor, &token);
+    if (const auto id = dono->nossa(noServidor)) dono->mostradas_.at(id).tokenDeAtivacao = token;
+  } else if (nome == "ActionInvoked" && g_variant_is_of_type(parametros, G_VARIANT_TYPE("(us)"))) {
     guint32 noServidor = 0;
     const gchar* acao = nullptr;
     g_variant_get(parametros, "(u&s)", &noServidor, &acao);
-    if (std::string(acao) == "default") dono->doServidor(noServidor, true);
+    const auto id = dono->nossa(noServidor);
+    if (id == 0 || std::string(acao) != "default") return;
+    // A click does not always close the notification on the server's side.
+    dono->fecharNoServidor(noServidor);
+    dono->terminar(id, true);
   } else if (nome == "NotificationClosed" && g_variant_is_of_type(parametros, G_VARIANT_TYPE("(uu)"))) {
     guint32 noServidor = 0;
     guint32 razao = 0;
     g_variant_get(parametros, "(uu)", &noServidor, &razao);
-    dono->doServidor(noServidor, false);
+    if (const auto id = dono->nossa(noServidor)) dono->terminar(id, false);
   }
 }
 
-void NotificacoesFreedesktop::doServidor(std::uint32_t noServidor, bool clicada) {
-  if (noServidor == 0) return;
-  for (const auto& [id, mostrada] : mostradas_) {
-    if (mostrada.noServidor != noServidor) continue;
-    // A click does not always close the notification on the server's side.
-    if (clicada) fecharNoServidor(noServidor);
-    terminar(id, clicada);
-    return;
-  }
+IdDeNotificacao NotificacoesFreedesktop::nossa(std::uint32_t noServidor) const {
+  if (noServidor == 0) return 0;
+  for (const auto& [id, mostrada] : mostradas_)
+    if (mostrada.noServidor == noServidor) return id;
+  return 0;
 }
 
 void NotificacoesFreedesktop::terminar(IdDeNotificacao id, bool clicada) {
   const auto item = mostradas_.find(id);
   if (item == mostradas_.end()) return;
-  Notificacao notificacao = std::move(item->second.notificacao);
+  Mostrada mostrada = std::move(item->second);
   mostradas_.erase(item);
-  auto& chamar = clicada ? notificacao.aoClicar : notificacao.aoSumir;
-  if (chamar) chamar();
+  if (clicada && mostrada.notificacao.aoClicar) mostrada.notificacao.aoClicar(mostrada.tokenDeAtivacao);
+  if (!clicada && mostrada.notificacao.aoSumir) mostrada.notificacao.aoSumir();
 }
 
 void NotificacoesFreedesktop::retirar(IdDeNotificacao id) {

@@ -32,14 +32,15 @@ class NotificacoesFreedesktop {
   struct Mostrada {
     Notificacao notificacao;
     std::uint32_t noServidor = 0;  // 0 until the service answers
+    std::string tokenDeAtivacao;
   };
   static void aoResponder(GObject* origem, GAsyncResult* resultado, gpointer dados);
   static void aoSinal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* sinal,
                       GVariant* parametros, gpointer dados);
   void ligar();
   void fecharNoServidor(std::uint32_t noServidor);
-  /// What the service said of its notification `noServidor`: clicked, or closed.
-  void doServidor(std::uint32_t noServidor, bool clicada);
+  /// Ours among the notifications shown, by the service's id; 0 when it is none of ours.
+  IdDeNotificacao nossa(std::uint32_t noServidor) const;
   /// Removes the entry before running its callback, so a callback that takes it back finds nothing.
   void terminar(IdDeNotificacao id, bool clicada);
 

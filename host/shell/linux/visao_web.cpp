@@ -93,9 +93,11 @@ class NotificacaoDaPagina {
   NotificacaoDaPagina(const NotificacaoDaPagina&) = delete;
   NotificacaoDaPagina& operator=(const NotificacaoDaPagina&) = delete;
 
-  void clicada() const {
+  void clicada(const std::string& tokenDeAtivacao) const {
     GtkWidget* topo = gtk_widget_get_toplevel(GTK_WIDGET(visao_));
     if (GTK_IS_WINDOW(topo)) {
+      // Without the desktop's token a window manager may only flag the window instead of focusing it.
+      if (!tokenDeAtivacao.empty()) gtk_window_set_startup_id(GTK_WINDOW(topo), tokenDeAtivacao.c_str());
       gtk_widget_show(topo);
       gtk_window_deiconify(GTK_WINDOW(topo));
       gtk_window_present(GTK_WINDOW(topo));
@@ -123,8 +125,9 @@ gboolean mostrarNotificacao(WebKitWebView* visao, WebKitNotification* notificaca
   auto pagina = std::make_shared<NotificacaoDaPagina>(visao, notificacao);
   const char* titulo = webkit_notification_get_title(notificacao);
   const char* corpo = webkit_notification_get_body(notificacao);
-  const IdDeNotificacao id = plataforma.notificar(Notificacao{
-      titulo ? titulo : "", corpo ? corpo : "", [pagina] { pagina->clicada(); }, [pagina] { pagina->sumiu(); }});
+  const IdDeNotificacao id = plataforma.notificar(
+      Notificacao{titulo ? titulo : "", corpo ? corpo : "",
+                  [pagina](const std::string& token) { pagina->clicada(token); }, [pagina] { pagina->sumiu(); }});
   if (id == 0) return TRUE;
   // Closed by the page (or replaced by a newer one with its tag): the desktop's copy goes too.
   g_signal_connect_data(
