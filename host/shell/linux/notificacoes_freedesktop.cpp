@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* servico = "org.freedesktop.Notifications";
 constexpr const char* caminho = "/org/freedesktop/Notifications";
-// Most servers drop a notification after a few seconds; a message stays until the user sees it.
-constexpr gint32 semPrazo = 0;
+// How long a notification stays is the desktop's choice, as for every other program's.
+constexpr gint32 prazoDoServidor = -1;
 
 struct Pedido {
   NotificacoesFreedesktop* dono;
@@ -81,7 +81,7 @@ IdDeNotificacao NotificacoesFreedesktop::mostrar(Notificacao notificacao) {
   if (icone_) g_variant_builder_add(&dicas, "{sv}", "image-data", imagem(icone_));
   const std::string corpo = corpoSemMarcacao(notificacao.corpo);
   GVariant* parametros = g_variant_new("(susssasa{sv}i)", std::string(configuracoes::nomeDoProduto).c_str(), 0u,
-                                       id.c_str(), notificacao.titulo.c_str(), corpo.c_str(), &acoes, &dicas, semPrazo);
+                                       id.c_str(), notificacao.titulo.c_str(), corpo.c_str(), &acoes, &dicas, prazoDoServidor);
   const IdDeNotificacao nosso = proxima_++;
   mostradas_.emplace(nosso, Mostrada{std::move(notificacao), 0});
   g_dbus_connection_call(sessao_, servico, caminho, servico, "Notify", parametros, G_VARIANT_TYPE("(u)"),
