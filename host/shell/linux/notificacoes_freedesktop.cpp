@@ -80,8 +80,9 @@ IdDeNotificacao NotificacoesFreedesktop::mostrar(Notificacao notificacao) {
   g_variant_builder_add(&dicas, "{sv}", "category", g_variant_new_string("im.received"));
   if (icone_) g_variant_builder_add(&dicas, "{sv}", "image-data", imagem(icone_));
   const std::string corpo = corpoSemMarcacao(notificacao.corpo);
-  GVariant* parametros = g_variant_new("(susssasa{sv}i)", std::string(configuracoes::nomeDoProduto).c_str(), 0u,
-                                       id.c_str(), notificacao.titulo.c_str(), corpo.c_str(), &acoes, &dicas, prazoDoServidor);
+  GVariant* parametros =
+      g_variant_new("(susssasa{sv}i)", std::string(configuracoes::nomeDoProduto).c_str(), 0u, id.c_str(),
+                    notificacao.titulo.c_str(), corpo.c_str(), &acoes, &dicas, prazoDoServidor);
   const IdDeNotificacao nosso = proxima_++;
   mostradas_.emplace(nosso, Mostrada{std::move(notificacao), 0});
   g_dbus_connection_call(sessao_, servico, caminho, servico, "Notify", parametros, G_VARIANT_TYPE("(u)"),
