@@ -135,6 +135,12 @@ void copiarImagem(Contexto& contexto, const Chamada& chamada, Concluir concluir)
   });
 }
 
+void confirmar(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
+  contexto.plataforma.confirmar(chamada.args.at("texto").get<std::string>(), [concluir](Resultado<bool> resposta) {
+    concluir(resposta ? Resultado<Json>(*resposta) : std::unexpected(resposta.error()));
+  });
+}
+
 }  // namespace
 
 std::vector<Comando> tabelaDeServicos() {
@@ -152,6 +158,7 @@ std::vector<Comando> tabelaDeServicos() {
        .argumentos = {{"nome", tipos::texto}, {"filtro", objetoOuNulo}},
        .iniciar = escolherDestino},
       {.nome = "shell/copiar_imagem", .argumentos = {{"id", tipos::texto}}, .iniciar = copiarImagem},
+      {.nome = "shell/confirmar", .argumentos = {{"texto", tipos::texto}}, .iniciar = confirmar},
   };
 }
 

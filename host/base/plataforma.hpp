@@ -49,6 +49,9 @@ struct Notificacao {
 /// Names a notification shown, to take it back; 0 names none.
 using IdDeNotificacao = std::uint64_t;
 
+/// The user's answer to a question: true for OK, false for Cancel or a box closed otherwise; or why none was asked.
+using Confirmado = std::function<void(Resultado<bool>)>;
+
 class Plataforma {
  public:
   virtual ~Plataforma() = default;
@@ -85,6 +88,11 @@ class Plataforma {
   virtual IdDeNotificacao notificar(Notificacao /*notificacao*/) { return 0; }
   /// Takes a notification off the desktop; its callbacks are dropped. An unknown or finished one is ignored.
   virtual void retirarNotificacao(IdDeNotificacao /*id*/) {}
+  /// Asks `pergunta` in the system's OK/Cancel box, modal over the main window; `respondido` is called once, on the
+  /// main loop, when the user answers. A desktop without a window refuses at once.
+  virtual void confirmar(const std::string& /*pergunta*/, Confirmado respondido) {
+    respondido(falha("Não há janela para perguntar."));
+  }
 };
 
 }  // namespace dz

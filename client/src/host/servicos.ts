@@ -60,3 +60,7 @@ export const escolherDestino = (nome: string, filtro: FiltroDeArquivos | null) =
 /** Puts the attachment's cached full picture on the system clipboard as an image. Rejects with the host's text when
  * the file is gone from the cache or cannot be decoded. */
 export const copiarImagem = (id: string) => chamar<null>("shell/copiar_imagem", { id });
+
+/** Asks `pergunta` in the system's OK/Cancel box over the window; answers true only for OK. Rejects with the host's
+ * text when no box can be shown. */
+export const confirmarNoSistema = (pergunta: string) => chamar<boolean>("shell/confirmar", { texto: pergunta });

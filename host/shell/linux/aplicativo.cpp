@@ -238,6 +238,14 @@ void Aplicativo::escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido
   mostrarDialogoDeSalvar(GTK_WINDOW(janela_), pedido, std::move(escolhido));
 }
 
+void Aplicativo::confirmar(const std::string& pergunta, Confirmado respondido) {
+  if (!janela_) {
+    respondido(falha("Não há janela para perguntar."));
+    return;
+  }
+  mostrarConfirmacao(GTK_WINDOW(janela_), pergunta, std::move(respondido));
+}
+
 void Aplicativo::copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) {
   if (!janela_) {
     copiada(falha("Não há janela para copiar a foto."));

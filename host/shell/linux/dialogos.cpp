@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "base/configuracoes.hpp"
+
 namespace dz::shell {
 
 GtkFileFilter* filtroDoGtk(const FiltroDeArquivos& filtro) {
@@ -48,6 +50,26 @@ void mostrarDialogoDeSalvar(GtkWindow* janela, const PedidoDeDestino& pedido, De
                    }),
                    pendente);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
+}
+
+void mostrarConfirmacao(GtkWindow* janela, const std::string& pergunta, Confirmado respondido) {
+  // "%s": the question is shown as it stands, never read as a format or as markup.
+  GtkWidget* caixa =
+      gtk_message_dialog_new(janela, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", pergunta.c_str());
+  // Labelled in the app's language, whatever the system's.
+  gtk_dialog_add_buttons(GTK_DIALOG(caixa), "_Cancelar", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(caixa), GTK_RESPONSE_OK);
+  gtk_window_set_title(GTK_WINDOW(caixa), std::string(configuracoes::nomeDoProduto).c_str());
+  // The callback lives until the box answers; a box still open at exit goes with the process.
+  auto* pendente = new Confirmado(std::move(respondido));
+  g_signal_connect(caixa, "response", G_CALLBACK(+[](GtkDialog* caixa, gint resposta, gpointer dados) {
+                     std::unique_ptr<Confirmado> responder(static_cast<Confirmado*>(dados));
+                     gtk_widget_destroy(GTK_WIDGET(caixa));
+                     (*responder)(resposta == GTK_RESPONSE_OK);
+                   }),
+                   pendente);
+  gtk_widget_show(caixa);
 }
 
 }  // namespace dz::shell

@@ -36,12 +36,18 @@ class PlataformaComJanela : public teste::PlataformaDeTeste {
     copiadas.push_back(arquivo);
     copiada(copia);
   }
+  void confirmar(const std::string& pergunta, Confirmado respondido) override {
+    perguntas.push_back(pergunta);
+    respondido(resposta);
+  }
   std::optional<Arrasto> arrasto;
   std::vector<std::vector<FiltroDeArquivos>> pedidos;
   std::vector<PedidoDeDestino> destinos;
   std::optional<std::string> destinoEscolhido = "/home/ana/Downloads/praia.jpg";
   std::vector<std::filesystem::path> copiadas;
   Resultado<void> copia;
+  std::vector<std::string> perguntas;
+  Resultado<bool> resposta = true;
 };
 
 // Calls the service as the dispatcher would, through whichever handler it has, and answers what it answered.
@@ -85,6 +91,20 @@ TEST(ServicoEscolherArquivos, HandsTheFiltersToTheDialogAndAnswersTheChosenPaths
   teste::PlataformaDeTeste semJanela;
   EXPECT_EQ(chamarServico(semJanela, "shell/escolher_arquivos", {{"filtros", filtros}}),
             falha("Não há janela para escolher arquivos."));
+}
+
+TEST(ServicoConfirmar, AsksTheQuestionAsItStandsAndAnswersTheUsersChoice) {
+  PlataformaComJanela plataforma;
+  // Markup and format characters are the question's own text.
+  const std::string pergunta = "Apagar <b>tudo</b> de %s? 100% certo?";
+  for (const bool escolha : {true, false}) {
+    plataforma.resposta = escolha;
+    EXPECT_EQ(chamarServico(plataforma, "shell/confirmar", {{"texto", pergunta}}), Json(escolha));
+  }
+  EXPECT_EQ(plataforma.perguntas, (std::vector<std::string>{pergunta, pergunta}));
+
+  teste::PlataformaDeTeste semJanela;
+  EXPECT_EQ(chamarServico(semJanela, "shell/confirmar", {{"texto", pergunta}}), falha("Não há janela para perguntar."));
 }
 
 TEST(ServicoArrastarJanela, HandsTheButtonAndScreenPointToTheWindow) {
