@@ -2,6 +2,7 @@
 // the buttons and shortcuts that would open a missing one, so nothing pretends to work.
 import type { ComponentType } from "react";
 import type { Conversa } from "../../registros/conversa";
+import { Ajustes } from "../ajustes/Ajustes";
 import { VistaDaConversa } from "../conversa/VistaDaConversa";
 import { NovaConversa } from "../novaConversa/NovaConversa";
 import { Painel } from "../painel/Painel";
@@ -19,5 +20,5 @@ export const encaixes: Encaixes = {
   conversa: VistaDaConversa,
   painel: Painel,
   novaConversa: NovaConversa,
-  ajustes: null,
+  ajustes: Ajustes,
 };

@@ -1,0 +1,50 @@
+// "Aplicativo": the version and its update row, signing this computer out, and quitting.
+import { useState } from "react";
+import { desconectarEsteComputador, fecharOApp, querDesconectar } from "../../core/ajustes";
+import { textoDaFalha } from "../../core/api";
+import { avisar } from "../../core/avisos";
+import { Icone } from "../comum/Icone";
+import { LinhaDeBotao } from "./Linhas";
+import { textoDaVersao } from "./regras";
+
+export function SecaoDoAplicativo({ versao }: { versao: string }) {
+  const [desconectando, setDesconectando] = useState(false);
+
+  const desconectar = async () => {
+    if (desconectando || !(await querDesconectar())) return;
+    setDesconectando(true);
+    // Ends on the sign-in screen, which replaces the frame and this dialog with it.
+    await desconectarEsteComputador().catch(() => setDesconectando(false));
+  };
+
+  return (
+    <section className="ajustes-secao">
+      <h3 className="ajustes-titulo">Aplicativo</h3>
+      {/* The check itself comes with the updater; until then the row tells the version and offers nothing. */}
+      <LinhaDeBotao
+        nome="atualizacao"
+        icone="recarregar"
+        titulo="Procurar atualização"
+        explicacao={textoDaVersao(versao)}
+        fim={<Icone nome="seta" />}
+        desabilitada
+      />
+      <LinhaDeBotao
+        nome="desconectar"
+        icone="sair"
+        titulo="Desconectar este computador"
+        explicacao="Sai da conta aqui e apaga as conversas deste computador"
+        perigo
+        desabilitada={desconectando}
+        aoClicar={() => void desconectar()}
+      />
+      <LinhaDeBotao
+        nome="sair"
+        icone="fechar"
+        titulo="Fechar o Dovuro Zezirezov"
+        explicacao="Encerra o app de vez (sem notificações até abrir de novo)"
+        aoClicar={() => fecharOApp().catch((erro: unknown) => avisar("erro", textoDaFalha(erro)))}
+      />
+    </section>
+  );
+}
