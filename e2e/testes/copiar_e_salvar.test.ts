@@ -8,6 +8,7 @@ import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { dormir } from "../apoio/app";
+import { esvaziarCofre, garantirChaveiro } from "../apoio/chaveiro";
 import { cancelarDialogo, dialogoDeSalvarAberto, salvarNoDialogo } from "../apoio/dialogoDeSalvar";
 import { Pagina } from "../apoio/pagina";
 
@@ -19,8 +20,12 @@ let midia: string;
 let fora: string;
 
 beforeAll(async () => {
+  // A session another test file left in the keyring would have the page open that account's store over this one.
+  await garantirChaveiro();
+  await esvaziarCofre();
   // No server is needed: the services work on the open account's files and the desktop alone.
   pagina = await Pagina.abrir("http://127.0.0.1:9");
+  await pagina.esperar("a tela de entrada", `return document.querySelector('[data-teste="frame"]') ? null : document.body.innerText.length > 0 ? true : null;`);
   const aberto = await pagina.host("banco_abrir", { usuario: conta });
   expect(aberto.status).toBe(200);
   midia = path.join(pagina.pastaDeDados, "midia", `chat-${conta}`);

@@ -165,12 +165,15 @@ async function abrirPadaria(p: Pagina): Promise<void> {
   await esperarPessoa(p, PADARIA);
   await p.sessao.clicar(`[data-pessoa="${PADARIA}"]`);
   await p.esperar("a conversa com a padaria", `return document.querySelector('[data-teste="conversa"]') ? true : null;`);
-  if (!(await p.existe('[data-teste="painel"]'))) await p.sessao.clicar('//button[starts-with(@title, "Dados da conversa")]');
-  await p.esperar(
-    "os dados da empresa",
-    `return document.querySelector('[data-teste="painel-empresa"]') ? true : null;`,
-    10_000,
-  );
+  // A panel left open for the previous conversation may still be closing: open it again whenever it is gone.
+  const fim = Date.now() + 15_000;
+  while (!(await p.existe('[data-teste="painel-empresa"]'))) {
+    if (Date.now() > fim) throw new Error("os dados da empresa não apareceram no painel");
+    if (!(await p.existe('[data-teste="painel"]'))) {
+      await p.sessao.clicar('//button[starts-with(@title, "Dados da conversa")]');
+    }
+    await dormir(300);
+  }
 }
 
 describe("o painel de dados", () => {
