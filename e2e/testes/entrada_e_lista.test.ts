@@ -238,7 +238,11 @@ describe("sem o servidor e com a sessão encerrada", () => {
     await cenario.servidor.dev("POST", `sessoes/${sessionId}/revogar`);
 
     const aviso = await pagina.texto('[data-teste="aviso-saida"]', 20_000);
-    expect(aviso).toContain("Este computador foi desconectado pelo celular. Leia o QR Code de novo para entrar.");
+    // The live event and a request answered SESSION_REVOKED race to end the session; each has its own notice.
+    expect([
+      "Este computador foi desconectado pelo celular. Leia o QR Code de novo para entrar.",
+      "Este computador foi desconectado pelo celular.",
+    ]).toContain(aviso.trim());
     expect(await pagina.existe('[data-teste="entrada"]')).toBe(true);
     expect(await esperarAte(async () => (existsSync(banco) ? undefined : true), 10_000)).toBe(true);
     expect(existsSync(path.join(pagina.pastaDeDados, "midia", `chat-${semente.conta}`))).toBe(false);
