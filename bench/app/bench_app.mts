@@ -12,7 +12,7 @@ import { ambienteDaCasa, binarioDoApp, dormir, tamanhoDaTela } from "../../e2e/a
 import { Cenario, entrarPeloQr, semente } from "../../e2e/apoio/cenario";
 import { Pagina } from "../../e2e/apoio/pagina";
 import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
-import { agora, clienteNu, mediana, ms, quantil } from "./comum.mts";
+import { agora, clienteNu, mediana, ms, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
 import { historico } from "./historico.mts";
@@ -173,24 +173,6 @@ async function partida(cenario: Cenario, opcoes: Opcoes) {
   console.log(`  piso, splash pintado: mediana ${ms(piso)}`);
   console.log(`  razão ${(figura / piso).toFixed(2)} (meta ≤ 2)`);
 }
-
-// In the page: once the row shows the text, the time of the frame after the one that painted it.
-const vigiarPrevia = `
-  const [id, texto] = arguments;
-  window.__mostrada = null;
-  const mostra = () =>
-    document.querySelector('[data-conversa="' + id + '"] [data-teste="previa"]')?.textContent.includes(texto);
-  const anotar = () => requestAnimationFrame(() => setTimeout(() => {
-    window.__mostrada = performance.timeOrigin + performance.now();
-  }, 0));
-  if (mostra()) return anotar();
-  const observador = new MutationObserver(() => {
-    if (!mostra()) return;
-    observador.disconnect();
-    anotar();
-  });
-  observador.observe(document.body, { subtree: true, childList: true, characterData: true });
-`;
 
 // In the page: the time each host command takes, from the page's call to its answer, by command.
 const cronometrarComandos = `

@@ -77,3 +77,22 @@ export async function clienteNu(servidor: ServidorDeReferencia) {
   };
   return { chegadas, enviar, fechar: () => conexao.close() };
 }
+
+// In the page: once the row shows the text, the time of the frame after the one that painted it,
+// read back from window.__mostrada.
+export const vigiarPrevia = `
+  const [id, texto] = arguments;
+  window.__mostrada = null;
+  const mostra = () =>
+    document.querySelector('[data-conversa="' + id + '"] [data-teste="previa"]')?.textContent.includes(texto);
+  const anotar = () => requestAnimationFrame(() => setTimeout(() => {
+    window.__mostrada = performance.timeOrigin + performance.now();
+  }, 0));
+  if (mostra()) return anotar();
+  const observador = new MutationObserver(() => {
+    if (!mostra()) return;
+    observador.disconnect();
+    anotar();
+  });
+  observador.observe(document.body, { subtree: true, childList: true, characterData: true });
+`;

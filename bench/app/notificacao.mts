@@ -9,37 +9,19 @@ import { dormir, janelasVisiveis } from "../../e2e/apoio/app";
 import { type Cenario, semente } from "../../e2e/apoio/cenario";
 import { ServidorDeNotificacoes } from "../../e2e/apoio/notificacoes";
 import type { Pagina } from "../../e2e/apoio/pagina";
-import { agora, compararRelogios, ms, quantil } from "./comum.mts";
+import { agora, compararRelogios, ms, quantil, vigiarPrevia } from "./comum.mts";
 
 const executar = promisify(execFile);
-
-// In the page: once the row shows the text, the time of the frame after the one that painted it.
-const vigiarLinha = `
-  const [id, texto] = arguments;
-  window.__linha = null;
-  const mostra = () =>
-    document.querySelector('[data-conversa="' + id + '"] [data-teste="previa"]')?.textContent.includes(texto);
-  const anotar = () => requestAnimationFrame(() => setTimeout(() => {
-    window.__linha = performance.timeOrigin + performance.now();
-  }, 0));
-  if (mostra()) return anotar();
-  const observador = new MutationObserver(() => {
-    if (!mostra()) return;
-    observador.disconnect();
-    anotar();
-  });
-  observador.observe(document.body, { subtree: true, childList: true, characterData: true });
-`;
 
 async function aoVivo(cenario: Cenario, pagina: Pagina, n: number): Promise<number[]> {
   const atrasos: number[] = [];
   for (let i = 0; i < n; i++) {
     const texto = `Ao vivo ${i + 1}`;
-    await pagina.executar(vigiarLinha, [semente.direta, texto]);
+    await pagina.executar(vigiarPrevia, [semente.direta, texto]);
     const inicio = agora();
     await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
     const linha = await pagina
-      .esperar<number>(`a linha com "${texto}"`, "return window.__linha;", 10_000)
+      .esperar<number>(`a linha com "${texto}"`, "return window.__mostrada;", 10_000)
       .catch(() => null);
     if (linha !== null) atrasos.push(linha - inicio);
     await dormir(100);
