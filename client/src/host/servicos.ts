@@ -64,3 +64,21 @@ export const copiarImagem = (id: string) => chamar<null>("shell/copiar_imagem", 
 /** Asks `pergunta` in the system's OK/Cancel box over the window; answers true only for OK. Rejects with the host's
  * text when no box can be shown. */
 export const confirmarNoSistema = (pergunta: string) => chamar<boolean>("shell/confirmar", { texto: pergunta });
+
+/** An update the host's updater found newer than the running version. `data` is the release's ISO time, if known. */
+export interface AtualizacaoDoSistema {
+  versao: string;
+  notas: string;
+  data: string | null;
+}
+
+/** Asks the updater for a version newer than the running one: null when there is none. Rejects with the host's text
+ * when the update address cannot be read or answers something invalid, or no signing key is configured. */
+export const procurarAtualizacaoNoSistema = () => chamar<AtualizacaoDoSistema | null>("shell/atualizacao_procurar");
+
+/** Downloads, verifies and installs the version the last check found; rejects with the host's text (a signature that
+ * does not match, a damaged package, no such update), having installed nothing. */
+export const instalarAtualizacaoNoSistema = (versao: string) => chamar<null>("shell/atualizacao_instalar", { versao });
+
+/** Restarts the app into the newest installed version once the host has answered. */
+export const reiniciarApp = () => chamar<null>("shell/reiniciar");
