@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { agendarAtualizacoes } from "../core/atualizacao";
 import { estadoCliente, useEstado } from "../core/estado";
 import { iniciarCliente } from "../core/pareamento";
 import { Protecao } from "./comum/Protecao";
@@ -21,6 +22,8 @@ export function Raiz() {
       console.error("O cliente não iniciou", erro);
       estadoCliente.set({ fase: "login" });
     });
+    // Updates need no account: the sign-in screen checks as the frame does.
+    agendarAtualizacoes();
   }, []);
   useFocoERede();
   useRegioesDeArrasto();

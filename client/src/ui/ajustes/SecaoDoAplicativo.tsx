@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { desconectarEsteComputador, fecharOApp, querDesconectar } from "../../core/ajustes";
 import { textoDaFalha } from "../../core/api";
+import { procurarAtualizacao } from "../../core/atualizacao";
 import { avisar } from "../../core/avisos";
 import { Icone } from "../comum/Icone";
 import { LinhaDeBotao } from "./Linhas";
@@ -9,6 +10,14 @@ import { textoDaVersao } from "./regras";
 
 export function SecaoDoAplicativo({ versao }: { versao: string }) {
   const [desconectando, setDesconectando] = useState(false);
+  const [procurando, setProcurando] = useState(false);
+
+  // The check reports by toast and never fails; the row only has to stay off while it runs.
+  const procurar = async () => {
+    setProcurando(true);
+    await procurarAtualizacao(false);
+    setProcurando(false);
+  };
 
   const desconectar = async () => {
     if (desconectando || !(await querDesconectar())) return;
@@ -20,14 +29,14 @@ export function SecaoDoAplicativo({ versao }: { versao: string }) {
   return (
     <section className="ajustes-secao">
       <h3 className="ajustes-titulo">Aplicativo</h3>
-      {/* The check itself comes with the updater; until then the row tells the version and offers nothing. */}
       <LinhaDeBotao
         nome="atualizacao"
         icone="recarregar"
         titulo="Procurar atualização"
         explicacao={textoDaVersao(versao)}
-        fim={<Icone nome="seta" />}
-        desabilitada
+        fim={procurando ? <span className="ajustes-girando" aria-hidden="true" /> : <Icone nome="seta" />}
+        desabilitada={procurando}
+        aoClicar={() => void procurar()}
       />
       <LinhaDeBotao
         nome="desconectar"

@@ -348,6 +348,32 @@ describe("the application rows", () => {
     expect(linha()).toBe("Dovuro Zezirezov versão 0.3.0 · atualiza sozinho quando sai versão nova");
   });
 
+  it("check for an update on a click, off and spinning until the check answers by toast", async () => {
+    let responder: () => void = () => {};
+    desktop.esperas.set("shell/atualizacao_procurar", new Promise((r) => (responder = r)));
+    await mostrar();
+    const linha = document.querySelector('[data-linha="atualizacao"]') as HTMLButtonElement;
+    const girando = () => linha.querySelector(".ajustes-girando") !== null;
+    expect([linha.disabled, girando(), linha.querySelectorAll(".icone").length]).toEqual([false, false, 2]);
+
+    fireEvent.click(linha);
+    await assentar();
+    expect([linha.disabled, girando(), linha.querySelectorAll(".icone").length]).toEqual([true, true, 1]);
+    expect(textosDosAvisos()).toEqual([]);
+
+    await act(async () => responder());
+    expect([linha.disabled, girando(), linha.querySelectorAll(".icone").length]).toEqual([false, false, 2]);
+    expect(textosDosAvisos()).toEqual(["ok: Você já está na versão mais nova."]);
+    expect(desktop.chamadasDe("shell/atualizacao_procurar")).toHaveLength(1);
+
+    desktop.esperas.clear();
+    desktop.atualizacao = { versao: "0.3.1", notas: "", data: null };
+    fireEvent.click(linha);
+    await assentar();
+    expect(textosDosAvisos().at(-1)).toBe("info: Dovuro Zezirezov 0.3.1 está disponível.");
+    expect(linha.disabled).toBe(false);
+  });
+
   it("change nothing when the disconnect question is refused, and sign out telling the server when accepted", async () => {
     await mostrar();
     const linha = document.querySelector('[data-linha="desconectar"]') as HTMLButtonElement;

@@ -8,6 +8,8 @@ export const desktop = {
   prefs: { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true } as Registro,
   comSistema: false,
   versao: "0.3.0",
+  /** What the updater's check finds: null for nothing newer. */
+  atualizacao: null as Registro | null,
   /** What the system's confirm box answers. */
   confirma: false,
   perguntas: [] as string[],
@@ -21,6 +23,7 @@ export const desktop = {
     this.prefs = { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true };
     this.comSistema = false;
     this.versao = "0.3.0";
+    this.atualizacao = null;
     this.confirma = false;
     this.perguntas = [];
     this.recusas.clear();
@@ -52,6 +55,8 @@ export const desktop = {
         return null;
       case "shell/app":
         return { nome: "Dovuro Zezirezov", versao: this.versao, servidor: "http://servidor.teste" };
+      case "shell/atualizacao_procurar":
+        return this.atualizacao;
       case "shell/confirmar":
         this.perguntas.push(String(args.texto));
         return this.confirma;

@@ -8,10 +8,12 @@ const nucleo = vi.hoisted(() => ({
   iniciarCliente: vi.fn(async () => {}),
   religarTempoReal: vi.fn(),
   sincronizar: vi.fn(async () => {}),
+  agendarAtualizacoes: vi.fn(),
 }));
 vi.mock("../../../src/core/pareamento", () => ({ iniciarCliente: nucleo.iniciarCliente }));
 vi.mock("../../../src/core/tempoReal", () => ({ religarTempoReal: nucleo.religarTempoReal }));
 vi.mock("../../../src/core/sincronizacao", () => ({ sincronizar: nucleo.sincronizar }));
+vi.mock("../../../src/core/atualizacao", () => ({ agendarAtualizacoes: nucleo.agendarAtualizacoes }));
 vi.mock("../../../src/ui/entrada/Entrada", () => ({ Entrada: () => <div data-teste="entrada" /> }));
 vi.mock("../../../src/host/comandos", () => ({
   conversas: async () => [],
@@ -35,13 +37,14 @@ afterEach(() => {
 });
 
 describe("the root", () => {
-  it("starts the client once and shows the splash, then the screen of each phase", async () => {
+  it("starts the client and the update checks once and shows the splash, then the screen of each phase", async () => {
     render(
       <StrictMode>
         <Raiz />
       </StrictMode>,
     );
     expect(nucleo.iniciarCliente).toHaveBeenCalledTimes(1);
+    expect(nucleo.agendarAtualizacoes).toHaveBeenCalledTimes(1);
     expect(tela()).toBe("splash");
     act(() => estadoCliente.set({ fase: "pronto", eu: { id: "u1", name: "Ana Souza" } }));
     await act(async () => {});
