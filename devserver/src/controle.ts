@@ -1,6 +1,6 @@
 // The control API under /dev/: how tests and the demo drive the server and act as the phone and as the
 // other people. Answers only loopback peers.
-import type { Atualizacao } from "./atualizacao.js";
+import { type Atualizacao, DEFEITOS, PREENCHIMENTO_MAXIMO, SemBinario } from "./atualizacao.js";
 import { mudarConfig } from "./config.js";
 import type { Diario } from "./diario.js";
 import { adicionarMembro, avisarConversa, marcarEntregue, marcarLida, removerMembro } from "./conversas.js";
@@ -274,22 +274,43 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
     return { transferId: t.id, sessionId: s.id };
   });
 
-  const infoAtualizacao = () => ({
-    versao: k.atualizacao.versao,
-    notas: k.atualizacao.notas,
-    manifesto: `${n.origem}/atualizacao/manifesto.json`,
-    chavePublica: Buffer.from(k.atualizacao.arquivoChavePublica()).toString("base64"),
-    arquivoChavePublica: k.atualizacao.arquivoChavePublica(),
-  });
+  const infoAtualizacao = async () => {
+    const a = k.atualizacao;
+    // Building here leaves the package ready, so a measured check does not wait for it.
+    const pacote = await a.pacote().catch((e) => {
+      if (e instanceof SemBinario) return null;
+      throw e;
+    });
+    return {
+      versao: a.versao,
+      notas: a.notas,
+      defeito: a.defeito,
+      preenchimentoBytes: a.preenchimentoBytes,
+      manifesto: `${n.origem}/atualizacao/manifesto.json`,
+      binario: a.binario,
+      pacote: pacote ? { nome: a.nomePacote(), url: `${n.origem}/atualizacao/pacotes/${a.nomePacote()}`, bytes: pacote.bytes.length } : null,
+      chavePublica: Buffer.from(a.arquivoChavePublica()).toString("base64"),
+      arquivoChavePublica: a.arquivoChavePublica(),
+    };
+  };
   r.get("/dev/atualizacao", infoAtualizacao);
   r.post("/dev/atualizacao", async (ctx) => {
     const d = (await ctx.corpo()) ?? {};
+    if (d.versao !== undefined && (typeof d.versao !== "string" || !/^\d+\.\d+\.\d+$/.test(d.versao))) throw erro.validacao("versao: x.y.z");
+    if (d.defeito !== undefined && d.defeito !== null && !DEFEITOS.includes(d.defeito)) {
+      throw erro.validacao('defeito: null, "assinatura" ou "pacote"');
+    }
+    const p = d.preenchimentoBytes;
+    if (p !== undefined && !(Number.isInteger(p) && p >= 0 && p <= PREENCHIMENTO_MAXIMO)) {
+      throw erro.validacao(`preenchimentoBytes: inteiro de 0 a ${PREENCHIMENTO_MAXIMO}`);
+    }
     if (d.versao !== undefined) {
-      if (typeof d.versao !== "string" || !/^\d+\.\d+\.\d+$/.test(d.versao)) throw erro.validacao("versao: x.y.z");
       k.atualizacao.versao = d.versao;
       k.atualizacao.publicadaEm = iso();
     }
     if (typeof d.notas === "string") k.atualizacao.notas = d.notas;
+    if (d.defeito !== undefined) k.atualizacao.defeito = d.defeito;
+    if (p !== undefined) k.atualizacao.preenchimentoBytes = p;
     return infoAtualizacao();
   });
 

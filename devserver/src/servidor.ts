@@ -3,7 +3,7 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { Server } from "socket.io";
-import { Atualizacao } from "./atualizacao.js";
+import { Atualizacao, tratarAtualizacao } from "./atualizacao.js";
 import { configPadrao, mesclarConfig, type Config } from "./config.js";
 import { rotasDeControle } from "./controle.js";
 import { Diario, mascarar, ocultar } from "./diario.js";
@@ -127,6 +127,7 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
     n.io?.disconnectSockets(true);
     falhas.limpar();
     diario.limpar();
+    atualizacao.reiniciar();
     Object.assign(n.config, configInicial());
     const antes = n.estado;
     n.estado = new Estado();
@@ -157,11 +158,13 @@ export async function iniciarServidor(op: OpcoesServidor = {}): Promise<Servidor
         enviarJson(res, 404, new ErroApi(404, "NOT_FOUND", "Rota desconhecida").corpo());
         return;
       }
-      if (caminho === "/atualizacao/manifesto.json") return enviarJson(res, 200, atualizacao.manifesto(n.origem));
-      if (caminho === `/atualizacao/pacotes/${atualizacao.nomePacote()}`) {
-        const p = atualizacao.pacote();
-        res.writeHead(200, { "Content-Type": "application/gzip", "Content-Length": p.bytes.length });
-        return void res.end(p.bytes);
+      if (caminho.startsWith("/atualizacao/")) {
+        const padrao = caminho === "/atualizacao/manifesto.json"
+          ? "GET /atualizacao/manifesto.json"
+          : caminho.startsWith("/atualizacao/pacotes/") ? "GET /atualizacao/pacotes/{nome}" : null;
+        anotarPedido(diario, req, null, { rota: padrao });
+        if (await aplicarFalha(falhas.tomar(padrao ?? `${req.method} ${caminho}`, `${req.method} ${caminho}`), res)) return;
+        if (await tratarAtualizacao(atualizacao, n.origem, caminho, res)) return;
       }
       if (estatico(n, caminho, res)) return;
       enviarJson(res, 404, new ErroApi(404, "NOT_FOUND", "Não encontrado").corpo());
