@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/tabela_de_comandos.hpp"
+#include "atualizacao/servicos.hpp"
 #include "base/configuracoes.hpp"
 #include "base/pasta_de_dados.hpp"
+#include "base/versao.hpp"
 #include "files/nome_seguro.hpp"
 #include "files/sistema.hpp"
 #include "media/pasta_de_midia.hpp"
@@ -22,7 +24,7 @@ namespace {
 
 Resultado<Json> informacoesDoApp(Contexto&, const Chamada&) {
   return Json{{"nome", configuracoes::nomeDoProduto},
-              {"versao", configuracoes::versao},
+              {"versao", configuracoes::versao()},
               {"servidor", configuracoes::origemDoServidor()}};
 }
 
@@ -112,6 +114,12 @@ void escolherDestino(Contexto& contexto, const Chamada& chamada, Concluir conclu
   });
 }
 
+// Answers first: the platform restarts once this main-loop turn, which hands the answer back, is over.
+Resultado<Json> reiniciar(Contexto& contexto, const Chamada&) {
+  if (auto reiniciando = contexto.plataforma.reiniciar(); !reiniciando) return std::unexpected(reiniciando.error());
+  return nullptr;
+}
+
 constexpr const char* textoFotoIndisponivel = "A foto não está mais disponível no servidor.";
 
 void copiarImagem(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
@@ -159,6 +167,9 @@ std::vector<Comando> tabelaDeServicos() {
        .iniciar = escolherDestino},
       {.nome = "shell/copiar_imagem", .argumentos = {{"id", tipos::texto}}, .iniciar = copiarImagem},
       {.nome = "shell/confirmar", .argumentos = {{"texto", tipos::texto}}, .iniciar = confirmar},
+      atualizacao::comandoProcurar(),
+      atualizacao::comandoInstalar(),
+      {"shell/reiniciar", {}, Modo::sincrono, reiniciar},
   };
 }
 

@@ -6,7 +6,6 @@
 namespace dz::configuracoes {
 
 inline constexpr std::string_view nomeDoProduto = "Dovuro Zezirezov";
-inline constexpr std::string_view versao = "0.3.0";
 // Names the data directory, the desktop entry, the D-Bus name that keeps one instance, and the vault service.
 inline constexpr std::string_view identificador = "br.com.dovuro.Zezirezov";
 // The vault service is its own identifier, so the secrets are not mixed with anything else filed under the app.
@@ -15,5 +14,12 @@ inline constexpr std::string_view origemPadraoDoServidor = "http://127.0.0.1:878
 
 /// The messaging server's origin: DOVURO_SERVIDOR when set and not blank, else the build default; never ends in "/".
 std::string origemDoServidor();
+
+/// Where the update manifest is read: DOVURO_ATUALIZACAO_MANIFESTO when set and not blank, else the build setting.
+std::string enderecoDoManifesto();
+
+/// The update signing key, base64 of the whole minisign public-key file: DOVURO_ATUALIZACAO_CHAVE when set and not
+/// blank, else the build setting. Empty when neither gives one; updates are then refused.
+std::string chaveDeAtualizacao();
 
 }  // namespace dz::configuracoes

@@ -93,6 +93,10 @@ class Plataforma {
   virtual void confirmar(const std::string& /*pergunta*/, Confirmado respondido) {
     respondido(falha("Não há janela para perguntar."));
   }
+  /// Starts the program anew once the current main-loop turn is over, so the call that asked still gets its answer:
+  /// the work is drained, the single-instance name released, and the newest installed version (else this program)
+  /// replaces this process with the same arguments. A desktop without a window has nothing to restart and refuses.
+  virtual Resultado<void> reiniciar() { return falha("Só o aplicativo pode ser reiniciado."); }
 };
 
 }  // namespace dz

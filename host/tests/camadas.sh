@@ -22,6 +22,7 @@ conferir() {
 conferir base 'base/'
 conferir net 'base/|net/'
 conferir shell 'base/|shell/'
+conferir atualizacao 'base/|atualizacao/|net/'
 for pasta in desktop vault files store media; do
   conferir "$pasta" "base/|$pasta/|net/cliente_http\.hpp\"|store/conexao\.hpp\""
 done

@@ -1,5 +1,8 @@
 #include "shell/linux/aplicativo.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,6 +78,7 @@ std::vector<std::tuple<int, int, std::string>> iconeParaBandeja() {
 }  // namespace
 
 int Aplicativo::executar(int argc, char** argv) {
+  argumentos_.assign(argv, argv + argc);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "%s\n", textoErroAoIniciar);
     return 1;
@@ -90,7 +94,9 @@ int Aplicativo::executar(int argc, char** argv) {
   g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
   const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
   if (despachante_) composicao_.encerrarTrabalho(*despachante_, *pool_);
+  if (reiniciando_) liberarNomeUnico();
   g_object_unref(gtk_);
+  if (reiniciando_) return trocarDePrograma();
   if (saindo_) return codigoDeSaida_;
   if (status != 0 && !iniciado_) std::fprintf(stderr, "%s\n", textoErroAoIniciar);
   return status;
@@ -115,6 +121,7 @@ void Aplicativo::iniciar(bool comOSistema) {
   iniciado_ = true;
   pool_ = std::make_unique<PoolDeTarefas>(trabalhadoresDoPool);
   despachante_ = std::make_unique<Despachante>(Contexto{estado_, *this}, composicao_.tabela(), *pool_, noLacoPrincipal);
+  pool_->enviar(apertarPastaDeDados);  // an install from before the data folder was private
   seguirTemaDoSistema();
   criarJanela();
   if (!janela_) {
@@ -277,6 +284,50 @@ void Aplicativo::sair(int codigo) {
   if (saindo_) return;
   saindo_ = true;
   codigoDeSaida_ = codigo;
+  encerrarLaco();
+}
+
+Resultado<void> Aplicativo::reiniciar() {
+  if (saindo_) return {};
+  saindo_ = true;
+  reiniciando_ = true;
+  encerrarLaco();
+  return {};
+}
+
+void Aplicativo::liberarNomeUnico() {
+  // A driven instance never took the name.
+  GDBusConnection* conexao = g_application_get_dbus_connection(G_APPLICATION(gtk_));
+  if (automacao_ || !conexao) return;
+  // Synchronously: the new program asks for the name at once, and would find it still held and hand its launch
+  // to this process, which is going away.
+  GError* erro = nullptr;
+  GVariant* resposta = g_dbus_connection_call_sync(
+      conexao, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", std::string(configuracoes::identificador).c_str()), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &erro);
+  if (resposta) {
+    g_variant_unref(resposta);
+  } else {
+    std::fprintf(stderr, "não deu para liberar o nome do Dovuro Zezirezov na sessão: %s\n", erro->message);
+    g_error_free(erro);
+  }
+  g_dbus_connection_flush_sync(conexao, nullptr, nullptr);
+}
+
+int Aplicativo::trocarDePrograma() {
+  const auto programa = composicao_.executavelDoReinicio();
+  std::vector<char*> argv;
+  for (auto& argumento : argumentos_) argv.push_back(argumento.data());
+  argv.push_back(nullptr);
+  // What this process opened (the store, sockets, the bus) is no business of the new program's.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::execv(programa.c_str(), argv.data());
+  std::fprintf(stderr, "não deu para reiniciar o Dovuro Zezirezov (%s): %s\n", programa.c_str(), std::strerror(errno));
+  return 1;
+}
+
+void Aplicativo::encerrarLaco() {
   // Let the current main-loop turn finish first, so the command that asked for this still gets its answer.
   g_idle_add(
       [](gpointer dados) -> gboolean {

@@ -3,7 +3,9 @@
 // window that is never destroyed while the process lives, and the page inside it.
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include <functional>
 #include <vector>
@@ -32,6 +34,8 @@ struct Composicao {
   std::function<void(Despachante&, PoolDeTarefas&)> encerrarTrabalho;
   /// Read again on every use, so a change applies at once.
   std::function<PreferenciasDaJanela()> preferencias;
+  /// The program a restart starts in this process's place.
+  std::function<std::filesystem::path()> executavelDoReinicio;
 };
 
 class Aplicativo final : public Plataforma {
@@ -40,10 +44,12 @@ class Aplicativo final : public Plataforma {
   Aplicativo(const Aplicativo&) = delete;
   Aplicativo& operator=(const Aplicativo&) = delete;
 
-  /// Runs the app until it quits; answers the process's exit code.
+  /// Runs the app until it quits; answers the process's exit code. After `reiniciar` it does not return unless
+  /// starting the new program failed (it then says why and answers 1).
   int executar(int argc, char** argv);
 
   void sair(int codigo) override;
+  Resultado<void> reiniciar() override;
   void mostrarIconeDaBandeja(bool visivel) override;
   void mostrarNaoLidas(std::int64_t total, const std::string& dica) override;
   Resultado<void> arrastarJanela(int x, int y, int botao) override;
@@ -61,13 +67,19 @@ class Aplicativo final : public Plataforma {
   static gboolean aoPedirFechar(GtkWidget*, GdkEvent*, gpointer);
   void iniciar(bool comOSistema);
   void criarJanela();
+  void encerrarLaco();
+  void liberarNomeUnico();
+  int trocarDePrograma();
 
   Estado& estado_;
   Composicao composicao_;
   bool automacao_ = false;
   bool iniciado_ = false;
   bool saindo_ = false;
+  bool reiniciando_ = false;
   int codigoDeSaida_ = 0;
+  // As the process got them, before GTK took its own options out: a restart passes them on unchanged.
+  std::vector<std::string> argumentos_;
   GtkApplication* gtk_ = nullptr;
   GtkWidget* janela_ = nullptr;
   std::unique_ptr<PoolDeTarefas> pool_;
