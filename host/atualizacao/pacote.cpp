@@ -35,16 +35,27 @@ std::optional<std::filesystem::path> caminhoRelativo(const char* nome) {
   return caminho;
 }
 
-Resultado<void> criarPastas(const std::filesystem::path& pasta) {
-  std::error_code erro;
-  std::filesystem::create_directories(pasta, erro);
-  if (erro) return falha(erro.message());
-  if (::chmod(pasta.c_str(), 0700) != 0) return falhaDoSistema(errno);
+// Makes each missing folder of `relativo` under `destino` 0700 whatever the umask; a file where a folder should be is
+// a package that names one path twice.
+Resultado<void> criarPastas(const std::filesystem::path& destino, const std::filesystem::path& relativo) {
+  auto pasta = destino;
+  for (const auto& parte : relativo) {
+    pasta /= parte;
+    if (::mkdir(pasta.c_str(), 0700) != 0) {
+      if (errno != EEXIST) return falhaDoSistema(errno);
+      struct stat info {};
+      if (::lstat(pasta.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return falha(textoPacoteCorrompido);
+      continue;
+    }
+    if (::chmod(pasta.c_str(), 0700) != 0) return falhaDoSistema(errno);
+  }
   return {};
 }
 
-Resultado<void> gravarArquivo(archive* leitor, const std::filesystem::path& arquivo, bool executavel) {
-  if (auto pasta = criarPastas(arquivo.parent_path()); !pasta) return pasta;
+Resultado<void> gravarArquivo(archive* leitor, const std::filesystem::path& destino,
+                              const std::filesystem::path& relativo, bool executavel) {
+  if (auto pasta = criarPastas(destino, relativo.parent_path()); !pasta) return pasta;
+  const auto arquivo = destino / relativo;
   // O_EXCL: a second entry for the same path would silently replace what was checked as the first.
   const int fd =
       ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, executavel ? 0700 : 0600);
@@ -103,9 +114,9 @@ Resultado<void> desempacotar(std::string_view pacote, const std::filesystem::pat
     if (caminho->empty()) return falha(textoPacoteCorrompido);
     Resultado<void> feito;
     if (tipo == AE_IFDIR)
-      feito = criarPastas(destino / *caminho);
+      feito = criarPastas(destino, *caminho);
     else if (tipo == AE_IFREG)
-      feito = gravarArquivo(leitor.get(), destino / *caminho, (archive_entry_perm(entrada) & 0111) != 0);
+      feito = gravarArquivo(leitor.get(), destino, *caminho, (archive_entry_perm(entrada) & 0111) != 0);
     else
       return falha(textoPacoteCorrompido);
     if (!feito) return feito;
