@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <cstdlib>
-#include <system_error>
 
 #include "base/configuracoes.hpp"
+#include "base/disco.hpp"
 
 namespace dz {
 
@@ -22,10 +22,12 @@ std::filesystem::path baseDeDados() {
 
 Resultado<std::filesystem::path> pastaDeDados() {
   auto pasta = baseDeDados() / configuracoes::identificador;
-  std::error_code erro;
-  std::filesystem::create_directories(pasta, erro);
-  if (erro) return falha(erro.message());
+  if (auto criada = criarPastaPrivada(pasta); !criada) return falha(criada.error());
   return pasta;
+}
+
+void apertarPastaDeDados() {
+  if (const auto pasta = pastaDeDados()) tirarAcessoDosOutros(*pasta);
 }
 
 namespace {

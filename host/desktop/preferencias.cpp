@@ -1,9 +1,9 @@
 #include "desktop/preferencias.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "base/disco.hpp"
 #include "base/json_estrito.hpp"
 #include "base/pasta_de_dados.hpp"
 
@@ -63,24 +63,8 @@ std::string textoDoArquivo(const Preferencias& prefs) {
 Resultado<void> escreverPreferencias(const Preferencias& prefs) {
   const auto pasta = pastaDeDados();
   if (!pasta) return falha(pasta.error());
-  const auto definitivo = *pasta / "preferencias.json";
-  const auto temporario = *pasta / "preferencias.json.tmp";
-  const std::string texto = textoDoArquivo(prefs);
-  std::error_code erro;
-  {
-    std::ofstream saida(temporario, std::ios::binary | std::ios::trunc);
-    if (!saida) return falha(std::error_code(errno, std::generic_category()).message());
-    saida << texto;
-    saida.close();
-    if (!saida) {
-      const auto motivo = std::error_code(errno, std::generic_category()).message();
-      std::filesystem::remove(temporario, erro);
-      return falha(motivo);
-    }
-  }
-  std::filesystem::rename(temporario, definitivo, erro);
-  if (erro) return falha(erro.message());
-  return {};
+  // Replaced through "preferencias.json.tmp", so a failed write leaves the previous preferences.
+  return substituirPrivado(*pasta / "preferencias.json", textoDoArquivo(prefs));
 }
 
 Resultado<Json> gravarPreferencias(Contexto& contexto, const Chamada& chamada) {

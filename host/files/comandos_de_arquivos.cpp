@@ -98,9 +98,8 @@ Resultado<Json> salvarArquivo(Contexto& contexto, const Chamada& chamada,
                               std::optional<Resultado<std::string>> baixado) {
   const fs::path destino = texto(chamada, "caminho");
   if (const auto local = localDaConta(contexto.estado, textoOuNulo(chamada, "local"))) {
-    std::error_code erro;
-    fs::copy_file(*local, destino, fs::copy_options::overwrite_existing, erro);
-    if (erro) return falha(prefixoNaoGravou + erro.message());
+    // Copied with the user's own mode for a new file, not the cache's owner-only one.
+    if (auto copiado = copiarArquivo(*local, destino); !copiado) return falha(prefixoNaoGravou + copiado.error());
     return nullptr;
   }
   const auto url = textoOuNulo(chamada, "url");
@@ -139,14 +138,12 @@ Resultado<Json> salvarEmDownloads(Contexto&, const Chamada& chamada, std::option
 
 namespace {
 
-// Where abrir_arquivo keeps the file: "arquivos/<id>/<nome>" in the data directory, the folder created.
+// Where abrir_arquivo keeps the file: "arquivos/<id>/<nome>" in the data directory, the folder created owner-only.
 Resultado<fs::path> alvoDeAbrir(const Chamada& chamada) {
   const auto dados = pastaDeDados();
   if (!dados) return falha(dados.error());
   const fs::path pasta = *dados / "arquivos" / nomeSeguro(texto(chamada, "id"));
-  std::error_code erro;
-  fs::create_directories(pasta, erro);
-  if (erro) return falha(erro.message());
+  if (auto criada = criarPastaPrivada(pasta); !criada) return falha(criada.error());
   return pasta / nomeSeguro(texto(chamada, "nome"));
 }
 
@@ -167,8 +164,7 @@ Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, cons
 
   if (!ocupado(alvo)) {
     if (const auto local = localDaConta(contexto.estado, textoOuNulo(chamada, "local"))) {
-      fs::copy_file(*local, alvo, fs::copy_options::overwrite_existing, erro);
-      if (erro) return falha(erro.message());
+      if (auto copiado = copiarPrivado(*local, alvo); !copiado) return falha(copiado.error());
     } else {
       const auto url = textoOuNulo(chamada, "url");
       if (!url) return falha(textoNaoEstaAqui);
@@ -179,7 +175,7 @@ Resultado<Json> abrirArquivoCom(Contexto& contexto, const Chamada& chamada, cons
       // other's, and the later rename find nothing to move.
       fs::path parcial = alvo;
       parcial += ".parcial-" + std::to_string(++chamadasDeAbrir);
-      if (auto gravado = gravarBytes(parcial, *bytes); !gravado) return falha(gravado.error());
+      if (auto gravado = gravarPrivado(parcial, *bytes); !gravado) return falha(gravado.error());
       fs::rename(parcial, alvo, erro);
       if (erro) return falha(erro.message());
     }

@@ -37,9 +37,7 @@ bool cabecalhoImprimivel(std::string_view valor) {
 Resultado<fs::path> pastaCriada(Estado& estado) {
   auto pasta = pastaDaConta(estado);
   if (!pasta) return pasta;
-  std::error_code erro;
-  fs::create_directories(*pasta, erro);
-  if (erro) return falha(erro.message());
+  if (auto criada = criarPastaPrivada(*pasta); !criada) return falha(criada.error());
   return pasta;
 }
 
@@ -94,8 +92,7 @@ Resultado<Json> midiaPreparar(Contexto& contexto, const Chamada& chamada) {
   if (erro) return falha(textoNaoLeu);
   const auto limite = chamada.args.at("limite").get<std::int64_t>();
   if (limite < 0 || tamanho > static_cast<std::uintmax_t>(limite)) return falha(textoGrande);
-  fs::copy_file(origem, *destino, fs::copy_options::overwrite_existing, erro);
-  if (erro) return falha(textoNaoLeu);
+  if (!copiarPrivado(origem, *destino)) return falha(textoNaoLeu);
   return tamanho;
 }
 
@@ -118,7 +115,7 @@ Resultado<Json> midiaReceber(Contexto& contexto, const Chamada& chamada) {
   const auto destino = caminhoDaMidia(*pasta, id, mime, miniatura);
   if (!destino) return falha(textoArquivoInvalido);
   marcarProvisorio(*pasta, id);
-  if (auto gravado = gravarBytes(*destino, chamada.corpo); !gravado) return falha(prefixoNaoGravou + gravado.error());
+  if (auto gravado = gravarPrivado(*destino, chamada.corpo); !gravado) return falha(prefixoNaoGravou + gravado.error());
   return chamada.corpo.size();
 }
 
@@ -136,8 +133,7 @@ Resultado<Json> midiaAdotar(Contexto& contexto, const Chamada& chamada) {
     std::error_code erro;
     fs::rename(*origem, *destino, erro);
     if (!erro) continue;
-    fs::copy_file(*origem, *destino, erro);
-    if (erro) return falha(erro.message());
+    if (auto copiado = copiarPrivado(*origem, *destino); !copiado) return falha(copiado.error());
   }
   // An id adopted onto itself already names its files: clearing `de` would delete the very files just kept.
   if (de != para) (void)apagarPorId(*pasta, de);

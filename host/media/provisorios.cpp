@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/comando.hpp"
+#include "base/disco.hpp"
 #include "media/pasta_de_midia.hpp"
 
 namespace dz::midia {
@@ -45,17 +46,7 @@ void gravarProvisorios(const fs::path& pasta, const Provisorios& lista) {
   Json objeto = Json::object();
   for (const auto& [id, quando] : lista) objeto[id] = quando;
   // Written beside and renamed over, so a crash mid-write cannot leave a torn list that would read as empty.
-  const fs::path destino = arquivoDaLista(pasta);
-  fs::path temporario = destino;
-  temporario += ".tmp";
-  {
-    std::ofstream saida(temporario, std::ios::binary | std::ios::trunc);
-    if (!saida) return;
-    saida << objeto.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!saida.flush()) return;
-  }
-  std::error_code ignorado;
-  fs::rename(temporario, destino, ignorado);
+  (void)substituirPrivado(arquivoDaLista(pasta), objeto.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void marcarProvisorio(const fs::path& pasta, const std::string& id) {

@@ -30,7 +30,7 @@ std::optional<std::string> textoDoCampo(const Json& registro, const char* nome) 
 // by a failure stays, and is fetched again next time.
 void gravarCompleto(const fs::path& alvo, std::string_view corpo) {
   const fs::path parcial = caminhoParcial(alvo);
-  if (!gravarBytes(parcial, corpo)) return;
+  if (!gravarPrivado(parcial, corpo)) return;
   std::error_code ignorado;
   fs::rename(parcial, alvo, ignorado);
 }
@@ -110,8 +110,7 @@ struct Lote : std::enable_shared_from_this<Lote> {
 void midiaBaixar(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
   const auto pasta = pastaDaConta(contexto.estado);
   if (!pasta) return concluir(falha(pasta.error()));
-  std::error_code ignorado;
-  fs::create_directories(*pasta, ignorado);  // a failure shows as downloads that fail
+  (void)criarPastaPrivada(*pasta);  // a failure shows as downloads that fail
 
   auto lote = std::make_shared<Lote>();
   lote->pasta = *pasta;

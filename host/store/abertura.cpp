@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/disco.hpp"
 #include "base/pasta_de_dados.hpp"
 
 namespace dz::store {
@@ -86,8 +87,14 @@ std::filesystem::path arquivoDoBanco(const std::filesystem::path& pasta, std::st
 }
 
 Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo) {
+  // SQLite creates the database file with the umask's mode and gives the -wal, -shm and -journal files it creates
+  // the database file's mode; files already there keep theirs. So companions an earlier run left are made
+  // owner-only first, and the database file as soon as it exists, before anything is written. A mode that cannot
+  // be changed (a file of another owner) does not keep the store closed.
+  for (const char* sufixo : {"-wal", "-shm", "-journal"}) (void)tornarPrivado(arquivo.string() + sufixo);
   auto conexao = Conexao::abrir(arquivo);
   if (!conexao) return conexao;
+  (void)tornarPrivado(arquivo);
   sqlite3_busy_timeout((*conexao)->handle(), 5000);
   if (auto feito = (*conexao)->executar(pragmas); !feito) return falha(feito.error());
   // A store of a million messages is about half a gigabyte; read through a mapping, its pages cost no system call

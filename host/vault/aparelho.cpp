@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/disco.hpp"
 #include "base/pasta_de_dados.hpp"
 
 namespace dz::vault {
@@ -35,12 +36,7 @@ Resultado<std::string> idDoAparelho() {
   gchar* novo = g_uuid_string_random();
   const std::string id = novo;
   g_free(novo);
-  GError* erro = nullptr;
-  if (!g_file_set_contents(arquivo.c_str(), id.data(), static_cast<gssize>(id.size()), &erro)) {
-    std::string texto = erro->message;
-    g_error_free(erro);
-    return falha(texto);
-  }
+  if (auto gravado = substituirPrivado(arquivo, id); !gravado) return falha(gravado.error());
   return id;
 }
 

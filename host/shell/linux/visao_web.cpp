@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/configuracoes.hpp"
+#include "base/disco.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/linux/abridor.hpp"
 #include "shell/linux/ponte_de_mensagens.hpp"
@@ -184,6 +185,9 @@ void automacaoIniciada(WebKitWebContext*, WebKitAutomationSession* sessao, gpoin
 WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bool automacao, Plataforma& plataforma) {
   const auto dados = (pastaDeDados / "webview").string();
   const auto cache = (pastaDeDados / "webview-cache").string();
+  // WebKit's own processes write inside these with the umask's modes; made first and owner-only, the folders keep
+  // what lies inside to the owner. A failure leaves WebKit to make them itself.
+  for (const auto& pasta : {dados, cache}) (void)criarPastaPrivada(pasta);
   WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new("base-data-directory", dados.c_str(),
                                                                       "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(gerente);
