@@ -56,9 +56,20 @@ export class Pagina {
     readonly casa: string,
   ) {}
 
-  /** Starts the app with `servidor` as its server origin, in `casa` (a fresh one when not given). */
-  static async abrir(servidor: string, casa = criarCasa(), ambiente: NodeJS.ProcessEnv = {}): Promise<Pagina> {
-    const sessao = await SessaoWebDriver.abrir({ ...ambienteDaCasa(casa), DOVURO_SERVIDOR: servidor, ...ambiente });
+  /**
+   * Starts the app with `servidor` as its server origin, in `casa` (a fresh one when not given); `binario` is the
+   * program to run when it is not the build's.
+   */
+  static async abrir(
+    servidor: string,
+    casa = criarCasa(),
+    ambiente: NodeJS.ProcessEnv = {},
+    binario?: string,
+  ): Promise<Pagina> {
+    const sessao = await SessaoWebDriver.abrir(
+      { ...ambienteDaCasa(casa), DOVURO_SERVIDOR: servidor, ...ambiente },
+      binario,
+    );
     await sessao.navegar("app://localhost/index.html");
     return new Pagina(sessao, casa);
   }

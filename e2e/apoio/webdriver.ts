@@ -24,8 +24,8 @@ export class SessaoWebDriver {
     private readonly id: string,
   ) {}
 
-  /** Starts WebKitWebDriver and a session on the app binary with `ambiente` as its environment. */
-  static async abrir(ambiente: NodeJS.ProcessEnv): Promise<SessaoWebDriver> {
+  /** Starts WebKitWebDriver and a session on `binario` (the build's app unless given) in the environment `ambiente`. */
+  static async abrir(ambiente: NodeJS.ProcessEnv, binario = binarioDoApp): Promise<SessaoWebDriver> {
     const porta = await portaLivre();
     // A process group of its own, so that ending it also ends the app the driver started and WebKit's helpers.
     // The page's console reaches the app's stderr, which the driver passes on: shown only when asked for.
@@ -44,7 +44,7 @@ export class SessaoWebDriver {
     }
     const resposta = await pedir(base, "POST", "/session", {
       capabilities: {
-        alwaysMatch: { "webkitgtk:browserOptions": { binary: binarioDoApp, args: ["--automation"] } },
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: binario, args: ["--automation"] } },
       },
     });
     const sessao = new SessaoWebDriver(driver, base, (resposta as { sessionId: string }).sessionId);
