@@ -92,9 +92,9 @@ int Aplicativo::executar(int argc, char** argv) {
       static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | (automacao_ ? G_APPLICATION_NON_UNIQUE : 0));
   gtk_ = gtk_application_new(id.c_str(), bandeiras);
   g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
+  g_signal_connect(gtk_, "shutdown", G_CALLBACK(aoEncerrar), this);
   const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
-  if (despachante_) composicao_.encerrarTrabalho(*despachante_, *pool_);
-  if (reiniciando_) liberarNomeUnico();
+  if (despachante_ && !reiniciando_) composicao_.encerrarTrabalho(*despachante_, *pool_);
   g_object_unref(gtk_);
   if (reiniciando_) return trocarDePrograma();
   if (saindo_) return codigoDeSaida_;
@@ -115,6 +115,15 @@ gint Aplicativo::aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*
   g_strfreev(argv);
   app.iniciar(comOSistema);
   return 0;
+}
+
+void Aplicativo::aoEncerrar(GApplication*, gpointer dados) {
+  auto& app = *static_cast<Aplicativo*>(dados);
+  // The loop has ended but the app still holds its name here; once g_application_run returns it is no longer
+  // registered and the name goes whenever the bus notices.
+  if (!app.reiniciando_) return;
+  if (app.despachante_) app.composicao_.encerrarTrabalho(*app.despachante_, *app.pool_);
+  app.liberarNomeUnico();
 }
 
 void Aplicativo::iniciar(bool comOSistema) {

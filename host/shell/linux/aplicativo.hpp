@@ -65,6 +65,7 @@ class Aplicativo final : public Plataforma {
  private:
   static gint aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*, gpointer);
   static gboolean aoPedirFechar(GtkWidget*, GdkEvent*, gpointer);
+  static void aoEncerrar(GApplication*, gpointer);
   void iniciar(bool comOSistema);
   void criarJanela();
   void encerrarLaco();
