@@ -11,6 +11,7 @@
 #include "app/encerramento.hpp"
 #include "app/tabela_de_servicos.hpp"
 #include "atualizacao/lancador.hpp"
+#include "base/configuracoes.hpp"
 #include "base/estado.hpp"
 #include "base/versao.hpp"
 #include "desktop/preferencias.hpp"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   }
   // However the app was started, the newest installed version runs.
   if (const auto maisNovo = dz::atualizacao::executavelParaIniciar()) {
+    if (char* lancador = ::realpath("/proc/self/exe", nullptr)) {
+      setenv(dz::configuracoes::variavelDoLancador, lancador, /*overwrite=*/0);
+      std::free(lancador);
+    }
     ::execv(maisNovo->c_str(), argv);
     std::fprintf(stderr, "não deu para iniciar a versão instalada %s: %s\n", maisNovo->c_str(), std::strerror(errno));
   }

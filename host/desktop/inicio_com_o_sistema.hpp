@@ -12,7 +12,8 @@ Resultado<bool> registradoParaIniciar();
 /// Failure: the system's text.
 Resultado<void> registrarParaIniciar(bool ligar, const std::filesystem::path& programa);
 
-/// This process's own executable.
+/// The program the system should start: the installed one that handed this process over to a newer self-installed
+/// version, else this process's own executable.
 Resultado<std::filesystem::path> programaAtual();
 
 /// Commands `abre_com_o_sistema` and `definir_abrir_com_o_sistema`.

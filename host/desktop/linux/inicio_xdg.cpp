@@ -49,6 +49,8 @@ std::string textoDoErro(GError* erro) {
 }  // namespace
 
 Resultado<std::filesystem::path> programaAtual() {
+  if (const char* lancador = std::getenv(configuracoes::variavelDoLancador); lancador && *lancador == '/')
+    return std::filesystem::path(lancador);
   std::error_code erro;
   auto caminho = std::filesystem::read_symlink("/proc/self/exe", erro);
   if (erro) return falha(erro.message());

@@ -57,6 +57,17 @@ TEST_F(InicioComOSistema, RegistersTheProgramWithTheSingleArgument) {
   EXPECT_TRUE(registrarParaIniciar(false, programa)) << "removing twice is no failure";
 }
 
+TEST(ProgramaAtual, IsTheInstalledProgramThatHandedOverToANewerVersion) {
+  unsetenv("DOVURO_LANCADOR");
+  EXPECT_EQ(programaAtual().value(), std::filesystem::read_symlink("/proc/self/exe"));
+  // A self-installed version's folder is removed two updates later; the system must keep starting /usr/bin's.
+  setenv("DOVURO_LANCADOR", "/usr/bin/dovuro-zezirezov", 1);
+  EXPECT_EQ(programaAtual().value(), "/usr/bin/dovuro-zezirezov");
+  setenv("DOVURO_LANCADOR", "relativo/dovuro-zezirezov", 1);
+  EXPECT_EQ(programaAtual().value(), std::filesystem::read_symlink("/proc/self/exe")) << "only an absolute path";
+  unsetenv("DOVURO_LANCADOR");
+}
+
 TEST_F(InicioComOSistema, AnEntryTheUserTurnedOffCountsAsOff) {
   const std::vector<std::pair<std::string, bool>> casos{
       {"[Desktop Entry]\nType=Application\nExec=x --com-o-sistema\n", true},
