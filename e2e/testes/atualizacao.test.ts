@@ -8,6 +8,7 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
+import { PortalDeAparencia } from "../apoio/aparencia";
 import { binarioDoApp, construcao, criarCasa, esperarAte } from "../apoio/app";
 import { Cenario, entrarPeloQr } from "../apoio/cenario";
 import { Pagina } from "../apoio/pagina";
@@ -187,5 +188,37 @@ describe("a procura pedida nas configurações", () => {
     expect(falha.length).toBeGreaterThan("Não deu para atualizar agora: ".length);
     expect(versoesInstaladas(pagina)).toEqual([]);
     expect((await pagina.host<{ versao: string }>("shell/app")).corpo.versao).toBe(versaoAtual);
+  });
+});
+
+describe("a aparência", () => {
+  let pagina: Pagina | undefined;
+  let portal: PortalDeAparencia | undefined;
+  beforeEach(() => cenario.recomecar());
+  afterEach(async () => {
+    await pagina?.encerrar();
+    pagina = undefined;
+    await portal?.encerrar();
+    portal = undefined;
+  });
+
+  it.each(["escuro", "claro"] as const)("da procura e do aviso no tema %s", async (tema) => {
+    portal = await PortalDeAparencia.iniciar(tema);
+    pagina = await Pagina.abrir(cenario.servidor.origem, criarCasa(), await ambienteDeAtualizacao());
+    const p = pagina;
+    await entrarPeloQr(p, cenario.servidor);
+    await cenario.servidor.dev("POST", "atualizacao", { versao: versaoProxima });
+    // A slow answer keeps the row spinning long enough to be seen.
+    await cenario.servidor.dev("POST", "falhas", { rota: ROTA_DO_MANIFESTO, vezes: 1, atrasoMs: 2500 });
+    await p.sessao.clicar('button[title^="Configurações ("]');
+    await p.executar(`document.querySelector('[data-linha="atualizacao"]')?.scrollIntoView({ block: "center" });`);
+    await procurarNosAjustes(p);
+    await p.esperar(
+      "a linha girando",
+      `const b = document.querySelector('[data-linha="atualizacao"]'); return b?.disabled && b.querySelector(".ajustes-girando") ? true : null;`,
+    );
+    await p.capturar(`atualizacao-procurando-${tema}`);
+    await esperarToast(p, anuncio(versaoProxima));
+    await p.capturar(`atualizacao-disponivel-${tema}`);
   });
 });
