@@ -63,6 +63,18 @@ Resultado<void> apontarAtual(const std::filesystem::path& versoes, std::string_v
   return {};
 }
 
+// Each update would otherwise leave one more copy of the app behind. The version just replaced stays, to go back to
+// by hand; a failure to remove an older one only costs disk space.
+void apagarVersoesAntigas(const std::filesystem::path& versoes, std::string_view nova, std::string_view anterior) {
+  std::error_code erro;
+  for (const auto& item : std::filesystem::directory_iterator(versoes, erro)) {
+    const auto nome = item.path().filename().string();
+    if (nome == nova || nome == anterior || !versaoValida(nome) || !item.is_directory(erro) || item.is_symlink(erro))
+      continue;
+    std::filesystem::remove_all(item.path(), erro);
+  }
+}
+
 }  // namespace
 
 Resultado<std::filesystem::path> pastaDeVersoes() {
@@ -94,6 +106,7 @@ Resultado<void> instalarVersao(const std::filesystem::path& versoes, std::string
   std::string modelo = (versoes / ".novo-XXXXXX").string();
   if (!::mkdtemp(modelo.data())) return falhaDoSistema(errno);
   const std::filesystem::path provisoria = modelo;
+  const auto anterior = versaoAtual(versoes);
 
   auto instalado = [&]() -> Resultado<void> {
     if (auto desempacotado = desempacotar(pacote, provisoria); !desempacotado) return desempacotado;
@@ -102,6 +115,8 @@ Resultado<void> instalarVersao(const std::filesystem::path& versoes, std::string
     if (auto colocado = colocar(provisoria, versoes / std::string(versao)); !colocado) return colocado;
     if (auto apontado = apontarAtual(versoes, versao); !apontado) return apontado;
     sincronizarPasta(versoes);
+    // Reinstalling the running version has no earlier one to keep apart from it.
+    if (anterior && *anterior != versao) apagarVersoesAntigas(versoes, versao, *anterior);
     return {};
   }();
   std::filesystem::remove_all(provisoria, erro);

@@ -102,6 +102,16 @@ TEST_F(Instalacao, SwitchesTheLinkToTheNewVersionAndKeepsThePreviousOne) {
   EXPECT_EQ(nomes, (std::vector<std::string>{"0.3.1", "0.3.2", "atual"}));
 }
 
+TEST_F(Instalacao, KeepsOnlyTheNewVersionAndTheOneItReplaced) {
+  for (const char* versao : {"0.3.1", "0.3.2", "0.3.3"})
+    ASSERT_TRUE(instalarVersao(versoes, versao, teste::pacoteValido(versao)));
+  fs::create_directories(versoes / "notas");
+  std::vector<std::string> nomes;
+  for (const auto& item : fs::directory_iterator(versoes)) nomes.push_back(item.path().filename().string());
+  std::ranges::sort(nomes);
+  EXPECT_EQ(nomes, (std::vector<std::string>{"0.3.2", "0.3.3", "atual", "notas"}));
+}
+
 class Lancador : public Instalacao {
  protected:
   void SetUp() override {
