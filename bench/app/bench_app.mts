@@ -9,14 +9,15 @@ import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 
 import { ambienteDaCasa, binarioDoApp, dormir, tamanhoDaTela } from "../../e2e/apoio/app";
-import { Cenario, entrarPeloQr, semente } from "../../e2e/apoio/cenario";
-import { Pagina } from "../../e2e/apoio/pagina";
-import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
-import { agora, clienteNu, mediana, ms, quantil, vigiarPrevia } from "./comum.mts";
+import { Cenario, semente } from "../../e2e/apoio/cenario";
+import type { Pagina } from "../../e2e/apoio/pagina";
+import { atualizacao } from "./atualizacao.mts";
+import { agora, clienteNu, mediana, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
 import { historico } from "./historico.mts";
 import { notificacao } from "./notificacao.mts";
+import { soak } from "./soak.mts";
 
 const executar = promisify(execFile);
 
@@ -29,6 +30,9 @@ interface Opcoes {
   limiar: number;
   fotos: number;
   importacoes: number;
+  minutos: number;
+  porSegundo: number;
+  conversas: number;
 }
 
 function lerOpcoes(argv: string[]): Opcoes {
@@ -41,6 +45,9 @@ function lerOpcoes(argv: string[]): Opcoes {
     limiar: 1500,
     fotos: 20,
     importacoes: 3,
+    minutos: 10,
+    porSegundo: 10,
+    conversas: 50,
   };
   for (let i = 0; i < argv.length; i += 2) {
     const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
@@ -52,52 +59,12 @@ function lerOpcoes(argv: string[]): Opcoes {
     else if (nome === "--limiar") opcoes.limiar = Number(valor);
     else if (nome === "--fotos") opcoes.fotos = Number(valor);
     else if (nome === "--importacoes") opcoes.importacoes = Number(valor);
+    else if (nome === "--minutos") opcoes.minutos = Number(valor);
+    else if (nome === "--por-segundo") opcoes.porSegundo = Number(valor);
+    else if (nome === "--conversas") opcoes.conversas = Number(valor);
     else throw new Error(`opção desconhecida: ${nome}`);
   }
   return opcoes;
-}
-
-/** `n` groups of Ana and Bruno, each with one message from Bruno, made by eight requests at a time. */
-async function semear(servidor: ServidorDeReferencia, n: number): Promise<string[]> {
-  const ids: string[] = [];
-  let proximo = 0;
-  const trabalhar = async () => {
-    while (proximo < n) {
-      const i = proximo++;
-      const grupo = await servidor.dev<{ id: string }>("POST", "conversas", {
-        type: "GROUP",
-        title: `Turma ${i + 1}`,
-        members: [
-          { userId: semente.bruno, role: "OWNER" },
-          { userId: semente.conta, role: "MEMBER" },
-        ],
-      });
-      await servidor.enviarComo(semente.bruno, grupo.id, `Mensagem de abertura da turma ${i + 1}`);
-      ids[i] = grupo.id;
-    }
-  };
-  await Promise.all(Array.from({ length: 8 }, trabalhar));
-  return ids;
-}
-
-/** A fresh app signed in to an account with `n` more conversations, all of them stored and listed. */
-async function prepararConta(cenario: Cenario, n: number): Promise<Pagina> {
-  await cenario.recomecar();
-  const inicio = agora();
-  await semear(cenario.servidor, n);
-  const pagina = await Pagina.abrir(cenario.servidor.origem);
-  await entrarPeloQr(pagina, cenario.servidor);
-  const total = n + 4;
-  const limite = Date.now() + 600_000;
-  while (Date.now() < limite) {
-    const resposta = await pagina.host<unknown[]>("conversas", {});
-    if (resposta.status === 200 && resposta.corpo.length >= total) break;
-    await dormir(500);
-  }
-  if (Date.now() >= limite) throw new Error(`o banco não chegou a ${total} conversas em 10 minutos`);
-  await pagina.esperar("as linhas da lista", `return document.querySelector("[data-conversa]") ? true : null;`, 60_000);
-  console.log(`  conta com ${total} conversas pronta em ${((agora() - inicio) / 1000).toFixed(1)} s`);
-  return pagina;
 }
 
 async function encerrarGrupo(processo: ChildProcess): Promise<void> {
@@ -125,7 +92,7 @@ async function partida(cenario: Cenario, opcoes: Opcoes) {
   console.log(
     `\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`,
   );
-  const pagina = await prepararConta(cenario, opcoes.partida);
+  const { pagina } = await prepararConta(cenario, opcoes.partida);
   await pagina.fechar();
 
   const vigia = path.join(mkdtempSync(path.join(tmpdir(), "dz-bench-")), "vigia");
@@ -289,7 +256,7 @@ async function principal() {
     if (medir("partida")) await partida(cenario, opcoes);
     if (medir("ao-vivo") || medir("rajada")) {
       console.log(`\npreparando a conta com ${opcoes.aoVivo + 4} conversas`);
-      const pagina = await prepararConta(cenario, opcoes.aoVivo);
+      const { pagina } = await prepararConta(cenario, opcoes.aoVivo);
       try {
         if (medir("ao-vivo")) await aoVivo(cenario, pagina, opcoes);
         const linhas = (await pagina.linhas()).slice(0, 20).map((l) => l.id);
@@ -300,7 +267,7 @@ async function principal() {
     }
     if (["abrir", "rolar", "chegada", "enviar"].some(medir)) {
       console.log("\npreparando a conta para as medidas de uma conversa");
-      const pagina = await prepararConta(cenario, 0);
+      const { pagina } = await prepararConta(cenario, 0);
       try {
         await medirConversa(cenario, pagina, medir, opcoes.mensagens);
       } finally {
@@ -309,7 +276,7 @@ async function principal() {
     }
     if (medir("foto-recebida")) {
       console.log("\npreparando a conta para a foto recebida");
-      const pagina = await prepararConta(cenario, 0);
+      const { pagina } = await prepararConta(cenario, 0);
       try {
         await fotoRecebida(cenario, pagina, opcoes.fotos);
       } finally {
@@ -319,13 +286,16 @@ async function principal() {
     if (medir("historico")) await historico(cenario, { conversas: 500, mensagens: 20_000 }, opcoes.importacoes);
     if (medir("notificacao")) {
       console.log("\npreparando a conta para as notificações");
-      const pagina = await prepararConta(cenario, 0);
+      const { pagina } = await prepararConta(cenario, 0);
       try {
         await notificacao(cenario, pagina, opcoes.mensagens);
       } finally {
         await pagina.encerrar();
       }
     }
+    if (medir("atualizacao")) await atualizacao(cenario, opcoes.rodadas);
+    // Ten minutes and more: only when asked for by name.
+    if (opcoes.so?.split(",").includes("soak")) await soak(cenario, opcoes);
   } finally {
     await cenario.desmontar();
   }

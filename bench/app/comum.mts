@@ -1,11 +1,13 @@
-// What the app benchmarks share: the clock the page and the runner both read, quantiles, and a bare Socket.IO
-// client signed in as a second session of the account, the floor for what the app does over the same server.
+// What the app benchmarks share: the clock the page and the runner both read, quantiles, an account signed in with
+// generated conversations, a watch on the page's main thread, and a bare Socket.IO client signed in as a second
+// session of the account, the floor for what the app does over the same server.
 import { randomUUID } from "node:crypto";
 import { createRequire } from "node:module";
 import path from "node:path";
 
-import { raiz } from "../../e2e/apoio/app";
-import type { Pagina } from "../../e2e/apoio/pagina";
+import { dormir, raiz } from "../../e2e/apoio/app";
+import { type Cenario, entrarPeloQr, semente } from "../../e2e/apoio/cenario";
+import { Pagina } from "../../e2e/apoio/pagina";
 import type { ServidorDeReferencia } from "../../e2e/apoio/servidor";
 
 export const agora = () => performance.timeOrigin + performance.now();
@@ -34,6 +36,75 @@ export async function compararRelogios(pagina: Pagina): Promise<{ diferenca: num
   }
   return melhor;
 }
+
+/** `n` groups of Ana and Bruno, each with one message from Bruno, made by eight requests at a time. */
+export async function semear(servidor: ServidorDeReferencia, n: number): Promise<string[]> {
+  const ids: string[] = [];
+  let proximo = 0;
+  const trabalhar = async () => {
+    while (proximo < n) {
+      const i = proximo++;
+      const grupo = await servidor.dev<{ id: string }>("POST", "conversas", {
+        type: "GROUP",
+        title: `Turma ${i + 1}`,
+        members: [
+          { userId: semente.bruno, role: "OWNER" },
+          { userId: semente.conta, role: "MEMBER" },
+        ],
+      });
+      await servidor.enviarComo(semente.bruno, grupo.id, `Mensagem de abertura da turma ${i + 1}`);
+      ids[i] = grupo.id;
+    }
+  };
+  await Promise.all(Array.from({ length: 8 }, trabalhar));
+  return ids;
+}
+
+/**
+ * A fresh app (with `ambiente` added to its environment) signed in to an account with `n` more conversations, all
+ * of them stored and listed; answers the page and the new conversations' ids.
+ */
+export async function prepararConta(
+  cenario: Cenario,
+  n: number,
+  ambiente: NodeJS.ProcessEnv = {},
+): Promise<{ pagina: Pagina; conversas: string[] }> {
+  await cenario.recomecar();
+  const inicio = agora();
+  const conversas = await semear(cenario.servidor, n);
+  const pagina = await Pagina.abrir(cenario.servidor.origem, undefined, ambiente);
+  await entrarPeloQr(pagina, cenario.servidor);
+  const total = n + 4;
+  const limite = Date.now() + 600_000;
+  while (Date.now() < limite) {
+    const resposta = await pagina.host<unknown[]>("conversas", {});
+    if (resposta.status === 200 && resposta.corpo.length >= total) break;
+    await dormir(500);
+  }
+  if (Date.now() >= limite) throw new Error(`o banco não chegou a ${total} conversas em 10 minutos`);
+  await pagina.esperar("as linhas da lista", `return document.querySelector("[data-conversa]") ? true : null;`, 60_000);
+  console.log(`  conta com ${total} conversas pronta em ${((agora() - inicio) / 1000).toFixed(1)} s`);
+  return { pagina, conversas };
+}
+
+// In the page: the longest gap between turns of a zero-delay timer chain, which is the longest stretch the main
+// thread was held (WebKit has no long-task entries), and, where the browser has them, the long tasks themselves.
+export const vigiarTarefas = `
+  const vigia = (window.__vigia = { maior: 0, longas: 0, parar: false });
+  let antes = performance.now();
+  const volta = () => {
+    const agora = performance.now();
+    vigia.maior = Math.max(vigia.maior, agora - antes);
+    antes = agora;
+    if (!vigia.parar) setTimeout(volta, 0);
+  };
+  setTimeout(volta, 0);
+  if ((PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
+    new PerformanceObserver((lista) => {
+      for (const e of lista.getEntries()) vigia.longas = Math.max(vigia.longas, e.duration);
+    }).observe({ type: "longtask" });
+  }
+`;
 
 interface SoqueteNu {
   once(evento: string, ouvinte: (...args: never[]) => void): void;

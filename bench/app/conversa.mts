@@ -15,7 +15,7 @@ import {
   resumoDosComandos,
   tirarComandos,
 } from "./comandos.mts";
-import { agora, clienteNu, compararRelogios, ms, quantil } from "./comum.mts";
+import { agora, clienteNu, compararRelogios, ms, quantil, vigiarTarefas } from "./comum.mts";
 
 const ARMAZENADAS = 10_000;
 const POR_LOTE = 500;
@@ -96,25 +96,6 @@ async function abrir(pagina: Pagina, grande: { id: string; ultima: string }, vez
     `  do clique à página mais nova pintada: p50 ${ms(quantil(tempos, 0.5))}, p95 ${ms(quantil(tempos, 0.95))} (meta p50 < 100 ms)`,
   );
 }
-
-// In the page: the longest gap between turns of a zero-delay timer chain, which is the longest stretch the main
-// thread was held (WebKit has no long-task entries), and, where the browser has them, the long tasks themselves.
-const vigiarTarefas = `
-  const vigia = (window.__vigia = { maior: 0, longas: 0, parar: false });
-  let antes = performance.now();
-  const volta = () => {
-    const agora = performance.now();
-    vigia.maior = Math.max(vigia.maior, agora - antes);
-    antes = agora;
-    if (!vigia.parar) setTimeout(volta, 0);
-  };
-  setTimeout(volta, 0);
-  if ((PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
-    new PerformanceObserver((lista) => {
-      for (const e of lista.getEntries()) vigia.longas = Math.max(vigia.longas, e.duration);
-    }).observe({ type: "longtask" });
-  }
-`;
 
 async function rolar(pagina: Pagina, grande: { id: string; ultima: string }, alvo: number) {
   await pagina.executar(`document.querySelector('[data-conversa="${grande.id}"]').click();`);

@@ -1,0 +1,278 @@
+// The app signed in for a long time under a stream of messages from someone else (spread over many conversations,
+// with the list showing and one of them open): the host's and the web process's private memory each minute, the
+// longest stretch the host's GTK main loop and the page's main thread were held, and at the end every message the
+// stream sent looked up in the store. The floors: memory in the stream's first minute, and the same two watches over
+// a minute of the same app signed in and left alone just before the stream starts.
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, writeFileSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import path from "node:path";
+
+import { binarioDoApp, dormir } from "../../e2e/apoio/app";
+import { type Cenario, semente } from "../../e2e/apoio/cenario";
+import type { Pagina } from "../../e2e/apoio/pagina";
+import { anotarComandos, esperarSossego, resumoDosComandos, tirarComandos } from "./comandos.mts";
+import { agora, ms, prepararConta, quantil, vigiarTarefas } from "./comum.mts";
+
+export interface OpcoesDoSoak {
+  minutos: number;
+  porSegundo: number;
+  conversas: number;
+}
+
+const MINUTO = 60_000;
+const AMOSTRA = 5_000;
+
+/** Private_Clean + Private_Dirty of a process, in bytes: the memory only it holds, shared libraries left out. */
+function memoriaPrivada(pid: number): number {
+  const texto = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  let kb = 0;
+  for (const [, valor] of texto.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB$/gm)) kb += Number(valor);
+  return kb * 1024;
+}
+
+const processos = () =>
+  readdirSync("/proc")
+    .filter((nome) => /^\d+$/.test(nome))
+    .map(Number);
+
+/** The app's process (its binary, with `casa` as HOME) and its WebKitWebProcess children. */
+function processosDoApp(casa: string): { host: number; web: number[] } {
+  const binario = realpathSync(binarioDoApp);
+  const host = processos().find((pid) => {
+    try {
+      return (
+        readlinkSync(`/proc/${pid}/exe`) === binario &&
+        readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").includes(`HOME=${casa}`)
+      );
+    } catch {
+      return false; // gone, or not ours
+    }
+  });
+  if (host === undefined) throw new Error("o processo do app não foi achado");
+  const web = processos().filter((pid) => {
+    try {
+      const estado = readFileSync(`/proc/${pid}/stat`, "utf8");
+      // "pid (comm) state ppid ...": the name may hold spaces, so read after its closing parenthesis.
+      const ppid = Number(estado.slice(estado.lastIndexOf(")") + 2).split(" ")[1]);
+      return ppid === host && estado.includes("(WebKitWebProces");
+    } catch {
+      return false;
+    }
+  });
+  if (web.length === 0) throw new Error("o processo web do app não foi achado");
+  return { host, web };
+}
+
+/** Each line the host's loop watch appends once a second: its wall-clock time and the longest it ran late, in ms. */
+function lerVigiaDoLaco(arquivo: string): { em: number; atraso: number }[] {
+  return readFileSync(arquivo, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((linha) => {
+      const [em, atraso] = linha.split(" ").map(Number);
+      return { em: em ?? 0, atraso: (atraso ?? 0) / 1000 };
+    });
+}
+
+/** The loop watch's seconds that ended inside [de, ate). */
+const segundosEntre = (arquivo: string, de: number, ate: number) =>
+  lerVigiaDoLaco(arquivo)
+    .filter((s) => s.em > de && s.em <= ate)
+    .map((s) => s.atraso);
+
+// In the page: what it holds that a leak would grow (elements, bubbles drawn), then the watch's longest stretch
+// since the last read, starting it again.
+const lerPagina = `
+  const v = window.__vigia;
+  const lido = {
+    maior: v.maior, longas: v.longas,
+    elementos: document.getElementsByTagName("*").length,
+    bolhas: document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]').length,
+  };
+  v.maior = 0;
+  v.longas = 0;
+  return lido;
+`;
+
+interface LidoDaPagina {
+  maior: number;
+  longas: number;
+  elementos: number;
+  bolhas: number;
+}
+
+/** Every text of the conversation's stored messages, paging back from the newest. */
+interface Guardada {
+  id: number | null;
+  content: string | null;
+}
+
+async function textosGuardados(pagina: Pagina, conversa: string): Promise<string[]> {
+  const textos: string[] = [];
+  let antesDe: number | null = null;
+  for (;;) {
+    const resposta: { status: number; corpo: Guardada[] } = await pagina.host<Guardada[]>("mensagens", {
+      conversa,
+      antesDe,
+      limite: 500,
+    });
+    if (resposta.status !== 200) throw new Error(`mensagens: ${JSON.stringify(resposta.corpo)}`);
+    for (const m of resposta.corpo) if (m.content) textos.push(m.content);
+    const maisVelha: number | null = resposta.corpo.find((m) => m.id !== null)?.id ?? null;
+    if (resposta.corpo.length < 500 || maisVelha === null) return textos;
+    antesDe = maisVelha;
+  }
+}
+
+/** How many of the sent texts the store holds, and how many it holds more than once. */
+async function contarGuardadas(pagina: Pagina, conversas: string[], enviadas: Set<string>) {
+  const vistas = new Map<string, number>();
+  for (const conversa of conversas)
+    for (const texto of await textosGuardados(pagina, conversa))
+      if (enviadas.has(texto)) vistas.set(texto, (vistas.get(texto) ?? 0) + 1);
+  return { guardadas: vistas.size, repetidas: [...vistas.values()].filter((n) => n > 1).length };
+}
+
+const mb = (bytes: number) => `${(bytes / 2 ** 20).toFixed(1)} MB`;
+const crescimento = (de: number, para: number) => `${(((para - de) / de) * 100).toFixed(1)} %`;
+const mediana = (valores: number[]) => quantil(valores, 0.5);
+const maximo = (valores: number[]) => (valores.length === 0 ? Number.NaN : Math.max(...valores));
+
+export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
+  const { minutos, porSegundo, conversas: n } = opcoes;
+  console.log(
+    `\nsoak: ${minutos} minutos, ${porSegundo} mensagens por segundo sobre ${n} conversas, a lista à mostra e uma conversa aberta`,
+  );
+  const arquivoDoLaco = path.join(mkdtempSync(path.join(tmpdir(), "dz-soak-")), "laco");
+  writeFileSync(arquivoDoLaco, "");
+  const { pagina, conversas } = await prepararConta(cenario, n, { DOVURO_VIGIA_DO_LACO: arquivoDoLaco });
+  try {
+    const pids = processosDoApp(pagina.casa);
+    console.log(`  processos: host ${pids.host}, web ${pids.web.join(", ")}`);
+    const memoria = () => ({
+      host: memoriaPrivada(pids.host),
+      web: pids.web.reduce((soma, pid) => soma + memoriaPrivada(pid), 0),
+    });
+
+    // The open conversation: one of the stream's whose row is drawn.
+    const linhas = await pagina.linhas();
+    const aberta = linhas.find((l) => conversas.includes(l.id))?.id;
+    if (!aberta) throw new Error("nenhuma conversa do fluxo está desenhada na lista");
+    await pagina.focar();
+    await pagina.executar(`document.querySelector('[data-conversa="${aberta}"]').click();`);
+    await pagina.esperar(
+      "a conversa aberta",
+      `return document.querySelector('[data-conversa="${aberta}"].ativa') ? true : null;`,
+    );
+    await pagina.executar(anotarComandos);
+    await esperarSossego(pagina);
+
+    // The floor: the same watches over the app signed in and left alone.
+    await pagina.executar(vigiarTarefas);
+    const inicioParado = agora();
+    const memoriaParada: { host: number; web: number }[] = [];
+    while (agora() - inicioParado < MINUTO) {
+      memoriaParada.push(memoria());
+      await dormir(AMOSTRA);
+    }
+    const parado = await pagina.executar<LidoDaPagina>(lerPagina);
+    const lacoParado = segundosEntre(arquivoDoLaco, inicioParado, agora());
+    await tirarComandos(pagina);
+    console.log(
+      `  parado por 1 minuto: laço do host no máximo ${ms(maximo(lacoParado))}, página ${ms(parado.maior)}; host ${mb(mediana(memoriaParada.map((m) => m.host)))}, web ${mb(mediana(memoriaParada.map((m) => m.web)))}`,
+    );
+
+    // The stream: message i leaves at its own time on the wall clock, whatever the app or the server still owes.
+    const intervalo = 1000 / porSegundo;
+    const total = minutos * 60 * porSegundo;
+    const enviadas = new Set<string>();
+    const pedidos: Promise<void>[] = [];
+    let falhas = 0;
+    const inicio = agora();
+    const fluxo = (async () => {
+      for (let i = 0; i < total; i++) {
+        await dormir(Math.max(0, inicio + i * intervalo - agora()));
+        const texto = `Fluxo ${i + 1}`;
+        pedidos.push(
+          cenario.servidor.enviarComo(semente.bruno, conversas[i % n] as string, texto).then(
+            () => void enviadas.add(texto),
+            () => void falhas++,
+          ),
+        );
+      }
+      await Promise.all(pedidos);
+    })();
+
+    interface Minuto {
+      host: number[];
+      web: number[];
+      laco: number[];
+      pagina: LidoDaPagina;
+    }
+    const porMinuto: Minuto[] = [];
+    const comandosPorMinuto: string[] = [];
+    for (let m = 0; m < minutos; m++) {
+      const fim = inicio + (m + 1) * MINUTO;
+      const amostras: { host: number; web: number }[] = [];
+      while (agora() < fim) {
+        amostras.push(memoria());
+        await dormir(Math.min(AMOSTRA, Math.max(0, fim - agora())));
+      }
+      const lido = await pagina.executar<LidoDaPagina>(lerPagina);
+      comandosPorMinuto.push(resumoDosComandos(await tirarComandos(pagina)));
+      const minuto: Minuto = {
+        host: amostras.map((a) => a.host),
+        web: amostras.map((a) => a.web),
+        laco: segundosEntre(arquivoDoLaco, inicio + m * MINUTO, fim),
+        pagina: lido,
+      };
+      porMinuto.push(minuto);
+      console.log(
+        `  minuto ${m + 1}: ${enviadas.size} enviadas; host ${mb(mediana(minuto.host))}, web ${mb(mediana(minuto.web))}; maior trecho: laço ${ms(maximo(minuto.laco))}, página ${ms(lido.maior)}; ${lido.elementos} elementos, ${lido.bolhas} bolhas`,
+      );
+    }
+    await fluxo;
+    const fimDoFluxo = agora();
+
+    // Nothing lost: every sent text in the store, once the app has taken up what it still owed.
+    let contagem = await contarGuardadas(pagina, conversas, enviadas);
+    while (contagem.guardadas < enviadas.size && agora() - fimDoFluxo < 60_000) {
+      await dormir(1_000);
+      contagem = await contarGuardadas(pagina, conversas, enviadas);
+    }
+    const atraso = agora() - fimDoFluxo;
+
+    const [primeiro, ultimo] = [porMinuto[0] as Minuto, porMinuto[porMinuto.length - 1] as Minuto];
+    const lacoInteiro = porMinuto.flatMap((m) => m.laco);
+    const paginaMaior = maximo(porMinuto.map((m) => m.pagina.maior));
+    console.log(
+      `\n  memória privada (Private_Clean + Private_Dirty, mediana das amostras de ${AMOSTRA / 1000} s do minuto):`,
+    );
+    for (const [nome, de, para] of [
+      ["host", mediana(primeiro.host), mediana(ultimo.host)],
+      ["web", mediana(primeiro.web), mediana(ultimo.web)],
+    ] as const) {
+      console.log(
+        `    ${nome}: minuto 1 ${mb(de)} (piso), minuto ${minutos} ${mb(para)}; crescimento ${crescimento(de, para)}, razão ${(para / de).toFixed(3)} (meta < 15 %)`,
+      );
+    }
+    console.log(
+      `  maior trecho do laço principal do host: ${ms(maximo(lacoInteiro))} (p99 dos segundos ${ms(quantil(lacoInteiro, 0.99))}); piso, parado: ${ms(maximo(lacoParado))} (p99 ${ms(quantil(lacoParado, 0.99))}); razão ${(maximo(lacoInteiro) / maximo(lacoParado)).toFixed(2)}`,
+    );
+    console.log(
+      `  maior trecho do fio principal da página: ${ms(paginaMaior)}; piso, parado: ${ms(parado.maior)}; razão ${(paginaMaior / parado.maior).toFixed(2)}`,
+    );
+    console.log(`  comandos do host no minuto 1: ${comandosPorMinuto[0]}`);
+    console.log(`  comandos do host no minuto ${minutos}: ${comandosPorMinuto[comandosPorMinuto.length - 1]}`);
+    console.log(
+      `  mensagens: ${enviadas.size} enviadas (${falhas} pedidos recusados pelo servidor), ${contagem.guardadas} no banco, ${contagem.repetidas} repetidas; contadas ${(atraso / 1000).toFixed(1)} s depois da última (meta: nenhuma perdida)`,
+    );
+    console.log(
+      `  carga da máquina ao fim (1, 5, 15 min): ${loadavg()
+        .map((c) => c.toFixed(1))
+        .join(", ")}`,
+    );
+  } finally {
+    await pagina.encerrar();
+  }
+}
