@@ -293,7 +293,7 @@ async function principal() {
         await pagina.encerrar();
       }
     }
-    if (medir("atualizacao")) await atualizacao(cenario, opcoes.rodadas);
+    if (medir("atualizacao")) await atualizacao(opcoes.rodadas);
     // Ten minutes and more: only when asked for by name.
     if (opcoes.so?.split(",").includes("soak")) await soak(cenario, opcoes);
   } finally {
