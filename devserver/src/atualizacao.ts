@@ -2,12 +2,14 @@
 // of the file, plus the global signature over the trusted comment). The signing key comes from the
 // setting DOVURO_CHAVE_ATUALIZACAO (base64 of a 32-byte Ed25519 seed) or is drawn per process; its public
 // half is published on the control API so a test build of the app can be pointed at it.
+import { execFile } from "node:child_process";
 import { createHash, createPrivateKey, createPublicKey, randomBytes, sign } from "node:crypto";
 import { chmod, copyFile, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import type { ServerResponse } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 import { create as criarTar } from "tar";
 import { ErroApi } from "./erros.js";
 import { enviarJson } from "./http.js";
@@ -49,6 +51,7 @@ export class Atualizacao {
   /** The package grows to at least this many bytes (0: only the executable), to measure a large download. */
   preenchimentoBytes = 0;
   private cache: { chave: string; pacote: Promise<Pacote> } | null = null;
+  private versaoLida: { chave: string; versao: Promise<string | null> } | null = null;
 
   constructor(
     semente = process.env.DOVURO_CHAVE_ATUALIZACAO,
@@ -114,6 +117,21 @@ export class Atualizacao {
       });
     }
     return this.cache.pacote;
+  }
+
+  /** The version the packaged binary itself reports (`--versao`), so a test offers the one the restarted app will
+   * report; null without a binary that answers. Asked again only when the binary changed. */
+  async versaoDoBinario(): Promise<string | null> {
+    const info = await stat(this.binario).catch(() => null);
+    if (!info?.isFile()) return null;
+    const chave = JSON.stringify([info.mtimeMs, info.ctimeMs, info.size]);
+    if (this.versaoLida?.chave !== chave) {
+      const versao = promisify(execFile)(this.binario, ["--versao"], { timeout: 10_000 })
+        .then(({ stdout }) => stdout.trim() || null)
+        .catch(() => null);
+      this.versaoLida = { chave, versao };
+    }
+    return this.versaoLida.versao;
   }
 
   /** The package and signature as served: spoiled the way the armed defect asks. */

@@ -288,6 +288,7 @@ export function rotasDeControle(r: Roteador, n: Nucleo, k: Controles): void {
       preenchimentoBytes: a.preenchimentoBytes,
       manifesto: `${n.origem}/atualizacao/manifesto.json`,
       binario: a.binario,
+      versaoDoBinario: await a.versaoDoBinario(),
       pacote: pacote ? { nome: a.nomePacote(), url: `${n.origem}/atualizacao/pacotes/${a.nomePacote()}`, bytes: pacote.bytes.length } : null,
       chavePublica: Buffer.from(a.arquivoChavePublica()).toString("base64"),
       arquivoChavePublica: a.arquivoChavePublica(),

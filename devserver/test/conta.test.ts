@@ -1,5 +1,5 @@
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
@@ -192,6 +192,16 @@ describe("atualização", () => {
     const { info, manifesto, pacote } = await oferta();
     expect(readFileSync(join(desempacotar(pacote), "dovuro-zezirezov"), "utf8")).toContain("recompilado");
     expect(verificar(info, pacote, manifesto.signature).status).toBe(0);
+  });
+
+  it("diz a versão que o próprio binário empacotado diz de si", async () => {
+    expect((await c.dev("GET", "/atualizacao")).corpo.versaoDoBinario).toBeNull(); // not runnable
+    chmodSync(binarioProximo, 0o755);
+    try {
+      expect((await c.dev("GET", "/atualizacao")).corpo.versaoDoBinario).toMatch(/^0\.3\.1\b/);
+    } finally {
+      chmodSync(binarioProximo, 0o644);
+    }
   });
 
   it("sem o binário, o manifesto ainda sai e o pacote diz o que falta", async () => {
