@@ -14,6 +14,10 @@ export function definirSom(ligado: boolean): void {
 }
 
 let contexto: AudioContext | null = null;
+// Tones scheduled while the context is not running wait for it, and so do their nodes. One sound waiting is enough: a
+// context that never runs (no audio device, no user gesture yet) would otherwise keep every message's tones, and one
+// that starts late would play them all at once.
+let somEsperando = false;
 
 function tom(audio: AudioContext, frequencia: number, inicio: number): void {
   const oscilador = audio.createOscillator();
@@ -35,7 +39,11 @@ export function tocarSom(): void {
   try {
     contexto ??= new AudioContext();
     // A context made while the page had no user gesture may start suspended; the tones wait for it to run.
-    if (contexto.state === "suspended") contexto.resume().catch(() => {});
+    if (contexto.state !== "running") {
+      contexto.resume().catch(() => {});
+      if (somEsperando) return;
+      somEsperando = true;
+    } else somEsperando = false;
     const t = contexto.currentTime;
     tom(contexto, 880, t);
     tom(contexto, 1320, t + 0.09);

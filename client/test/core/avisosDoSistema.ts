@@ -59,8 +59,10 @@ export class AudioFalso {
   static criados = 0;
   static tons: Tom[] = [];
   static recusa: Error | null = null;
+  /** A context that stays suspended whatever it is asked, as one with no audio device. */
+  static semSaida = false;
 
-  state = "running";
+  state = AudioFalso.semSaida ? "suspended" : "running";
   currentTime = 12.5;
   destination = {};
 
@@ -70,7 +72,7 @@ export class AudioFalso {
   }
 
   async resume(): Promise<void> {
-    this.state = "running";
+    if (!AudioFalso.semSaida) this.state = "running";
   }
 
   createGain() {
@@ -101,7 +103,7 @@ export class AudioFalso {
   }
 
   static zerar(): void {
-    Object.assign(AudioFalso, { criados: 0, tons: [], recusa: null });
+    Object.assign(AudioFalso, { criados: 0, tons: [], recusa: null, semSaida: false });
   }
 }
 

@@ -172,6 +172,18 @@ describe("o som", () => {
     expect([AudioFalso.criados, sonsTocados()]).toEqual([1, 2]);
   });
 
+  it("a context that does not run keeps one sound waiting, not one per message, and plays again once it runs", async () => {
+    AudioFalso.semSaida = true;
+    for (let i = 0; i < 50; i++) m.tocarSom();
+    expect(sonsTocados()).toBe(1);
+    AudioFalso.semSaida = false;
+    m.tocarSom();
+    await Promise.resolve();
+    m.tocarSom();
+    m.tocarSom();
+    expect([AudioFalso.criados, sonsTocados()]).toEqual([1, 3]);
+  });
+
   it("a page without audio stays silent and tries again next time", () => {
     AudioFalso.recusa = new Error("NotSupportedError");
     expect(() => m.tocarSom()).not.toThrow();
