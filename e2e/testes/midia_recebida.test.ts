@@ -118,6 +118,13 @@ describe("mídia recebida", () => {
     const primeiro = new URL(foto.attachments[0]?.url ?? "").searchParams.get("expira");
     const fim = Date.now() + 15_000;
     while ((await diario("tipo=rest&caminho=/armazenamento/objetos/")).length === 0 && Date.now() < fim) await dormir(200);
+    // Closed only once the sync a live message schedules has moved the cursor past it: otherwise the next start's
+    // sync hands the message over again with a fresh address, and whether the missing media is looked up depends on
+    // how fast the first run closed.
+    await cenario.servidor.dev("DELETE", "diario");
+    const fimDaSincronizacao = Date.now() + 20_000;
+    while ((await diario("tipo=rest&caminho=/v1/sync")).length === 0 && Date.now() < fimDaSincronizacao) await dormir(200);
+    await dormir(1_000);
     await p.fechar();
     await dormir(2_500);
     await cenario.servidor.dev("DELETE", "falhas");
