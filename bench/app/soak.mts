@@ -3,7 +3,7 @@
 // longest stretch the host's GTK main loop and the page's main thread were held, and at the end every message the
 // stream sent looked up in the store. The floors: memory in the stream's first minute, and the same two watches over
 // a minute of the same app signed in and left alone just before the stream starts.
-import { mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, statSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 
@@ -22,12 +22,21 @@ export interface OpcoesDoSoak {
 const MINUTO = 60_000;
 const AMOSTRA = 5_000;
 
-/** Private_Clean + Private_Dirty of a process, in bytes: the memory only it holds, shared libraries left out. */
-function memoriaPrivada(pid: number): number {
+interface Memoria {
+  /** Private_Clean + Private_Dirty: the pages no other process maps. */
+  privada: number;
+  /**
+   * Its anonymous part. A library's pages count as private only while no other process maps them, so the rest moves
+   * with whatever else runs on the machine.
+   */
+  anonima: number;
+}
+
+/** A process's memory, in bytes, from its smaps_rollup. */
+function memoriaDe(pid: number): Memoria {
   const texto = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-  let kb = 0;
-  for (const [, valor] of texto.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB$/gm)) kb += Number(valor);
-  return kb * 1024;
+  const kb = (campo: string) => Number(new RegExp(`^${campo}:\\s+(\\d+) kB$`, "m").exec(texto)?.[1] ?? Number.NaN);
+  return { privada: (kb("Private_Clean") + kb("Private_Dirty")) * 1024, anonima: kb("Anonymous") * 1024 };
 }
 
 const processos = () =>
@@ -133,7 +142,15 @@ async function contarGuardadas(pagina: Pagina, conversas: string[], enviadas: Se
   return { guardadas: vistas.size, repetidas: [...vistas.values()].filter((n) => n > 1).length };
 }
 
+/** The store's file and its write-ahead log: what the host's page cache and its mapping of the file grow with. */
+const tamanhoDoBanco = (pasta: string) =>
+  readdirSync(pasta)
+    .filter((nome) => /\.db(-wal)?$/.test(nome))
+    .reduce((soma, nome) => soma + statSync(path.join(pasta, nome)).size, 0);
+
 const mb = (bytes: number) => `${(bytes / 2 ** 20).toFixed(1)} MB`;
+const descrever = (amostras: Memoria[]) =>
+  `${mb(mediana(amostras.map((a) => a.privada)))} (anônima ${mb(mediana(amostras.map((a) => a.anonima)))})`;
 const crescimento = (de: number, para: number) => `${(((para - de) / de) * 100).toFixed(1)} %`;
 const mediana = (valores: number[]) => quantil(valores, 0.5);
 const maximo = (valores: number[]) => (valores.length === 0 ? Number.NaN : Math.max(...valores));
@@ -150,8 +167,10 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     const pids = processosDoApp(pagina.casa);
     console.log(`  processos: host ${pids.host}, web ${pids.web.join(", ")}`);
     const memoria = () => ({
-      host: memoriaPrivada(pids.host),
-      web: pids.web.reduce((soma, pid) => soma + memoriaPrivada(pid), 0),
+      host: memoriaDe(pids.host),
+      web: pids.web
+        .map(memoriaDe)
+        .reduce((a, b) => ({ privada: a.privada + b.privada, anonima: a.anonima + b.anonima })),
     });
 
     // The open conversation: one of the stream's whose row is drawn.
@@ -170,7 +189,7 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     // The floor: the same watches over the app signed in and left alone.
     await pagina.executar(vigiarTarefas);
     const inicioParado = agora();
-    const memoriaParada: { host: number; web: number }[] = [];
+    const memoriaParada: { host: Memoria; web: Memoria }[] = [];
     while (agora() - inicioParado < MINUTO) {
       memoriaParada.push(memoria());
       await dormir(AMOSTRA);
@@ -179,7 +198,7 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     const lacoParado = segundosEntre(arquivoDoLaco, inicioParado, agora());
     await tirarComandos(pagina);
     console.log(
-      `  parado por 1 minuto: laço do host no máximo ${ms(maximo(lacoParado))}, página ${ms(parado.maior)}; host ${mb(mediana(memoriaParada.map((m) => m.host)))}, web ${mb(mediana(memoriaParada.map((m) => m.web)))}`,
+      `  parado por 1 minuto: laço do host no máximo ${ms(maximo(lacoParado))}, página ${ms(parado.maior)}; host ${descrever(memoriaParada.map((m) => m.host))}, web ${descrever(memoriaParada.map((m) => m.web))}`,
     );
 
     // The stream: message i leaves at its own time on the wall clock, whatever the app or the server still owes.
@@ -204,21 +223,23 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     })();
 
     interface Minuto {
-      host: number[];
-      web: number[];
+      host: Memoria[];
+      web: Memoria[];
       laco: number[];
       pagina: LidoDaPagina;
     }
     const porMinuto: Minuto[] = [];
     const comandosPorMinuto: string[] = [];
+    const banco: number[] = [];
     for (let m = 0; m < minutos; m++) {
       const fim = inicio + (m + 1) * MINUTO;
-      const amostras: { host: number; web: number }[] = [];
+      const amostras: { host: Memoria; web: Memoria }[] = [];
       while (agora() < fim) {
         amostras.push(memoria());
         await dormir(Math.min(AMOSTRA, Math.max(0, fim - agora())));
       }
       const lido = await pagina.executar<LidoDaPagina>(lerPagina);
+      banco.push(tamanhoDoBanco(pagina.pastaDeDados));
       comandosPorMinuto.push(resumoDosComandos(await tirarComandos(pagina)));
       const minuto: Minuto = {
         host: amostras.map((a) => a.host),
@@ -228,7 +249,7 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
       };
       porMinuto.push(minuto);
       console.log(
-        `  minuto ${m + 1}: ${enviadas.size} enviadas; host ${mb(mediana(minuto.host))}, web ${mb(mediana(minuto.web))}; maior trecho: laço ${ms(maximo(minuto.laco))}, página ${ms(lido.maior)}; ${lido.elementos} elementos, ${lido.bolhas} bolhas`,
+        `  minuto ${m + 1}: ${enviadas.size} enviadas; host ${descrever(minuto.host)}, web ${descrever(minuto.web)}; maior trecho: laço ${ms(maximo(minuto.laco))}, página ${ms(lido.maior)}; ${lido.elementos} elementos, ${lido.bolhas} bolhas`,
       );
     }
     await fluxo;
@@ -242,20 +263,33 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     }
     const atraso = agora() - fimDoFluxo;
 
+    // A minute at rest again: what the stream left behind once the app has nothing to do.
+    const depois: { host: Memoria; web: Memoria }[] = [];
+    const inicioDoDescanso = agora();
+    while (agora() - inicioDoDescanso < MINUTO) {
+      depois.push(memoria());
+      await dormir(AMOSTRA);
+    }
+
     const [primeiro, ultimo] = [porMinuto[0] as Minuto, porMinuto[porMinuto.length - 1] as Minuto];
     const lacoInteiro = porMinuto.flatMap((m) => m.laco);
     const paginaMaior = maximo(porMinuto.map((m) => m.pagina.maior));
     console.log(
       `\n  memória privada (Private_Clean + Private_Dirty, mediana das amostras de ${AMOSTRA / 1000} s do minuto):`,
     );
-    for (const [nome, de, para] of [
-      ["host", mediana(primeiro.host), mediana(ultimo.host)],
-      ["web", mediana(primeiro.web), mediana(ultimo.web)],
-    ] as const) {
-      console.log(
-        `    ${nome}: minuto 1 ${mb(de)} (piso), minuto ${minutos} ${mb(para)}; crescimento ${crescimento(de, para)}, razão ${(para / de).toFixed(3)} (meta < 15 %)`,
-      );
-    }
+    for (const nome of ["host", "web"] as const)
+      for (const parte of ["privada", "anonima"] as const) {
+        const [de, para] = [primeiro, ultimo].map((m) => mediana(m[nome].map((a) => a[parte]))) as [number, number];
+        console.log(
+          `    ${nome}, ${parte === "privada" ? "privada" : "só a anônima"}: minuto 1 ${mb(de)} (piso), minuto ${minutos} ${mb(para)}; crescimento ${crescimento(de, para)}, razão ${(para / de).toFixed(3)}${parte === "privada" ? " (meta < 15 %)" : ""}`,
+        );
+      }
+    console.log(
+      `    parado de novo por 1 minuto depois do fluxo: host ${descrever(depois.map((m) => m.host))}, web ${descrever(depois.map((m) => m.web))}`,
+    );
+    console.log(
+      `    o banco (arquivo e WAL): ${mb(banco[0] ?? Number.NaN)} no fim do minuto 1, ${mb(banco[banco.length - 1] ?? Number.NaN)} no fim`,
+    );
     console.log(
       `  maior trecho do laço principal do host: ${ms(maximo(lacoInteiro))} (p99 dos segundos ${ms(quantil(lacoInteiro, 0.99))}); piso, parado: ${ms(maximo(lacoParado))} (p99 ${ms(quantil(lacoParado, 0.99))}); razão ${(maximo(lacoInteiro) / maximo(lacoParado)).toFixed(2)}`,
     );

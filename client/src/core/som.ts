@@ -18,6 +18,8 @@ let contexto: AudioContext | null = null;
 // context that never runs (no audio device, no user gesture yet) would otherwise keep every message's tones, and one
 // that starts late would play them all at once.
 let somEsperando = false;
+// Asked again only once the last request has settled, so a context that never runs does not gather one per message.
+let pedindoParaRodar = false;
 
 function tom(audio: AudioContext, frequencia: number, inicio: number): void {
   const oscilador = audio.createOscillator();
@@ -40,7 +42,13 @@ export function tocarSom(): void {
     contexto ??= new AudioContext();
     // A context made while the page had no user gesture may start suspended; the tones wait for it to run.
     if (contexto.state !== "running") {
-      contexto.resume().catch(() => {});
+      if (!pedindoParaRodar) {
+        pedindoParaRodar = true;
+        contexto
+          .resume()
+          .catch(() => {})
+          .finally(() => (pedindoParaRodar = false));
+      }
       if (somEsperando) return;
       somEsperando = true;
     } else somEsperando = false;

@@ -177,8 +177,9 @@ describe("o som", () => {
     for (let i = 0; i < 50; i++) m.tocarSom();
     expect(sonsTocados()).toBe(1);
     AudioFalso.semSaida = false;
+    // The first request to run has settled: the next sound asks again, and this context then runs.
+    await new Promise((r) => setTimeout(r, 0));
     m.tocarSom();
-    await Promise.resolve();
     m.tocarSom();
     m.tocarSom();
     expect([AudioFalso.criados, sonsTocados()]).toEqual([1, 3]);
