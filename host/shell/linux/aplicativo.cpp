@@ -94,7 +94,6 @@ int Aplicativo::executar(int argc, char** argv) {
   g_signal_connect(gtk_, "command-line", G_CALLBACK(aoReceberLinhaDeComando), this);
   g_signal_connect(gtk_, "shutdown", G_CALLBACK(aoEncerrar), this);
   const int status = g_application_run(G_APPLICATION(gtk_), argc, argv);
-  if (despachante_ && !reiniciando_) composicao_.encerrarTrabalho(*despachante_, *pool_);
   g_object_unref(gtk_);
   if (reiniciando_) return trocarDePrograma();
   if (saindo_) return codigoDeSaida_;
@@ -119,11 +118,10 @@ gint Aplicativo::aoReceberLinhaDeComando(GApplication*, GApplicationCommandLine*
 
 void Aplicativo::aoEncerrar(GApplication*, gpointer dados) {
   auto& app = *static_cast<Aplicativo*>(dados);
+  if (app.despachante_) app.composicao_.encerrarTrabalho(*app.despachante_, *app.pool_);
   // The loop has ended but the app still holds its name here; once g_application_run returns it is no longer
   // registered and the name goes whenever the bus notices.
-  if (!app.reiniciando_) return;
-  if (app.despachante_) app.composicao_.encerrarTrabalho(*app.despachante_, *app.pool_);
-  app.liberarNomeUnico();
+  if (app.reiniciando_) app.liberarNomeUnico();
 }
 
 void Aplicativo::iniciar(bool comOSistema) {
