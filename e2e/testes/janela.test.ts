@@ -56,19 +56,17 @@ describe("a janela principal", () => {
     expect(Math.abs(janela.x - (tela.largura - 1280) / 2)).toBeLessThanOrEqual(2);
     expect(Math.abs(janela.y - (tela.altura - 820) / 2)).toBeLessThanOrEqual(2);
 
-    // The page paints after the window maps; wait for the theme's background to appear in a corner.
+    // The page paints after the window maps, its background before the first screen on it: wait for a frame with
+    // the theme's background in a corner and, whatever screen the start reaches (the splash, then the sign-in screen
+    // here), something on its middle row.
+    const meio = [640, ...Array.from({ length: 12 }, (_, i) => 100 * (i + 1))];
     const arquivo = await esperarAte(async () => {
       const foto = await capturarTela("splash");
-      return (await corDoPixel(foto, janela.x + 20, janela.y + 20)) === "070b12" ? foto : undefined;
+      if ((await corDoPixel(foto, janela.x + 20, janela.y + 20)) !== "070b12") return undefined;
+      const linhaDoMeio = await Promise.all(meio.map((x) => corDoPixel(foto, janela.x + x, janela.y + 410)));
+      return linhaDoMeio.some((cor) => cor !== "070b12") ? foto : undefined;
     });
-    expect(arquivo, "the dark background #070b12").toBeDefined();
-    // Whatever screen the start reaches (the splash, then the sign-in screen here), its middle row is not bare.
-    const linhaDoMeio = await Promise.all(
-      [640, ...Array.from({ length: 12 }, (_, i) => 100 * (i + 1))].map((x) =>
-        corDoPixel(arquivo as string, janela.x + x, janela.y + 410),
-      ),
-    );
-    expect(linhaDoMeio.some((cor) => cor !== "070b12")).toBe(true);
+    expect(arquivo, "the dark background #070b12 with a screen on it").toBeDefined();
   });
 
   it("fechar sem preferências esconde a janela, e uma segunda execução a traz de volta e termina com 0", async () => {
