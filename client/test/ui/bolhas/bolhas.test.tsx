@@ -101,6 +101,26 @@ describe("media", () => {
     expect(bolha().textContent).toContain("📷 Foto não está mais disponível");
   });
 
+  it("shows a voice note's stored length at once, loads nothing before play, and then shows the position", () => {
+    const audio = { id: "v1", type: "AUDIO", url: "https://m/v1", mimeType: "audio/ogg", durationMs: 47_000 };
+    desenhar({ mensagem: mensagem({ type: "AUDIO", content: "", attachments: [audio] }) });
+    const caixa = document.querySelector(".audio") as HTMLElement;
+    const elemento = caixa.querySelector("audio") as HTMLAudioElement;
+    expect(caixa.textContent).toBe("0:47");
+    expect(elemento.getAttribute("preload")).toBe("none");
+    expect(elemento.hasAttribute("controls")).toBe(false);
+    expect(screen.getByRole("slider", { name: "Posição" }).getAttribute("max")).toBe("47000");
+
+    fireEvent.play(elemento);
+    expect(screen.getByRole("button", { name: "Pausar" })).toBeTruthy();
+    Object.defineProperty(elemento, "currentTime", { configurable: true, value: 12.4 });
+    fireEvent.timeUpdate(elemento);
+    expect(caixa.textContent).toBe("0:12");
+    fireEvent.ended(elemento);
+    expect(screen.getByRole("button", { name: "Tocar" })).toBeTruthy();
+    expect(caixa.textContent).toBe("0:47");
+  });
+
   it("opens a document through the host and shows the host's refusal", async () => {
     host.abrirArquivo.mockRejectedValueOnce("Não deu para gravar o arquivo: cheio");
     const doc = { id: "d1", type: "DOCUMENT", url: "https://m/d1", mimeType: "application/pdf" };
