@@ -1,12 +1,10 @@
 import { useState } from "react";
-import { enderecoLocal } from "../../core/midia/locais";
 import type { ArquivoLocal, Mensagem, Registro } from "../../registros";
-import { duracao } from "../../texto/formatos";
-import { useFonteTocavel } from "../comum/useFonteTocavel";
 import { Animada } from "./Animada";
 import { Documento } from "./Documento";
-import { type Forma, numero, texto } from "./derivados";
+import { type Forma, texto } from "./derivados";
 import { Midia } from "./Midia";
+import { NotaDeVoz } from "./NotaDeVoz";
 
 // Revealed media spoilers stay revealed for the page's life, across reopenings of the conversation.
 const revelados = new Set<string>();
@@ -37,26 +35,8 @@ function Anexo({
     return <Animada anexo={anexo} local={local} forma={forma} />;
   if (tipo === "IMAGE" || tipo === "VIDEO")
     return <Midia anexo={anexo} local={local} sozinho={sozinho} aoAbrir={aoAbrir} />;
-  if (tipo === "AUDIO") return <Audio anexo={anexo} local={local} />;
+  if (tipo === "AUDIO") return <NotaDeVoz anexo={anexo} local={local} />;
   return <Documento anexo={anexo} local={local} />;
-}
-
-function Audio({ anexo, local }: { anexo: Registro; local?: ArquivoLocal }) {
-  const tocavel = useFonteTocavel(enderecoLocal(local?.arquivo) || texto(anexo.url) || null);
-  return (
-    <div className="audio">
-      {/* biome-ignore lint/a11y/useMediaCaption: voice notes and songs come without captions */}
-      <audio
-        controls
-        preload="none"
-        src={tocavel.src ?? undefined}
-        onError={tocavel.aoErro}
-        // Nothing loads before the play button: a copy standing in was asked for by that click.
-        onLoadedData={tocavel.trocada ? (e) => e.currentTarget.play().catch(() => {}) : undefined}
-      />
-      {numero(anexo.durationMs) !== null && <small>{duracao(numero(anexo.durationMs))}</small>}
-    </div>
-  );
 }
 
 /** The attachments' grid (the first four), blurred behind a spoiler until revealed. */

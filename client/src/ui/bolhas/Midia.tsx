@@ -42,7 +42,9 @@ export function Midia({ anexo, local, sozinho, aoAbrir }: Props) {
       )}
       {video && (
         <span className="midia-play">
-          <Icone nome="play" tamanho={18} />
+          <span className="midia-play-botao">
+            <Icone nome="play" tamanho={24} traco={2} />
+          </span>
           {numero(anexo.durationMs) !== null && <small>{duracao(numero(anexo.durationMs))}</small>}
         </span>
       )}

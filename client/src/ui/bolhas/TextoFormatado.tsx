@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { type SyntheticEvent, useMemo, useState } from "react";
 import { avisar } from "../../core/avisos";
 import { abrirEndereco } from "../../core/sistema";
 import { formatarTexto, type Trecho } from "../../texto/formatar";
@@ -49,11 +49,30 @@ export function TextoFormatado({ texto, nomes }: { texto: string; nomes?: readon
             t.text
           );
         if (oculto) {
+          // An inline run, not a button box: a bar that wraps with the line and is no taller than it.
+          const revelar = (e: SyntheticEvent) => {
+            e.stopPropagation();
+            setRevelado(true);
+          };
           return (
-            // biome-ignore lint/suspicious/noArrayIndexKey: the spans of one text never reorder
-            <button key={i} type="button" className={`f-spoiler oculto ${classe}`} onClick={() => setRevelado(true)}>
+            // biome-ignore lint/a11y/useSemanticElements: a button box cannot break across lines as a hidden phrase must
+            <span
+              // biome-ignore lint/suspicious/noArrayIndexKey: the spans of one text never reorder
+              key={i}
+              role="button"
+              tabIndex={0}
+              className={`spoiler-texto ${classe}`.trim()}
+              title="Mostrar"
+              aria-label="Mostrar o texto oculto"
+              onClick={revelar}
+              onKeyDown={(e) => {
+                if (e.key !== "Enter" && e.key !== " ") return;
+                e.preventDefault();
+                revelar(e);
+              }}
+            >
               {t.text}
-            </button>
+            </span>
           );
         }
         return (

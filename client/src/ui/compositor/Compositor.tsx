@@ -299,7 +299,7 @@ function CompositorDaConversa({
         ) : (
           <button
             type="button"
-            className={vazio ? "compositor-enviar" : "compositor-enviar pronto"}
+            className={vazio || longo ? "compositor-enviar" : "compositor-enviar pronto"}
             title="Enviar (Enter). Clique com o botão direito para mais opções"
             disabled={vazio || longo}
             data-teste="enviar"

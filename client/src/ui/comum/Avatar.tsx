@@ -2,13 +2,24 @@ import { useState } from "react";
 import { corDoAvatar } from "../../texto/formatos";
 import { Icone } from "./Icone";
 
-/** First letter of the first and of the last word, upper case; "?" for an empty name. */
+// A letter or a digit with the accents that follow it, so "e" plus a combining acute stays "é"; not the marks that
+// turn a digit into an emoji (a keycap, an emoji presentation).
+const INICIAL = /^[\p{L}\p{N}](?:(?![\uFE00-\uFE0F\u20E3])\p{M})*/u;
+const INICIAL_EM_QUALQUER_LUGAR = /[\p{L}\p{N}](?:(?![\uFE00-\uFE0F\u20E3])\p{M})*/u;
+const maiusculas = (texto: string) => texto.toUpperCase().normalize("NFC");
+
+/**
+ * First letter of the first and of the last word, upper case; "?" for an empty name. Initials are letters: a word
+ * that starts with no letter or digit (an emoji, a bracket) is skipped, and a name made only of such words shows its
+ * first letter, if it has one.
+ */
 export function iniciais(nome?: string | null): string {
   const palavras = (nome ?? "").trim().split(/\s+/).filter(Boolean);
-  if (palavras.length === 0) return "?";
-  const primeira = Array.from(palavras[0] as string)[0] ?? "";
-  const ultima = palavras.length > 1 ? (Array.from(palavras[palavras.length - 1] as string)[0] ?? "") : "";
-  return (primeira + ultima).toUpperCase();
+  const letras = palavras.flatMap((palavra) => INICIAL.exec(palavra)?.[0] ?? []);
+  if (letras.length === 0) return maiusculas(INICIAL_EM_QUALQUER_LUGAR.exec(nome ?? "")?.[0] ?? "?");
+  const primeira = letras[0] as string;
+  const ultima = letras.length > 1 ? (letras[letras.length - 1] as string) : "";
+  return maiusculas(primeira + ultima);
 }
 
 export interface PropsDoAvatar {

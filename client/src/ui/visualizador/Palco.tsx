@@ -1,4 +1,4 @@
-import { type MouseEvent, type ReactNode, useRef, type WheelEvent } from "react";
+import { type CSSProperties, type MouseEvent, type ReactNode, useRef, type WheelEvent } from "react";
 import { Icone } from "../comum/Icone";
 import {
   arrastado,
@@ -77,7 +77,9 @@ export function Palco(p: Props) {
       // biome-ignore lint/a11y/useMediaCaption: the sender's video comes without captions
       <video
         key={p.fonte}
-        className="visor-midia visor-video"
+        // Sized like a photo's box from the clip's shape, so a small clip is drawn as large as the stage allows.
+        className={`visor-midia visor-video${p.proporcao === null ? "" : " com-proporcao"}`}
+        style={p.proporcao === null ? undefined : ({ "--proporcao": String(p.proporcao) } as CSSProperties)}
         src={p.fonte}
         poster={p.previa ?? undefined}
         controls

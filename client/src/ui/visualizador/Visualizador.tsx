@@ -27,7 +27,7 @@ const numero = (v: unknown): number | null => (typeof v === "number" && Number.i
 function proporcaoDe(item: ItemDoVisualizador): number | null {
   const largura = numero(item.anexo.width);
   const altura = numero(item.anexo.height);
-  return largura !== null && altura !== null ? largura / altura : null;
+  return largura !== null && altura !== null && largura > 0 && altura > 0 ? largura / altura : null;
 }
 
 /** Moves the keyboard into the viewer while it is open, and back where it was when it closes. */

@@ -101,6 +101,26 @@ describe("media", () => {
     expect(bolha().textContent).toContain("📷 Foto não está mais disponível");
   });
 
+  it("shows a voice note's stored length at once, loads nothing before play, and then shows the position", () => {
+    const audio = { id: "v1", type: "AUDIO", url: "https://m/v1", mimeType: "audio/ogg", durationMs: 47_000 };
+    desenhar({ mensagem: mensagem({ type: "AUDIO", content: "", attachments: [audio] }) });
+    const caixa = document.querySelector(".audio") as HTMLElement;
+    const elemento = caixa.querySelector("audio") as HTMLAudioElement;
+    expect(caixa.textContent).toBe("0:47");
+    expect(elemento.getAttribute("preload")).toBe("none");
+    expect(elemento.hasAttribute("controls")).toBe(false);
+    expect(screen.getByRole("slider", { name: "Posição" }).getAttribute("max")).toBe("47000");
+
+    fireEvent.play(elemento);
+    expect(screen.getByRole("button", { name: "Pausar" })).toBeTruthy();
+    Object.defineProperty(elemento, "currentTime", { configurable: true, value: 12.4 });
+    fireEvent.timeUpdate(elemento);
+    expect(caixa.textContent).toBe("0:12");
+    fireEvent.ended(elemento);
+    expect(screen.getByRole("button", { name: "Tocar" })).toBeTruthy();
+    expect(caixa.textContent).toBe("0:47");
+  });
+
   it("opens a document through the host and shows the host's refusal", async () => {
     host.abrirArquivo.mockRejectedValueOnce("Não deu para gravar o arquivo: cheio");
     const doc = { id: "d1", type: "DOCUMENT", url: "https://m/d1", mimeType: "application/pdf" };
@@ -114,6 +134,53 @@ describe("media", () => {
 
 // The time line lies over the end of the text; the text keeps room for it with an unseen copy of its marks. Layout
 // is not measured here, so what is checked is that the copy holds exactly what the line shows, whatever that is.
+describe("spoilers", () => {
+  it("hides each phrase of a text behind its own bar, named without giving it away; one click or key reveals them all", () => {
+    // What is above the page's root hears a click only when the bar let it go on.
+    const aoClicarAcima = vi.fn();
+    document.addEventListener("click", aoClicarAcima);
+    desenhar({ mensagem: mensagem({ content: "o fim: ||o mordomo|| e ||a herança|| também" }) });
+    const barras = screen.getAllByRole("button", { name: "Mostrar o texto oculto" });
+    expect(barras).toHaveLength(2);
+    expect(barras.map((b) => [b.className, b.title, b.tabIndex])).toEqual([
+      ["spoiler-texto", "Mostrar", 0],
+      ["spoiler-texto", "Mostrar", 0],
+    ]);
+    fireEvent.click(barras[1] as HTMLElement);
+    expect(document.querySelector(".spoiler-texto")).toBeNull();
+    expect(bolha().querySelector(".corpo")?.textContent).toContain("o fim: o mordomo e a herança também");
+    expect(aoClicarAcima).not.toHaveBeenCalled();
+    document.removeEventListener("click", aoClicarAcima);
+
+    cleanup();
+    desenhar({ mensagem: mensagem({ content: "||*segredo*||" }) });
+    const barra = screen.getByRole("button", { name: "Mostrar o texto oculto" });
+    expect(barra.className).toBe("spoiler-texto f-negrito");
+    fireEvent.keyDown(barra, { key: "Enter" });
+    expect(document.querySelector(".spoiler-texto")).toBeNull();
+  });
+
+  it("blurs a media spoiler's tiles inside their own clip until the click, and remembers the reveal", () => {
+    const spoiler = mensagem({
+      key: "bia:spoiler",
+      type: "IMAGE",
+      content: "adivinha",
+      spoiler: true,
+      attachments: [foto("a")],
+    });
+    desenhar({ mensagem: spoiler });
+    const caixa = document.querySelector(".spoiler-midia");
+    expect(caixa?.querySelector(".anexos")).not.toBeNull();
+    // The caption lies outside the blurred box.
+    expect(caixa?.contains(bolha().querySelector(".corpo"))).toBe(false);
+    fireEvent.click(screen.getByTitle("Mostrar"));
+    expect(document.querySelector(".spoiler-midia")).toBeNull();
+    cleanup();
+    desenhar({ mensagem: spoiler });
+    expect(document.querySelector(".spoiler-midia")).toBeNull();
+  });
+});
+
 describe("the room a text keeps for its time line", () => {
   const marcas = (e: Element | null | undefined) => ({
     texto: e?.textContent ?? null,

@@ -305,12 +305,15 @@ describe("sending", () => {
     expect(screen.getByText("-1")).toBeTruthy();
     expect(document.querySelector(".compositor-linha.longo")).not.toBeNull();
     expect(botaoEnviar()?.disabled).toBe(true);
+    // Refused, and looking it: not the ready button's colours.
+    expect(botaoEnviar()?.className).not.toContain("pronto");
     expect(botao("Opções de envio")?.disabled).toBe(true);
     tecla("Enter");
     expect(saida.enviarTexto).not.toHaveBeenCalled();
     escrever("a".repeat(8000));
     expect(screen.queryByText("0")).toBeNull();
     expect(botaoEnviar()?.disabled).toBe(false);
+    expect(botaoEnviar()?.className).toContain("pronto");
   });
 
   it("a pasted text far beyond the limit shows its counter and stays editable", () => {

@@ -69,6 +69,23 @@ describe("the avatar", () => {
     ["", "?"],
     ["   ", "?"],
     ["élio ônix", "ÉÔ"],
+    // Words that start with no letter or digit are no initials.
+    ["Família Costa 🏡", "FC"],
+    ["🏡 Família Costa", "FC"],
+    ["Família 🏡", "F"],
+    ["Ana - Souza", "AS"],
+    ["(Clube) do Livro!", "DL"],
+    ["Turma 2024", "T2"],
+    ["3º ano B", "3B"],
+    ["1\uFE0F\u20E3 Turma", "1T"],
+    ["e\u0301lio", "É"],
+    ["Ñandu", "Ñ"],
+    ["Zoë Æsir", "ZÆ"],
+    // Nothing but such words: the first letter anywhere, else "?".
+    ["(Ana)", "A"],
+    ["🏡 🎉", "?"],
+    ["🏡", "?"],
+    ["...", "?"],
   ])("of %j shows the initials %j", (nome, esperado) => {
     expect(iniciais(nome)).toBe(esperado);
   });
