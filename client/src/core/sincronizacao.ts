@@ -56,8 +56,19 @@ export async function receberMensagens(recebidas: unknown[], fonte: string): Pro
 export async function receberConversas(registros: unknown[]): Promise<void> {
   const conversas = lista(registros).filter(ehConversa);
   if (conversas.length === 0) return;
-  await gravarConversas(conversas);
-  marcarMudanca({ conversas: conversas.map((c) => String(c.id)) });
+  const janela = estadoCliente.get().aberta ?? undefined;
+  const gravadas = await gravarConversas(conversas, janela);
+  // A latest message stored here is no news to the ingest that may follow with the same message, so the open
+  // conversation's window takes it from this write.
+  const alteracoes: Record<string, Alteracao> = {};
+  if (janela !== undefined && gravadas !== null) {
+    alteracoes[janela] = { gravados: gravadas.registros, removidas: gravadas.removidas };
+  }
+  marcarMudanca({
+    conversas: conversas.map((c) => String(c.id)),
+    mensagens: gravadas?.conversas ?? [],
+    registros: alteracoes,
+  });
   void atualizarSelo();
 }
 

@@ -38,7 +38,7 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   estado_gravar: { chave: texto, valor: textoOuNulo },
   conversa: { id: texto },
   total_nao_lidas: {},
-  gravar_conversas: { lista: Array.isArray },
+  gravar_conversas: { lista: Array.isArray, janela: textoOuNulo },
   ingerir: { msgs: Array.isArray, eu: texto, aberta: textoOuNulo, fonte: texto, janela: textoOuNulo },
   marcar_saida: { ids: listaDeTextos, quando: texto },
   ajustar_conversa: { id: texto, patch: objetoJson },
@@ -156,8 +156,7 @@ export class HostFalso {
           .filter((c) => c.isArchived !== true && c.isMuted !== true)
           .reduce((soma, c) => soma + (inteiro(c.unreadCount) ? c.unreadCount : 0), 0);
       case "gravar_conversas":
-        for (const c of a.lista as Registro[]) this.gravarConversa(c);
-        return null;
+        return this.gravarConversas(a.lista as Registro[], a.janela);
       case "ingerir":
         return this.ingerir(
           a.msgs as Registro[],
@@ -254,10 +253,31 @@ export class HostFalso {
     return [...this.mensagens.values()].find((m) => m.id === id);
   }
 
+  // Each record's latest message is stored as ingest would store it; with `janela`, the answer tells what that
+  // changed, as the host's does.
+  private gravarConversas(lista: Registro[], janela: unknown) {
+    const conversas = new Set<string>();
+    const daJanela = new Map<string, Registro>();
+    for (const c of lista) {
+      this.gravarConversa(c);
+      const ultima = c.lastMessage;
+      if (typeof c.id !== "string" || typeof ultima !== "object" || ultima === null) continue;
+      const m = ultima as Registro;
+      const chave = chaveDe(m);
+      const antes = this.mensagens.get(chave);
+      if (antes !== undefined && JSON.stringify(antes) === JSON.stringify({ ...m, key: chave })) continue;
+      this.mensagens.set(chave, { ...copia(m), key: chave });
+      conversas.add(String(m.conversationId ?? ""));
+      if (m.conversationId === janela) daJanela.set(chave, copia(this.mensagens.get(chave) as Registro));
+    }
+    if (typeof janela !== "string") return null;
+    return { conversas: [...conversas].sort(), registros: [...daJanela.values()], removidas: [] };
+  }
+
   private gravarConversa(c: Registro): void {
     if (typeof c.id !== "string") return;
     const antes = this.conversas.get(c.id);
-    const nova = { ...antes, ...copia(c) };
+    const nova: Registro = { ...antes, ...copia(c), lastMessage: null };
     for (const campo of ["deliveredUpToId", "readUpToId", "lastReadMessageId"]) {
       nova[campo] = maior(antes?.[campo], c[campo]);
     }

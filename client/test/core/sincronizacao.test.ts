@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { estadoCliente } from "../../src/core/estado";
 import type { PedidoHttp } from "../../src/core/http";
+import { abrirJanela } from "../../src/core/janelaDaConversa";
 import { esquecerRecibos } from "../../src/core/recibos";
 import {
   agendarSincronizacao,
   conferirConversa,
   pararSincronizacao,
+  receberConversas,
   receberMensagens,
   sincronizar,
 } from "../../src/core/sincronizacao";
@@ -300,6 +302,35 @@ describe("ingest", () => {
     const versao = estadoCliente.get().versaoConversas;
     await expect(receberMensagens([mensagem(1)], "socket")).rejects.toBe("Nenhuma conta aberta");
     expect(estadoCliente.get().versaoConversas).toBe(versao);
+  });
+});
+
+describe("a sync while a conversation is open", () => {
+  it("shows every message the page stored there, the one stored with its conversation too, without a read", async () => {
+    estadoCliente.set({ aberta: "c1" });
+    host.mensagens.set("p:m1", { ...mensagem(1), key: "p:m1" });
+    const janela = abrirJanela("c1");
+    const mostradas = () => janela.loja.get().lista.map((m) => m.id);
+    await vi.waitFor(() => expect(mostradas()).toEqual([1]));
+    const leituras = host.chamadasDe("mensagens").length;
+    // As after a time offline: the conversation's record carries the newest message, which the page's messages
+    // bring again after it.
+    paginas({
+      conversations: [conversa("c1", { lastMessage: mensagem(3) })],
+      messages: [mensagem(2), mensagem(3)],
+      hasMore: false,
+    });
+    await sincronizar();
+    expect(mostradas()).toEqual([1, 2, 3]);
+    expect(host.chamadasDe("mensagens")).toHaveLength(leituras);
+    janela.fechar();
+  });
+
+  it("asks for what a conversation write stored only with a conversation open", async () => {
+    await receberConversas([conversa("c1")]);
+    estadoCliente.set({ aberta: "c1" });
+    await receberConversas([conversa("c1")]);
+    expect(host.chamadasDe("gravar_conversas").map((a) => a.janela)).toEqual([undefined, "c1"]);
   });
 });
 
