@@ -71,7 +71,25 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   },
 };
 
+const SURROGATO_SOLTO = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+const PROFUNDIDADE_DO_HOST = 256;
+
+// The host's parser is strict: a lone surrogate (which JSON.stringify writes as "\ud800") is no text, and nesting
+// past its depth is refused; either refuses the whole command.
+function ilegivel(valor: unknown, nivel = 0): string | null {
+  if (typeof valor === "string") return SURROGATO_SOLTO.test(valor) ? "JSON inválido" : null;
+  if (typeof valor !== "object" || valor === null) return null;
+  if (nivel >= PROFUNDIDADE_DO_HOST) return `JSON aninhado demais (mais de ${PROFUNDIDADE_DO_HOST} níveis)`;
+  for (const [chave, item] of Object.entries(valor)) {
+    const motivo = ilegivel(chave) ?? ilegivel(item, nivel + 1);
+    if (motivo !== null) return motivo;
+  }
+  return null;
+}
+
 function argumentoRecusado(comando: string, args: Registro): string | null {
+  const motivo = ilegivel(args);
+  if (motivo !== null) return `Comando "${comando}": argumentos ilegíveis (${motivo})`;
   // The bridge carries JSON: what does not survive it never reaches the host.
   const lidos = JSON.parse(JSON.stringify(args)) as Registro;
   for (const [nome, aceita] of Object.entries(ARGUMENTOS[comando] ?? {})) {

@@ -367,6 +367,25 @@ describe("malformed sync answers", () => {
     expect(host.conversas.get("c1")?.leftAt).toBeUndefined();
   });
 
+  it("stores a message whose text holds lone surrogates, well formed, and the later ones, and moves on", async () => {
+    host.estado.set("cursor", "k0");
+    const solta = { ...mensagem(5), content: "a\uD800b \uDC00", senderName: "Ana\uDBFF" };
+    paginas(
+      {
+        conversations: [conversa("c1", { title: "Turma \uD83D", lastMessage: solta })],
+        messages: [solta],
+        cursor: "k1",
+        hasMore: true,
+      },
+      { messages: [mensagem(6)], cursor: "k2", hasMore: false },
+    );
+    await sincronizar();
+    expect(host.mensagens.get("p:m5")).toMatchObject({ content: "a\uFFFDb \uFFFD", senderName: "Ana\uFFFD" });
+    expect(host.conversas.get("c1")?.title).toBe("Turma \uFFFD");
+    expect(host.mensagens.get("p:m6")).toMatchObject({ content: "oi 6" });
+    expect(cursorGuardado()).toBe("k2");
+  });
+
   it("skips bad items and writes every good one", async () => {
     const boa = mensagem(5);
     paginas({
