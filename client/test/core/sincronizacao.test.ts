@@ -386,6 +386,42 @@ describe("malformed sync answers", () => {
     expect(cursorGuardado()).toBe("k2");
   });
 
+  it("refuses a record too deep or of the wrong types alone: the others are stored, the cursor moves", async () => {
+    const avisos = vi.spyOn(console, "warn").mockImplementation(() => {});
+    host.estado.set("cursor", "k0");
+    let fundo: unknown = "fundo";
+    for (let i = 0; i < 300; i++) fundo = { dentro: fundo };
+    const funda = { ...mensagem(2), meta: fundo };
+    const errada = { ...mensagem(3), createdAt: 17, attachments: "nenhum" };
+    paginas(
+      {
+        // A conversation that carries the deep message as its latest is kept without it.
+        conversations: [
+          conversa("c1", { lastMessage: funda }),
+          conversa("c2", { extra: fundo }),
+          conversa("c3", { unreadCount: "muitas" }),
+        ],
+        messages: [mensagem(1), funda, errada, mensagem(4)],
+        cursor: "k1",
+        hasMore: true,
+      },
+      { messages: [mensagem(5)], cursor: "k2", hasMore: false },
+    );
+    await sincronizar();
+    expect([...host.mensagens.keys()].sort()).toEqual(["p:m1", "p:m4", "p:m5"]);
+    expect([...host.conversas.keys()]).toEqual(["c1"]);
+    expect(cursorGuardado()).toBe("k2");
+    const notas = avisos.mock.calls.map(([onde, o]) => [String(onde), (o as Registro).publicId ?? (o as Registro).id]);
+    expect(notas).toEqual([
+      ["[dovuro] Mensagem do servidor recusada:", "m2"],
+      ["[dovuro] Conversa do servidor recusada:", "c2"],
+      ["[dovuro] Conversa do servidor recusada:", "c3"],
+      ["[dovuro] Mensagem do servidor recusada:", "m2"],
+      ["[dovuro] Mensagem do servidor recusada:", "m3"],
+    ]);
+    avisos.mockRestore();
+  });
+
   it("skips bad items and writes every good one", async () => {
     const boa = mensagem(5);
     paginas({

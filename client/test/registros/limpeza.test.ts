@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { semSurrogatosSoltos, textoBemFormado } from "../../src/registros";
+import {
+  cabeNaProfundidade,
+  PROFUNDIDADE_DO_REGISTRO,
+  semSurrogatosSoltos,
+  textoBemFormado,
+} from "../../src/registros";
+
+const aninhado = (niveis: number): unknown => (niveis === 0 ? "fundo" : { a: [aninhado(niveis - 1)].flat() });
+const emListas = (niveis: number): unknown => (niveis === 0 ? 1 : [emListas(niveis - 1)]);
 
 describe("well-formed texts", () => {
   it.each<[string, string, string]>([
@@ -47,7 +55,24 @@ describe("values from the server", () => {
     expect(Object.getOwnPropertyDescriptor(resultado, "__proto__")?.value).toEqual({ x: "\uFFFD" });
   });
 
-  it("survive nesting far past what the host takes", () => {
+  it("survive nesting far past any record the host takes", () => {
     expect(() => semSurrogatosSoltos(JSON.parse(`${"[".repeat(5000)}"\\ud800"${"]".repeat(5000)}`))).not.toThrow();
+  });
+});
+
+describe("the depth of a record", () => {
+  it.each<[string, unknown, boolean]>([
+    ["a text", "oi", true],
+    ["a record at the limit", aninhado(PROFUNDIDADE_DO_REGISTRO / 2), true],
+    ["lists at the limit", emListas(PROFUNDIDADE_DO_REGISTRO), true],
+    ["lists one level past it", emListas(PROFUNDIDADE_DO_REGISTRO + 1), false],
+    ["far past it", emListas(5000), false],
+  ])("%s", (_caso, valor, cabe) => {
+    expect(cabeNaProfundidade(valor)).toBe(cabe);
+  });
+
+  it("counts an empty object or list as one level", () => {
+    expect(cabeNaProfundidade({}, 1)).toBe(true);
+    expect(cabeNaProfundidade({ a: [] }, 1)).toBe(false);
   });
 });
