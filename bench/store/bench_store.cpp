@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
                      {"title", "Conversa " + std::to_string(c)},
                      {"updatedAt", "2026-01-01T00:00:00Z"}});
   }
-  chamar(dz::store::gravarConversas, {{"lista", lista}});
+  chamar(dz::store::gravarConversasEmTexto, {{"lista", lista}});
 
   auto piso = dz::store::abrirBanco(pasta / "piso.db");
   exigir(piso.has_value(), piso ? "" : piso.error());
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
                     {"updatedAt", "2026-01-01T00:00:00Z"},
                     {"lastMessage", m}});
   }
-  chamar(dz::store::gravarConversas, {{"lista", mais}});
+  chamar(dz::store::gravarConversasEmTexto, {{"lista", mais}});
   std::vector<double> listas, pisosDaLista;
   std::string resposta;
   for (int i = 0; i < 30; ++i) {

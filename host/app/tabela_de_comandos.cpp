@@ -90,7 +90,9 @@ std::vector<Comando> tabelaDeComandos() {
        .argumentos =
            {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}, {"janela", textoOuNulo}},
        .executarEmTexto = store::ingerirEmTexto},
-      {"gravar_conversas", {{"lista", lista}}, sync, store::gravarConversas},
+      {.nome = "gravar_conversas",
+       .argumentos = {{"lista", lista}, {"janela", textoOuNulo}},
+       .executarEmTexto = store::gravarConversasEmTexto},
       {"inserir_local", {{"mensagem", objeto}}, sync, store::inserirLocal},
       {"status_local", {{"chave", texto}, {"status", textoOuNulo}}, sync, store::statusLocal},
       {"remover_local", {{"chave", texto}}, sync, store::removerLocal},

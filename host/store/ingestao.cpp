@@ -220,7 +220,7 @@ Resultado<void> tocarConversa(Conexao& conexao, const Json& registro, bool conta
   return gravarConversa(conexao, (*linha)->registro, (*linha)->ultimaChave, (*linha)->ultimaAtividade);
 }
 
-Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista) {
+Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista, std::vector<ItemDeIngestao>* guardadas) {
   Json usuarios = Json::array();
   for (const Json& c : lista.is_array() ? lista : Json::array()) {
     const auto id = campoTexto(c, "id");
@@ -261,6 +261,7 @@ Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista) {
     if (const Json* ultimaMensagem = campo(c, "lastMessage"); ultimaMensagem && ultimaMensagem->is_object()) {
       auto itens = guardarMensagens(conexao, Json::array({*ultimaMensagem}));
       if (!itens) return falha(itens.error());
+      if (guardadas) guardadas->push_back(itens->front());
       const Json& l = itens->front().registro;
       bool mover = !ultimaChave || ultimaChave == campoTexto(l, "key");
       if (!mover) {
@@ -431,12 +432,26 @@ Resultado<std::string> ingerirEmTexto(Contexto& contexto, const Chamada& chamada
   });
 }
 
-Resultado<Json> gravarConversas(Contexto& contexto, const Chamada& chamada) {
-  return contexto.estado.comBanco([&](Conexao& conexao) {
-    return emTransacao(conexao, [&]() -> Resultado<Json> {
-      if (auto feito = gravarListaDeConversas(conexao, chamada.args.at("lista")); !feito) return falha(feito.error());
-      return nullptr;
+Resultado<std::string> gravarConversasEmTexto(Contexto& contexto, const Chamada& chamada) {
+  std::optional<Janela> janela;
+  if (auto conversa = argTextoOuNulo(chamada, "janela")) janela = Janela{.conversa = std::move(*conversa)};
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
+    std::vector<ItemDeIngestao> guardadas;
+    auto feito = emTransacao(conexao, [&]() -> Resultado<void> {
+      if (auto gravada = gravarListaDeConversas(conexao, chamada.args.at("lista"), janela ? &guardadas : nullptr);
+          !gravada) {
+        return gravada;
+      }
+      return janela ? lerJanela(conexao, guardadas, *janela) : Resultado<void>{};
     });
+    if (!feito) return falha(feito.error());
+    if (!janela) return std::string("null");
+    std::set<std::string> conversas;
+    for (const auto& item : guardadas) {
+      if (item.mudou) conversas.emplace(campoTexto(item.registro, "conversationId").value_or(""));
+    }
+    return "{\"conversas\":" + compacto(Json(conversas)) + ",\"registros\":" + janela->registros +
+           ",\"removidas\":" + janela->removidas + "}";
   });
 }
 

@@ -33,8 +33,10 @@ Resultado<std::vector<ItemDeIngestao>> guardarMensagens(Conexao& conexao, const 
 Resultado<void> tocarConversa(Conexao& conexao, const Json& registro, bool contarComoNaoLida);
 
 /// Stores conversation records without moving read and delivery positions backwards; their latest messages and
-/// members' users are stored too. Runs inside the caller's transaction.
-Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista);
+/// members' users are stored too. Runs inside the caller's transaction. With `guardadas`, the ingest item of each
+/// latest message is added to it, in input order.
+Resultado<void> gravarListaDeConversas(Conexao& conexao, const Json& lista,
+                                       std::vector<ItemDeIngestao>* guardadas = nullptr);
 
 /// What a batch changed in the conversation the client shows, so it can update what is on screen without a reread.
 struct Janela {
@@ -60,7 +62,10 @@ Resultado<Json> ingerir(Contexto& contexto, const Chamada& chamada);
 /// when `janela` is a text, by `registros` and `removidas`. Records go out as text so that each is byte for byte
 /// the one `mensagens` gives, which is how the client tells a changed record from an unchanged one.
 Resultado<std::string> ingerirEmTexto(Contexto& contexto, const Chamada& chamada);
-/// gravar_conversas {lista}.
-Resultado<Json> gravarConversas(Contexto& contexto, const Chamada& chamada);
+/// gravar_conversas {lista, janela} as the bridge answers it: null, or, when `janela` is a text, what the latest
+/// messages the records carried changed, as ingerir tells it: {conversas, registros, removidas}, `conversas` being
+/// the conversations whose messages changed. A message stored here is new to the store, so the window that shows
+/// its conversation learns of it from this answer: the ingest that follows finds it unchanged.
+Resultado<std::string> gravarConversasEmTexto(Contexto& contexto, const Chamada& chamada);
 
 }  // namespace dz::store

@@ -3,7 +3,7 @@
 // next sync; neither reaches the connection or the page.
 import type { Socket } from "socket.io-client";
 import { ajustarConversa, apagada, limparAte, reacoes } from "../host/comandos";
-import { objetoOuNulo, type Registro } from "../registros";
+import { objetoOuNulo, type Registro, semSurrogatosSoltos } from "../registros";
 import { avisar } from "./avisos";
 import { diagnosticarEm } from "./diagnostico";
 import { comecouADigitar, estadoCliente, gravarPresenca, marcarMudanca, meuId, parouDeDigitar } from "./estado";
@@ -158,11 +158,12 @@ export function registrarEventos(conexao: Socket, sair: (aviso: string) => void)
     if (texto(d.sessionId) && d.sessionId === atual) sair(AVISO_DE_REVOGACAO);
   };
 
+  // Every payload enters with its texts well formed, so none can carry a lone surrogate on to the host.
   const seguro =
     (tratar: (...args: unknown[]) => void) =>
     (...args: unknown[]) => {
       try {
-        tratar(...args);
+        tratar(...args.map(semSurrogatosSoltos));
       } catch {
         // A handler's fault must not reach the connection's packet loop.
       }

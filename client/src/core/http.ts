@@ -3,7 +3,7 @@
 // (the web view's own network stack is not used for REST); tests install a fake one.
 
 import type { PedidoHttp, RespostaHttp, TransporteHttp } from "../host/http";
-import { objetoOuNulo } from "../registros";
+import { objetoOuNulo, semSurrogatosSoltos, textoBemFormado } from "../registros";
 
 export type { PedidoHttp, RespostaHttp, TransporteHttp } from "../host/http";
 
@@ -48,12 +48,10 @@ export class ApiError extends Error {
 
 export const semSessao = () => new ApiError("UNAUTHENTICATED", "Sem sessão", 401);
 
-// A lone surrogate cannot be written as UTF-8, and encodeURIComponent would throw on it.
-const SURROGATO_SOLTO = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-
 /** Percent-encodes one path or query component from its UTF-8 bytes ("/" included). */
 export function componente(valor: string | number): string {
-  return encodeURIComponent(String(valor).replace(SURROGATO_SOLTO, "\uFFFD"));
+  // A lone surrogate cannot be written as UTF-8, and encodeURIComponent would throw on it.
+  return encodeURIComponent(textoBemFormado(String(valor)));
 }
 
 export type Consulta = Record<string, string | number | boolean | null | undefined>;
@@ -132,8 +130,11 @@ export function deuCerto(resposta: RespostaHttp): boolean {
   return resposta.status >= 200 && resposta.status <= 299;
 }
 
-/** The value of a successful answer: nothing for 204 or an empty body, else its JSON (a parse error if it is not). */
+/**
+ * The value of a successful answer: nothing for 204 or an empty body, else its JSON (a parse error if it is not),
+ * its texts well formed.
+ */
 export function valorDaResposta(resposta: RespostaHttp): unknown {
   if (resposta.status === 204 || resposta.body === "") return undefined;
-  return JSON.parse(resposta.body);
+  return semSurrogatosSoltos(JSON.parse(resposta.body));
 }

@@ -2,9 +2,20 @@
 // the store goes through here: messages through the host's ingest, conversations, conversations the user left and
 // conversations the store does not have yet. A run is single flight; triggers during it collapse into one more pass.
 import { estadoGravar, estadoLer, gravarConversas, ingerir, marcarSaida } from "../host/comandos";
-import { comoMensagens, ehObjeto, lista, type Registro, textoCheio } from "../registros";
+import {
+  type Conversa,
+  cabeNaProfundidade,
+  comoConversa,
+  comoMensagem,
+  ehObjeto,
+  lista,
+  type Mensagem,
+  PROFUNDIDADE_DO_REGISTRO,
+  type Registro,
+  textoCheio,
+} from "../registros";
 import { ApiError, api } from "./api";
-import { diagnosticarEm } from "./diagnostico";
+import { diagnosticar, diagnosticarEm } from "./diagnostico";
 import type { Alteracao } from "./diario";
 import { estadoCliente, marcarMudanca, meuId } from "./estado";
 import { aoEsquecerConta } from "./memoriaDaConta";
@@ -24,16 +35,48 @@ let seguimento: ReturnType<typeof setTimeout> | null = null;
 let agendada: ReturnType<typeof setTimeout> | null = null;
 const buscando = new Set<string>();
 
-// Records the store could not place are left out; the rest of the batch goes on.
-const ehMensagem = (r: unknown): r is Registro => textoCheio(ehObjeto(r) ? r.conversationId : null);
-const ehConversa = (r: unknown): r is Registro => textoCheio(ehObjeto(r) ? r.id : null);
+// A record the store could not place, one whose fields are not of their kinds, or one nested deeper than the host
+// takes is refused alone and noted in the console; the rest of its batch goes on, and a sync page's cursor moves.
+function recusar(tipo: string, registro: unknown, motivo: string): null {
+  const r = ehObjeto(registro) ? registro : {};
+  diagnosticar(`${tipo} do servidor recusada`, { id: r.id ?? null, publicId: r.publicId ?? null, motivo });
+  return null;
+}
+
+const TIPOS_ERRADOS = "campos de tipo errado";
+const FUNDA_DEMAIS = `aninhada além de ${PROFUNDIDADE_DO_REGISTRO} níveis`;
+
+function mensagemAceita(registro: unknown): Mensagem | null {
+  const m = comoMensagem(registro);
+  if (m === null) return recusar("Mensagem", registro, TIPOS_ERRADOS);
+  return cabeNaProfundidade(m) ? m : recusar("Mensagem", registro, FUNDA_DEMAIS);
+}
+
+// A conversation is kept without a latest message it cannot carry: that message comes with the page's messages,
+// where it is refused alone.
+function conversaAceita(registro: unknown): Conversa | null {
+  const c = comoConversa(registro);
+  if (c === null) return recusar("Conversa", registro, TIPOS_ERRADOS);
+  const ultima = c.lastMessage;
+  if (ultima === undefined || ultima === null) {
+    return cabeNaProfundidade(c) ? c : recusar("Conversa", registro, FUNDA_DEMAIS);
+  }
+  if (comoMensagem(ultima) === null) recusar("Mensagem", ultima, TIPOS_ERRADOS);
+  else if (cabeNaProfundidade(c)) return c;
+  else recusar("Mensagem", ultima, FUNDA_DEMAIS);
+  const semUltima = { ...c, lastMessage: null };
+  return cabeNaProfundidade(semUltima) ? semUltima : recusar("Conversa", registro, FUNDA_DEMAIS);
+}
+
+const aceitas = <T>(registros: unknown, aceitar: (registro: unknown) => T | null): T[] =>
+  lista(registros).flatMap((registro) => aceitar(registro) ?? []);
 
 /**
  * Writes messages into the store through the host's ingest and does what its answer asks: screens reread, delivery
  * receipts, missing conversations fetched, notifications and sound, badge. A failing ingest fails the caller.
  */
 export async function receberMensagens(recebidas: unknown[], fonte: string): Promise<void> {
-  const msgs = lista(recebidas).filter(ehMensagem);
+  const msgs = aceitas(recebidas, mensagemAceita);
   if (msgs.length === 0) return;
   const estado = estadoCliente.get();
   const janela = estado.aberta ?? undefined;
@@ -47,17 +90,28 @@ export async function receberMensagens(recebidas: unknown[], fonte: string): Pro
   marcarMudanca({ conversas: resultado.conversas, mensagens: resultado.conversas, registros });
   for (const [conversa, id] of resultado.entregar) marcarEntregue(conversa, id);
   for (const id of resultado.faltando) void buscarConversaFaltando(id);
-  baixarMidiaNova(comoMensagens(msgs));
+  baixarMidiaNova(msgs);
   if (resultado.novas.length > 0) void notificar(resultado.novas);
   void atualizarSelo();
 }
 
 /** Writes conversation records into the store. */
 export async function receberConversas(registros: unknown[]): Promise<void> {
-  const conversas = lista(registros).filter(ehConversa);
+  const conversas = aceitas(registros, conversaAceita);
   if (conversas.length === 0) return;
-  await gravarConversas(conversas);
-  marcarMudanca({ conversas: conversas.map((c) => String(c.id)) });
+  const janela = estadoCliente.get().aberta ?? undefined;
+  const gravadas = await gravarConversas(conversas, janela);
+  // A latest message stored here is no news to the ingest that may follow with the same message, so the open
+  // conversation's window takes it from this write.
+  const alteracoes: Record<string, Alteracao> = {};
+  if (janela !== undefined && gravadas !== null) {
+    alteracoes[janela] = { gravados: gravadas.registros, removidas: gravadas.removidas };
+  }
+  marcarMudanca({
+    conversas: conversas.map((c) => String(c.id)),
+    mensagens: gravadas?.conversas ?? [],
+    registros: alteracoes,
+  });
   void atualizarSelo();
 }
 
@@ -85,8 +139,8 @@ export async function buscarConversaFaltando(id: string): Promise<void> {
   if (buscando.has(id)) return;
   buscando.add(id);
   try {
-    const conversa = await api.conversas.obter(id);
-    if (!ehConversa(conversa)) return;
+    const conversa = conversaAceita(await api.conversas.obter(id));
+    if (conversa === null) return;
     await gravarConversas([conversa]);
     marcarMudanca({ mensagens: [id] });
   } catch {
@@ -103,9 +157,9 @@ async function umaPassada(): Promise<void> {
     const pagina = await api.sync(cursor);
     const resposta: Registro = ehObjeto(pagina) ? pagina : {};
     // The cursor moves only once everything the page carried is in the store, so a failure resumes from here.
-    const conversas = lista(resposta.conversations).filter(ehConversa);
+    const conversas = aceitas(resposta.conversations, conversaAceita);
     await receberConversas(conversas);
-    const mensagens = lista(resposta.messages).filter(ehMensagem);
+    const mensagens = aceitas(resposta.messages, mensagemAceita);
     await receberMensagens(mensagens, "sync");
     if (mensagens.length > 0) trouxeMensagens = true;
     // A conversation's unread count in the page already counts the page's messages, which ingest has just counted

@@ -2,7 +2,7 @@
 // policy on top of the library's own back-off, and requests with acknowledgement. Event handlers are bound by the
 // creation hook once per connection object, so a reconnect never binds them twice.
 import { io, type Socket } from "socket.io-client";
-import { objetoOuNulo } from "../registros";
+import { objetoOuNulo, semSurrogatosSoltos } from "../registros";
 import { constantes, estadoCliente } from "./estado";
 import { ApiError, origem } from "./http";
 import { renovarSessao, sessaoAtual, tokenValido } from "./sessao";
@@ -210,7 +210,8 @@ export function pedirTempoReal<T = unknown>(
         );
         return;
       }
-      resolver(resposta as T);
+      // The acknowledgement carries server records (the stored copy of a sent message) into the store.
+      resolver(semSurrogatosSoltos(resposta) as T);
     });
   });
 }

@@ -121,8 +121,32 @@ export const ingerir = (msgs: readonly Registro[], eu: string, aberta: string | 
     "ingerir",
     janela === undefined ? { msgs, eu, aberta, fonte } : { msgs, eu, aberta, fonte, janela },
   ).then(comoResultadoDaIngestao);
-export const gravarConversas = (lista: readonly Registro[]) =>
-  chamar<unknown>("gravar_conversas", { lista }).then(() => undefined);
+/** What a conversation write stored among the messages: see `gravarConversas`. */
+export interface MensagensDasConversas {
+  /** Conversations whose messages the latest messages the records carried changed. */
+  conversas: string[];
+  /** The stored records of those changed in `janela`, and the keys of rows removed there. */
+  registros: Mensagem[];
+  removidas: string[];
+}
+
+function comoMensagensDasConversas(valor: unknown): MensagensDasConversas | null {
+  if (!ehObjeto(valor)) return null;
+  return {
+    conversas: comoLista(valor.conversas).filter(textoCheio),
+    registros: comoMensagens(valor.registros),
+    removidas: comoLista(valor.removidas).filter(textoCheio),
+  };
+}
+
+/**
+ * Stores conversation records, with the latest message each carries. With `janela`, the conversation whose
+ * messages are on screen, the answer tells what those latest messages changed; without it the answer is null.
+ */
+export const gravarConversas = (lista: readonly Registro[], janela?: string) =>
+  chamar<unknown>("gravar_conversas", janela === undefined ? { lista } : { lista, janela }).then(
+    comoMensagensDasConversas,
+  );
 export const inserirLocal = (mensagem: Mensagem) =>
   chamar<unknown>("inserir_local", { mensagem }).then(() => undefined);
 export const statusLocal = (chave: string, status: string | null) =>

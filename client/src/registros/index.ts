@@ -5,6 +5,7 @@ export { comoConversa, comoConversas } from "./conversa";
 export { escrito } from "./escrito";
 export type { Registro } from "./json";
 export { ehObjeto, lista, objetoOuNulo, textoCheio } from "./json";
+export { cabeNaProfundidade, PROFUNDIDADE_DO_REGISTRO, semSurrogatosSoltos, textoBemFormado } from "./limpeza";
 export type { Anexo, Mensagem } from "./mensagem";
 export { comoMensagem, comoMensagens } from "./mensagem";
 export type { ArquivoLocal, Pedido } from "./midia";

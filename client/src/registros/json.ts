@@ -21,3 +21,22 @@ export function lista(valor: unknown): unknown[] {
 export function objetoOuNulo(valor: unknown): Registro | null {
   return ehObjeto(valor) ? valor : null;
 }
+
+/** The kinds a named field of a record may hold besides absent or null. */
+export type Tipo = "texto" | "inteiro" | "ligado" | "lista" | "objeto";
+
+const DO_TIPO: Record<Tipo, (valor: unknown) => boolean> = {
+  texto: (valor) => typeof valor === "string",
+  inteiro: Number.isSafeInteger,
+  ligado: (valor) => typeof valor === "boolean",
+  lista: Array.isArray,
+  objeto: ehObjeto,
+};
+
+/** Whether each named field of the record is absent, null or of its kind. */
+export function temOsTipos(registro: Registro, tipos: Readonly<Record<string, Tipo>>): boolean {
+  return Object.entries(tipos).every(([campo, tipo]) => {
+    const valor = registro[campo];
+    return valor === undefined || valor === null || DO_TIPO[tipo](valor);
+  });
+}

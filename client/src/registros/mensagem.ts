@@ -1,6 +1,6 @@
 // The message record as the store keeps it and the server sends it. Only the fields the client reads are named;
 // anything else the server sent rides along and goes back to the store unchanged.
-import { ehObjeto, lista } from "./json";
+import { ehObjeto, lista, type Tipo, temOsTipos } from "./json";
 
 /** One attachment as the server describes it, or as the outbox describes a file not yet uploaded. */
 export interface Anexo {
@@ -37,10 +37,33 @@ export interface Mensagem {
   [campo: string]: unknown;
 }
 
-/** A message record with a conversation id; anything else is no message. A list that is not one becomes empty. */
+// The fields named above whose kind the store and the screens rely on.
+const TIPOS: Record<string, Tipo> = {
+  key: "texto",
+  id: "inteiro",
+  publicId: "texto",
+  clientMessageId: "texto",
+  senderId: "texto",
+  senderName: "texto",
+  senderAvatarUrl: "texto",
+  type: "texto",
+  attachments: "lista",
+  reactions: "lista",
+  createdAt: "texto",
+  updatedAt: "texto",
+  editedAt: "texto",
+  deletedAt: "texto",
+  localStatus: "texto",
+  hidden: "ligado",
+};
+
+/**
+ * A message record with a conversation id and its named fields of their kinds; anything else is no message.
+ * Attachments that are not objects are left out.
+ */
 export function comoMensagem(valor: unknown): Mensagem | null {
   if (!ehObjeto(valor) || typeof valor.conversationId !== "string" || valor.conversationId === "") return null;
-  if (valor.id !== undefined && valor.id !== null && !Number.isSafeInteger(valor.id)) return null;
+  if (!temOsTipos(valor, TIPOS)) return null;
   if (!Array.isArray(valor.attachments)) return valor as Mensagem;
   // Attachments that are not objects are dropped here, once, so no screen meets them.
   const anexos = valor.attachments.filter(ehObjeto);

@@ -136,6 +136,18 @@ describe("one request", () => {
     expect(pedidos[0]?.timeoutMs).toBe(tempo);
   });
 
+  it("answers a page of history with its texts well formed, whatever escapes the server wrote", async () => {
+    responder = () => ({
+      status: 200,
+      body: '{"messages":[{"id":1,"conversationId":"c1","content":"oi \\ud800","senderName":"\\udc00Bia"}],"hasMore":false}',
+    });
+    const pagina = await api.conversas.mensagens("c1", { limit: 60 });
+    expect(pagina).toEqual({
+      messages: [{ id: 1, conversationId: "c1", content: "oi \uFFFD", senderName: "\uFFFDBia" }],
+      hasMore: false,
+    });
+  });
+
   it("asks the poll with the privacy policy version", async () => {
     await api.qr.consultar("p1", "s1");
     expect(JSON.parse(pedidos[0]?.body ?? "")).toEqual({

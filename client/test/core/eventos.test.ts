@@ -85,6 +85,14 @@ describe("received events", () => {
     expect(agendadas()).toEqual([8000]);
   });
 
+  it("a live message whose text holds lone surrogates is stored, well formed, and so are its conversation's", async () => {
+    emitir("message:new", mensagem(8, "ana", { content: "oi \uD800", sender: { id: "ana", name: "\uDC00Ana" } }));
+    emitir("conversation:updated", { id: "c1", title: "Turma \uDBFF" });
+    await vi.waitFor(() => expect(host.mensagens.get("p:m8")).toMatchObject({ content: "oi \uFFFD" }));
+    expect(host.mensagens.get("p:m8")?.sender).toEqual({ id: "ana", name: "\uFFFDAna" });
+    await vi.waitFor(() => expect(host.conversas.get("c1")?.title).toBe("Turma \uFFFD"));
+  });
+
   it("a new message is acknowledged as delivered to the server 300 ms later", async () => {
     emitir("message:new", mensagem(8));
     emitir("message:new", mensagem(9));

@@ -38,7 +38,7 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   estado_gravar: { chave: texto, valor: textoOuNulo },
   conversa: { id: texto },
   total_nao_lidas: {},
-  gravar_conversas: { lista: Array.isArray },
+  gravar_conversas: { lista: Array.isArray, janela: textoOuNulo },
   ingerir: { msgs: Array.isArray, eu: texto, aberta: textoOuNulo, fonte: texto, janela: textoOuNulo },
   marcar_saida: { ids: listaDeTextos, quando: texto },
   ajustar_conversa: { id: texto, patch: objetoJson },
@@ -71,7 +71,25 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   },
 };
 
+const SURROGATO_SOLTO = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+const PROFUNDIDADE_DO_HOST = 256;
+
+// The host's parser is strict: a lone surrogate (which JSON.stringify writes as "\ud800") is no text, and nesting
+// past its depth is refused; either refuses the whole command.
+function ilegivel(valor: unknown, nivel = 0): string | null {
+  if (typeof valor === "string") return SURROGATO_SOLTO.test(valor) ? "JSON inválido" : null;
+  if (typeof valor !== "object" || valor === null) return null;
+  if (nivel >= PROFUNDIDADE_DO_HOST) return `JSON aninhado demais (mais de ${PROFUNDIDADE_DO_HOST} níveis)`;
+  for (const [chave, item] of Object.entries(valor)) {
+    const motivo = ilegivel(chave) ?? ilegivel(item, nivel + 1);
+    if (motivo !== null) return motivo;
+  }
+  return null;
+}
+
 function argumentoRecusado(comando: string, args: Registro): string | null {
+  const motivo = ilegivel(args);
+  if (motivo !== null) return `Comando "${comando}": argumentos ilegíveis (${motivo})`;
   // The bridge carries JSON: what does not survive it never reaches the host.
   const lidos = JSON.parse(JSON.stringify(args)) as Registro;
   for (const [nome, aceita] of Object.entries(ARGUMENTOS[comando] ?? {})) {
@@ -156,8 +174,7 @@ export class HostFalso {
           .filter((c) => c.isArchived !== true && c.isMuted !== true)
           .reduce((soma, c) => soma + (inteiro(c.unreadCount) ? c.unreadCount : 0), 0);
       case "gravar_conversas":
-        for (const c of a.lista as Registro[]) this.gravarConversa(c);
-        return null;
+        return this.gravarConversas(a.lista as Registro[], a.janela);
       case "ingerir":
         return this.ingerir(
           a.msgs as Registro[],
@@ -254,10 +271,31 @@ export class HostFalso {
     return [...this.mensagens.values()].find((m) => m.id === id);
   }
 
+  // Each record's latest message is stored as ingest would store it; with `janela`, the answer tells what that
+  // changed, as the host's does.
+  private gravarConversas(lista: Registro[], janela: unknown) {
+    const conversas = new Set<string>();
+    const daJanela = new Map<string, Registro>();
+    for (const c of lista) {
+      this.gravarConversa(c);
+      const ultima = c.lastMessage;
+      if (typeof c.id !== "string" || typeof ultima !== "object" || ultima === null) continue;
+      const m = ultima as Registro;
+      const chave = chaveDe(m);
+      const antes = this.mensagens.get(chave);
+      if (antes !== undefined && JSON.stringify(antes) === JSON.stringify({ ...m, key: chave })) continue;
+      this.mensagens.set(chave, { ...copia(m), key: chave });
+      conversas.add(String(m.conversationId ?? ""));
+      if (m.conversationId === janela) daJanela.set(chave, copia(this.mensagens.get(chave) as Registro));
+    }
+    if (typeof janela !== "string") return null;
+    return { conversas: [...conversas].sort(), registros: [...daJanela.values()], removidas: [] };
+  }
+
   private gravarConversa(c: Registro): void {
     if (typeof c.id !== "string") return;
     const antes = this.conversas.get(c.id);
-    const nova = { ...antes, ...copia(c) };
+    const nova: Registro = { ...antes, ...copia(c), lastMessage: null };
     for (const campo of ["deliveredUpToId", "readUpToId", "lastReadMessageId"]) {
       nova[campo] = maior(antes?.[campo], c[campo]);
     }

@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { estadoCliente } from "../../src/core/estado";
 import type { PedidoHttp } from "../../src/core/http";
+import { abrirJanela } from "../../src/core/janelaDaConversa";
 import { esquecerRecibos } from "../../src/core/recibos";
 import {
   agendarSincronizacao,
   conferirConversa,
   pararSincronizacao,
+  receberConversas,
   receberMensagens,
   sincronizar,
 } from "../../src/core/sincronizacao";
@@ -303,6 +305,35 @@ describe("ingest", () => {
   });
 });
 
+describe("a sync while a conversation is open", () => {
+  it("shows every message the page stored there, the one stored with its conversation too, without a read", async () => {
+    estadoCliente.set({ aberta: "c1" });
+    host.mensagens.set("p:m1", { ...mensagem(1), key: "p:m1" });
+    const janela = abrirJanela("c1");
+    const mostradas = () => janela.loja.get().lista.map((m) => m.id);
+    await vi.waitFor(() => expect(mostradas()).toEqual([1]));
+    const leituras = host.chamadasDe("mensagens").length;
+    // As after a time offline: the conversation's record carries the newest message, which the page's messages
+    // bring again after it.
+    paginas({
+      conversations: [conversa("c1", { lastMessage: mensagem(3) })],
+      messages: [mensagem(2), mensagem(3)],
+      hasMore: false,
+    });
+    await sincronizar();
+    expect(mostradas()).toEqual([1, 2, 3]);
+    expect(host.chamadasDe("mensagens")).toHaveLength(leituras);
+    janela.fechar();
+  });
+
+  it("asks for what a conversation write stored only with a conversation open", async () => {
+    await receberConversas([conversa("c1")]);
+    estadoCliente.set({ aberta: "c1" });
+    await receberConversas([conversa("c1")]);
+    expect(host.chamadasDe("gravar_conversas").map((a) => a.janela)).toEqual([undefined, "c1"]);
+  });
+});
+
 describe("re-checking a conversation", () => {
   it.each([
     [404, true],
@@ -334,6 +365,61 @@ describe("malformed sync answers", () => {
     expect(syncs()).toHaveLength(1);
     expect(cursorGuardado()).toBe("k0");
     expect(host.conversas.get("c1")?.leftAt).toBeUndefined();
+  });
+
+  it("stores a message whose text holds lone surrogates, well formed, and the later ones, and moves on", async () => {
+    host.estado.set("cursor", "k0");
+    const solta = { ...mensagem(5), content: "a\uD800b \uDC00", senderName: "Ana\uDBFF" };
+    paginas(
+      {
+        conversations: [conversa("c1", { title: "Turma \uD83D", lastMessage: solta })],
+        messages: [solta],
+        cursor: "k1",
+        hasMore: true,
+      },
+      { messages: [mensagem(6)], cursor: "k2", hasMore: false },
+    );
+    await sincronizar();
+    expect(host.mensagens.get("p:m5")).toMatchObject({ content: "a\uFFFDb \uFFFD", senderName: "Ana\uFFFD" });
+    expect(host.conversas.get("c1")?.title).toBe("Turma \uFFFD");
+    expect(host.mensagens.get("p:m6")).toMatchObject({ content: "oi 6" });
+    expect(cursorGuardado()).toBe("k2");
+  });
+
+  it("refuses a record too deep or of the wrong types alone: the others are stored, the cursor moves", async () => {
+    const avisos = vi.spyOn(console, "warn").mockImplementation(() => {});
+    host.estado.set("cursor", "k0");
+    let fundo: unknown = "fundo";
+    for (let i = 0; i < 300; i++) fundo = { dentro: fundo };
+    const funda = { ...mensagem(2), meta: fundo };
+    const errada = { ...mensagem(3), createdAt: 17, attachments: "nenhum" };
+    paginas(
+      {
+        // A conversation that carries the deep message as its latest is kept without it.
+        conversations: [
+          conversa("c1", { lastMessage: funda }),
+          conversa("c2", { extra: fundo }),
+          conversa("c3", { unreadCount: "muitas" }),
+        ],
+        messages: [mensagem(1), funda, errada, mensagem(4)],
+        cursor: "k1",
+        hasMore: true,
+      },
+      { messages: [mensagem(5)], cursor: "k2", hasMore: false },
+    );
+    await sincronizar();
+    expect([...host.mensagens.keys()].sort()).toEqual(["p:m1", "p:m4", "p:m5"]);
+    expect([...host.conversas.keys()]).toEqual(["c1"]);
+    expect(cursorGuardado()).toBe("k2");
+    const notas = avisos.mock.calls.map(([onde, o]) => [String(onde), (o as Registro).publicId ?? (o as Registro).id]);
+    expect(notas).toEqual([
+      ["[dovuro] Mensagem do servidor recusada:", "m2"],
+      ["[dovuro] Conversa do servidor recusada:", "c2"],
+      ["[dovuro] Conversa do servidor recusada:", "c3"],
+      ["[dovuro] Mensagem do servidor recusada:", "m2"],
+      ["[dovuro] Mensagem do servidor recusada:", "m3"],
+    ]);
+    avisos.mockRestore();
   });
 
   it("skips bad items and writes every good one", async () => {

@@ -143,6 +143,15 @@ describe("requests with acknowledgement", () => {
     });
   });
 
+  it("resolve with the acknowledgement's texts well formed", async () => {
+    servidor.responder = () => ({ message: { content: "oi \uD800", reactions: [{ emoji: "\uDE00" }] } });
+    conectarTempoReal();
+    await conectado();
+    await expect(pedirTempoReal("message:send", {})).resolves.toEqual({
+      message: { content: "oi \uFFFD", reactions: [{ emoji: "\uFFFD" }] },
+    });
+  });
+
   it.each<[string, unknown, [string, string, Record<string, unknown>]]>([
     [
       "the server's error",

@@ -438,6 +438,45 @@ TEST_F(GravarConversas, TheLatestMessageIsStoredAndMovesTheConversationOnlyForwa
   EXPECT_EQ(valor("SELECT last_activity_at FROM conversations WHERE id = 'novo'"), "c0");
 }
 
+TEST_F(GravarConversas, WithAWindowTheAnswerHoldsTheLatestMessagesItStoredThere) {
+  // The conversation on screen is "c". A catch-up writes its conversations before its messages: the latest message
+  // stored here is one the ingest that follows finds unchanged, so only this answer can bring it to the window.
+  ok("gravar_conversas", {{"lista", {conversa("c"), conversa("d")}}});
+  const auto gravar = [&](Json lista, Json janela) {
+    return ok("gravar_conversas", {{"lista", std::move(lista)}, {"janela", std::move(janela)}});
+  };
+  const Json lista{conversa("c", {{"lastMessage", mensagem(5, "c", "u")}}),
+                   conversa("d", {{"lastMessage", mensagem(6, "d", "u")}})};
+  EXPECT_EQ(gravar(lista, nullptr), nullptr) << "without a window the answer stays null";
+
+  sql("DELETE FROM messages");
+  const Json r = gravar(lista, "c");
+  EXPECT_EQ(r["conversas"], Json({"c", "d"}));
+  ASSERT_EQ(r["registros"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["registros"][0], ok("mensagens", {{"conversa", "c"}})[0]) << "not the record a reread gives";
+  EXPECT_EQ(r["removidas"], Json::array());
+
+  const Json outraVez = gravar(lista, "c");
+  EXPECT_EQ(outraVez["conversas"], Json::array());
+  EXPECT_EQ(outraVez["registros"], Json::array());
+  const Json ingerido =
+      ok("ingerir", {{"msgs", {mensagem(5, "c", "u")}}, {"eu", "eu"}, {"fonte", "sync"}, {"janela", "c"}});
+  EXPECT_EQ(ingerido["registros"], Json::array()) << "the ingest finds it unchanged";
+
+  sql("DELETE FROM messages");
+  ok("inserir_local", {{"mensagem",
+                        {{"key", "u:cm1"},
+                         {"clientMessageId", "cm1"},
+                         {"conversationId", "c"},
+                         {"senderId", "u"},
+                         {"localStatus", "SENDING"},
+                         {"createdAt", "2026-01-05"}}}});
+  ok("ingerir", {{"msgs", {mensagem(7, "c", "u")}}, {"eu", "eu"}, {"fonte", "sync"}});
+  const Json velha =
+      gravar({conversa("c", {{"lastMessage", mensagem(7, "c", "u", {{"clientMessageId", "cm1"}})}})}, "c");
+  EXPECT_EQ(velha["removidas"], Json({"u:cm1"})) << "a stale row the latest message replaced";
+}
+
 TEST_F(GravarConversas, AFailureLeavesTheWholeListUnwritten) {
   ok("gravar_conversas", {{"lista", {conversa("a", {{"title", "A"}})}}});
   const std::string antes = fotografia();
