@@ -1,14 +1,16 @@
 // The layers over a conversation and the keyboard in the real window against the reference server: the reaction
 // bar's full grid and the way back to its buttons, one Escape per layer from the view-once viewer down to the
 // conversation, the emoji panel closing when another layer opens or the user presses outside it, a message's text
-// selected by dragging, Enter in the list's search, the arrows in "Nova conversa", and the conversation menu's way
+// selected by dragging (over its photo and into a link, neither of which opens), Enter in the list's search, the arrows in "Nova conversa", and the conversation menu's way
 // back from its pages. Screenshots of the reaction bar in both themes.
 import { execFile } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
+import { registrarAbridorDeTeste } from "../apoio/abridor";
 import { PortalDeAparencia } from "../apoio/aparencia";
-import { dormir } from "../apoio/app";
+import { criarCasa, dormir, esperarAte } from "../apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
 import { abrirConversa, esperarMensagem } from "../apoio/conversa";
 import { Pagina } from "../apoio/pagina";
@@ -100,6 +102,35 @@ function esperarVer(p: Pagina, descricao: string, seletor: string, ms = 10_000) 
 const conversaAberta = (p: Pagina) =>
   p.executar<string | null>(`return document.querySelector("[data-conversa].ativa")?.dataset.conversa ?? null;`);
 
+/**
+ * Clicks "Mais emojis" in the open picker of the message holding `texto` and reads the grid that opened: whether it
+ * shows, whether the point the driver clicked (an element's centre) lies inside it, its buttons, and where it lies
+ * against the bubble's top edge. A screenshot named `foto` is taken first.
+ */
+async function abrirGrade(p: Pagina, texto: string, foto?: string) {
+  const mais = `${linha(texto)}//button[@title='Mais emojis']`;
+  const ponta = await p.executar<{ x: number; y: number }>(
+    `const r = document.evaluate(arguments[0], document, null, 9).singleNodeValue.getBoundingClientRect();
+     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+    [mais],
+  );
+  await p.sessao.clicar(mais);
+  await dormir(300);
+  if (foto) await p.capturar(foto);
+  return p.executar<{ visivel: boolean; sobAPonta: boolean; botoes: number; acimaDaBolha: boolean }>(
+    `const [xpath, x, y] = arguments;
+    const barra = document.evaluate(xpath + "//div[@data-teste='acoes']", document, null, 9).singleNodeValue;
+    const caixa = barra?.getBoundingClientRect();
+    return {
+      visivel: !!caixa && getComputedStyle(barra).display !== "none" && caixa.height > 100,
+      sobAPonta: !!barra?.querySelector(".seletor-cheio")?.contains(document.elementFromPoint(x, y)),
+      botoes: barra?.querySelectorAll(".seletor-emoji").length ?? 0,
+      acimaDaBolha: !!caixa && caixa.bottom <= barra.parentElement.getBoundingClientRect().top,
+    };`,
+    [linha(texto), ponta.x, ponta.y],
+  );
+}
+
 describe("a barra de ações", () => {
   for (const tema of ["escuro", "claro"] as const) {
     it(`"Mais emojis" abre a grade no lugar; sair da barra devolve os botões (tema ${tema})`, async () => {
@@ -111,27 +142,7 @@ describe("a barra de ações", () => {
       await esperarMensagem(p, texto);
 
       await acao(p, texto, "Reagir");
-      const mais = `${linha(texto)}//button[@title='Mais emojis']`;
-      // The driver clicks an element's centre: the grid must open under that point, not beside it.
-      const ponta = await p.executar<{ x: number; y: number }>(
-        `const r = document.evaluate(arguments[0], document, null, 9).singleNodeValue.getBoundingClientRect();
-         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-        [mais],
-      );
-      await p.sessao.clicar(mais);
-      await dormir(300);
-      await p.capturar(`reacoes-grade-${tema}`);
-      const grade = await p.executar<{ visivel: boolean; sobAPonta: boolean; botoes: number }>(
-        `const [xpath, x, y] = arguments;
-        const barra = document.evaluate(xpath + "//div[@data-teste='acoes']", document, null, 9).singleNodeValue;
-        const caixa = barra?.getBoundingClientRect();
-        return {
-          visivel: !!caixa && getComputedStyle(barra).display !== "none" && caixa.height > 100,
-          sobAPonta: !!barra?.querySelector(".seletor-cheio")?.contains(document.elementFromPoint(x, y)),
-          botoes: barra?.querySelectorAll(".seletor-emoji").length ?? 0,
-        };`,
-        [linha(texto), ponta.x, ponta.y],
-      );
+      const grade = await abrirGrade(p, texto, `reacoes-grade-${tema}`);
       // Off the bar, and back over the bubble: its buttons again, with Responder within reach.
       await p.sessao.passarPor('[data-teste="compositor"]');
       await dormir(200);
@@ -139,7 +150,8 @@ describe("a barra de ações", () => {
       await dormir(300);
       await p.capturar(`reacoes-de-volta-${tema}`);
       const seletorNaVolta = await existe(p, ".seletor");
-      expect(grade).toEqual({ visivel: true, sobAPonta: true, botoes: 64 });
+      // The third message of a short conversation: no room above, so the grid opens downwards over the bubble.
+      expect(grade).toEqual({ visivel: true, sobAPonta: true, botoes: 64, acimaDaBolha: false });
       expect(seletorNaVolta).toBe(false);
       await acao(p, texto, "Responder");
       expect(await p.texto('[data-teste="contexto"]')).toContain(texto);
@@ -151,27 +163,35 @@ describe("a barra de ações", () => {
       expect(mensagens.find((m) => m.id === original.id)?.reactions ?? []).toEqual([]);
     });
   }
+
+  it("com espaço acima, a grade sobe da barra sem cobrir a bolha, e ainda sob a ponta", async () => {
+    const p = await entrar();
+    for (let i = 1; i <= 12; i++) await cenario.servidor.enviarComo(semente.bruno, semente.direta, `Linha ${i}`);
+    const texto = "Reage lá embaixo";
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, texto);
+    await acao(p, texto, "Reagir");
+    expect(await abrirGrade(p, texto)).toEqual({ visivel: true, sobAPonta: true, botoes: 64, acimaDaBolha: true });
+  });
 });
+
+/** A flat PNG of `largura` by `altura` made by ImageMagick, as base64. */
+async function png(largura: number, altura: number): Promise<string> {
+  const { stdout } = await executar("convert", ["-size", `${largura}x${altura}`, "xc:steelblue", "png:-"], {
+    encoding: "buffer",
+  });
+  return (stdout as unknown as Buffer).toString("base64");
+}
 
 describe("Escape", () => {
   it("fecha só a camada de cima: o visor de uma vez, o painel e só então a conversa", async () => {
     const p = await entrar();
-    const { stdout } = await executar("convert", ["-size", "320x240", "xc:steelblue", "png:-"], {
-      encoding: "buffer",
-    });
     await cenario.servidor.dev("POST", "mensagens", {
       de: semente.bruno,
       conversationId: semente.direta,
       viewOnce: true,
-      attachments: [
-        {
-          type: "IMAGE",
-          mimeType: "image/png",
-          base64: (stdout as unknown as Buffer).toString("base64"),
-          width: 320,
-          height: 240,
-        },
-      ],
+      attachments: [{ type: "IMAGE", mimeType: "image/png", base64: await png(320, 240), width: 320, height: 240 }],
     });
     await abrirConversa(p, semente.direta);
     await esperarVer(p, "a foto de visualização única", "button.uma-vez:not([disabled])", 20_000);
@@ -197,7 +217,7 @@ describe("Escape", () => {
 });
 
 describe("o painel de emojis", () => {
-  it("fecha com Ctrl+, (e não aparece sob as configurações), com Ctrl+I e com um clique fora dele", async () => {
+  it("fecha com Ctrl+, (e não aparece sob as configurações), com Ctrl+I, com um clique fora e ao redimensionar", async () => {
     const p = await entrar();
     await abrirConversa(p, semente.direta);
     const emojis = ".compositor-emojis";
@@ -222,6 +242,10 @@ describe("o painel de emojis", () => {
     await p.sessao.clicar('[data-teste="cabecalho"]');
     await esperarSumir(p, "o painel fechado pelo clique fora", emojis);
 
+    await abrirEmojis();
+    await p.sessao.comando("POST", "/window/rect", { width: 1200, height: 800 });
+    await esperarSumir(p, "o painel fechado pelo redimensionamento", emojis);
+
     // Its own button still toggles it, and Escape closes it without leaving the conversation.
     await abrirEmojis();
     await p.sessao.clicar('//button[@title="Emojis"]');
@@ -234,10 +258,15 @@ describe("o painel de emojis", () => {
 });
 
 describe("o texto de uma mensagem", () => {
-  it("se seleciona arrastando o mouse e com Shift+→, sem abrir o visor nem a conversa ao lado", async () => {
+  it("se seleciona arrastando o mouse e com Shift+→, sem abrir o visor nem a barra de reações", async () => {
     const p = await entrar();
     const texto = "Um texto comprido que alguém quer copiar só um pedaço";
-    await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
+    await cenario.servidor.dev("POST", "mensagens", {
+      de: semente.bruno,
+      conversationId: semente.direta,
+      content: texto,
+      attachments: [{ type: "IMAGE", mimeType: "image/png", base64: await png(480, 320), width: 480, height: 320 }],
+    });
     await abrirConversa(p, semente.direta);
     await esperarMensagem(p, texto);
     const corpo = `${linha(texto)}//p[contains(@class, 'corpo')]`;
@@ -245,6 +274,10 @@ describe("o texto de uma mensagem", () => {
       "return document.evaluate(arguments[0], document, null, 9).singleNodeValue.getBoundingClientRect().width;",
       [corpo],
     );
+    const nadaAberto = async () => ({
+      visor: await existe(p, '[data-teste="visualizador"]'),
+      seletor: await existe(p, ".seletor"),
+    });
     await apontar(p, [
       { seletor: corpo, x: -Math.floor(largura / 2) + 4 },
       "baixo",
@@ -255,14 +288,65 @@ describe("o texto de uma mensagem", () => {
     const selecionado = await p.executar<string>("return window.getSelection().toString();");
     expect(selecionado.length).toBeGreaterThan(5);
     expect(texto).toContain(selecionado);
-    expect(await existe(p, '[data-teste="visualizador"]')).toBe(false);
-    expect(await existe(p, ".seletor")).toBe(false);
+    expect(await nadaAberto()).toEqual({ visor: false, seletor: false });
 
     await teclar(p, W3C.Shift, W3C.ArrowRight);
     const maior = await p.executar<string>("return window.getSelection().toString();");
     expect(maior.length).toBe(selecionado.length + 1);
     expect(texto).toContain(maior);
+
+    // From the caption up onto the photo: the release over the tile is no click on it.
+    await apontar(p, [
+      { seletor: corpo, x: Math.floor(largura / 4) },
+      "baixo",
+      { seletor: corpo, x: 0, y: -40 },
+      { seletor: `${linha(texto)}//button[@title='Ver foto']` },
+      "cima",
+    ]);
+    await dormir(500);
+    expect((await p.executar<string>("return window.getSelection().toString();")).length).toBeGreaterThan(5);
+    expect(await nadaAberto()).toEqual({ visor: false, seletor: false });
     expect(await conversaAberta(p)).toBe(semente.direta);
+  });
+});
+
+describe("um link no texto", () => {
+  it("uma seleção arrastada até dentro dele não abre o endereço; um clique abre", async () => {
+    // The system's handler of https addresses is a stand-in that notes every address it is given.
+    const casa = criarCasa();
+    const abertos = registrarAbridorDeTeste(casa, ["https"]);
+    const lidos = () => (existsSync(abertos) ? readFileSync(abertos, "utf8").split("\n").filter(Boolean) : []);
+    pagina = await Pagina.abrir(cenario.servidor.origem, casa);
+    const p = pagina;
+    await entrarPeloQr(p, cenario.servidor);
+    const texto = "Leia https://exemplo.com.br/um-artigo-bem-comprido-sobre-isso hoje";
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
+    await p.esperarLinhas("a conversa direta na lista", (linhas) => linhas.some((l) => l.id === semente.direta));
+    await abrirConversa(p, semente.direta);
+    await esperarMensagem(p, "Leia https");
+    const link = `${linha("Leia https")}//a[contains(@class, 'f-link')]`;
+    const largura = await p.executar<number>(
+      "return document.evaluate(arguments[0], document, null, 9).singleNodeValue.getBoundingClientRect().width;",
+      [link],
+    );
+    // From the plain word before it into the middle of the link.
+    await apontar(p, [
+      { seletor: link, x: -Math.floor(largura / 2) - 30 },
+      "baixo",
+      { seletor: link, x: -Math.floor(largura / 4) },
+      { seletor: link, x: 0 },
+      "cima",
+    ]);
+    await dormir(1_000);
+    const selecionado = await p.executar<string>("return window.getSelection().toString();");
+    expect({ selecionado: selecionado.includes(" https://exemplo"), abertos: lidos() }).toEqual({
+      selecionado: true,
+      abertos: [],
+    });
+    await p.sessao.clicar(link);
+    expect(await esperarAte(async () => lidos()[0], 10_000)).toBe(
+      "https://exemplo.com.br/um-artigo-bem-comprido-sobre-isso",
+    );
   });
 });
 

@@ -21,7 +21,6 @@ import { useArquivosPendentes } from "./useArquivosPendentes";
 import { useLeitura } from "./useLeitura";
 import { useMensagens } from "./useMensagens";
 import { useRolagem } from "./useRolagem";
-import { useSelecaoSemClique } from "./useSelecao";
 import { useVisualizador } from "./useVisualizador";
 import { useVistasDoCanal } from "./vistas";
 import "./conversa.css";
@@ -55,7 +54,6 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const regras = useMemo(() => regrasDa(c), [c]);
   const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
   const rolagem = useRolagem(itens, lista, eu, carregarAntigas);
-  useSelecaoSemClique(rolagem.ref);
   const desenhados = rolagem.desenhados;
 
   useEffect(() => {
