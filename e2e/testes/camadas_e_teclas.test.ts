@@ -1,8 +1,9 @@
 // The layers over a conversation and the keyboard in the real window against the reference server: the reaction
 // bar's full grid and the way back to its buttons, one Escape per layer from the view-once viewer down to the
 // conversation, the emoji panel closing when another layer opens or the user presses outside it, a message's text
-// selected by dragging (over its photo and into a link, neither of which opens), Enter in the list's search, the arrows in "Nova conversa", and the conversation menu's way
-// back from its pages. Screenshots of the reaction bar in both themes.
+// selected by dragging (onto its photo and into a link, neither of which opens), Enter in the list's search, the
+// arrows in "Nova conversa", and the conversation menu's way back from its pages. Screenshots of the reaction bar in
+// both themes.
 import { execFile } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { promisify } from "node:util";
