@@ -411,5 +411,7 @@ describe("o teclado na lista e na nova conversa", () => {
     await teclar(p, W3C.Escape);
     await esperarSumir(p, "o menu fechado", '[data-teste="menu-conversa"]');
     expect(await conversaAberta(p)).toBe(semente.direta);
+    // The keyboard is back on the button that opened it.
+    expect(await p.executar("return document.activeElement?.title ?? null;")).toBe("Mais opções");
   });
 });

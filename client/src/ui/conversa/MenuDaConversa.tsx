@@ -23,11 +23,23 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
   const [pagina, setPagina] = useState<Pagina | null>(null);
   const ancora = useRef<HTMLSpanElement>(null);
   const caixa = useRef<HTMLDivElement>(null);
-  useCamada("menu", pagina !== null, () => setPagina(null), [ancora]);
+  const botao = useRef<HTMLButtonElement>(null);
+  const aberto = pagina !== null;
+  useCamada("menu", aberto, () => setPagina(null), [ancora]);
   // Each page starts the keyboard at its first choice, so Enter and Tab walk it without the pointer.
   useEffect(() => {
     if (pagina !== null) caixa.current?.querySelector("button")?.focus();
   }, [pagina]);
+  // Closing takes the focused choice away with the menu: the keyboard goes back to the button that opened it, unless
+  // a press outside already gave it to something else.
+  useEffect(() => {
+    if (!aberto) return;
+    const abridor = botao.current;
+    return () => {
+      const foco = document.activeElement;
+      if (foco === null || foco === document.body) abridor?.focus();
+    };
+  }, [aberto]);
   const ttl = opcao(c, "messageTtlSeconds");
   const lento = opcao(c, "slowModeSeconds");
 
@@ -58,10 +70,11 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
   return (
     <span className="menu-ancora" ref={ancora}>
       <button
+        ref={botao}
         type="button"
         className="botao-icone"
         title="Mais opções"
-        aria-expanded={pagina !== null}
+        aria-expanded={aberto}
         onClick={() => setPagina((p) => (p === null ? "principal" : null))}
       >
         <Icone nome="mais" />
