@@ -1,6 +1,12 @@
-import { type ReactNode, useState } from "react";
+import { type ReactNode, useEffect, useRef, useState } from "react";
 import { emojis } from "../../core/estado";
+import { useCamada } from "../comum/camadas";
 import { Icone } from "../comum/Icone";
+
+type Seletor = "fechado" | "rapido" | "cheio";
+
+/** The full grid's height with the bar's padding: where the column has less room above, it opens downwards. */
+const ALTURA_DA_GRADE = 214;
 
 interface Props {
   minha: boolean;
@@ -28,21 +34,64 @@ function Acao({ titulo, icone, fazer }: { titulo: string; icone: string; fazer: 
   );
 }
 
-/** The buttons over a hovered bubble; the reaction picker takes their place while open. */
+/** Whether the full grid, growing up from the bar, would be cut by the top of the message column. */
+function semEspacoAcima(barra: HTMLElement): boolean {
+  const coluna = barra.closest(".mensagens");
+  return coluna !== null && barra.getBoundingClientRect().bottom - ALTURA_DA_GRADE < coluna.getBoundingClientRect().top;
+}
+
+/**
+ * The buttons over a hovered bubble; the reaction picker takes their place while open. The picker is a popover: the
+ * pointer moving anywhere off the bar closes it, and so do Escape, a press outside and any layer opening, so the next
+ * hover always finds the buttons again.
+ */
 export function BarraDeAcoes(p: Props) {
-  const [seletor, setSeletor] = useState<"fechado" | "rapido" | "cheio">("fechado");
+  const [seletor, setSeletor] = useState<Seletor>("fechado");
+  const [abaixo, setAbaixo] = useState(false);
+  const barra = useRef<HTMLDivElement>(null);
+  const aberto = seletor !== "fechado";
+  const fechar = () => setSeletor("fechado");
+  useCamada("menu", aberto, fechar, [barra]);
+
+  // Heard on the window rather than as the bar's leave: the button under the pointer disappears when the picker
+  // switches, and a pointer over a removed node never gets its leave event.
+  useEffect(() => {
+    if (!aberto) return;
+    const mover = (evento: MouseEvent) => {
+      if (!(evento.target instanceof Node && barra.current?.contains(evento.target))) setSeletor("fechado");
+    };
+    window.addEventListener("mousemove", mover);
+    return () => window.removeEventListener("mousemove", mover);
+  }, [aberto]);
+
+  // The keyboard follows into the picker, quick row or grid: the button that opened it is gone.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the switch to the grid removes the focused button too
+  useEffect(() => {
+    if (!aberto) return;
+    const foco = document.activeElement;
+    if (foco === null || foco === document.body || barra.current?.contains(foco)) {
+      barra.current?.querySelector<HTMLButtonElement>(".seletor-emoji")?.focus({ preventScroll: true });
+    }
+  }, [aberto, seletor]);
+
+  const abrirCheio = () => {
+    setAbaixo(barra.current !== null && semEspacoAcima(barra.current));
+    setSeletor("cheio");
+  };
   const escolher = (emoji: string) => {
     setSeletor("fechado");
     p.aoReagir(emoji);
   };
   const lista = seletor === "cheio" ? emojis : p.rapidas;
+  const classes = [
+    "acoes",
+    "vidro",
+    p.minha && "acoes-minha",
+    aberto && "com-seletor",
+    seletor === "cheio" && abaixo && "acoes-abaixo",
+  ];
   return (
-    <div
-      role="toolbar"
-      className={`acoes vidro ${p.minha ? "acoes-minha" : ""}`}
-      onMouseLeave={() => setSeletor("fechado")}
-      data-teste="acoes"
-    >
+    <div ref={barra} role="toolbar" className={classes.filter(Boolean).join(" ")} data-teste="acoes">
       {seletor === "fechado" ? (
         <>
           {p.rapidas.length > 0 && <Acao titulo="Reagir" icone="emoji" fazer={() => setSeletor("rapido")} />}
@@ -65,7 +114,7 @@ export function BarraDeAcoes(p: Props) {
               className="botao-icone"
               title="Mais emojis"
               aria-label="Mais emojis"
-              onClick={() => setSeletor("cheio")}
+              onClick={abrirCheio}
             >
               <Icone nome="mais" tamanho={16} />
             </button>

@@ -50,7 +50,7 @@ function Corpo({ p, d }: { p: PropsDaBolha; d: ReturnType<typeof derivar> }) {
   if (m.type === "CONTACT") return <p className="corpo">{resumoDaMensagem(m, p.eu)}</p>;
   if (d.corpo === null) return null;
   return (
-    <p className="corpo">
+    <p className="corpo selecionavel">
       <TextoFormatado texto={d.corpo} nomes={p.nomes} />
       <EspacoDoTempo {...tempoDa(p, d)} />
     </p>

@@ -1,10 +1,13 @@
 import { createPortal } from "react-dom";
 import type { Registro } from "../../registros";
+import { useCamada } from "../comum/camadas";
 import { Icone } from "../comum/Icone";
 import { texto } from "./derivados";
 
 /** The view-once media over the whole window; closing it is for good. */
 export function VisorUmaVez({ anexo, aoFechar }: { anexo: Registro; aoFechar: () => void }) {
+  // Escape closes this layer only: the conversation behind it stays open.
+  useCamada("visor", true, aoFechar);
   const url = texto(anexo.url);
   const tipo = anexo.type;
   const midia =

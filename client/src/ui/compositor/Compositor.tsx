@@ -8,6 +8,7 @@ import { type Figurinha, lembrarFigurinha } from "../../core/figurinhas";
 import { editarMensagem } from "../../core/operacoes";
 import type { Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
+import { useCamada } from "../comum/camadas";
 import { Icone } from "../comum/Icone";
 import { Protecao } from "../comum/Protecao";
 import { BarraDeContexto } from "./BarraDeContexto";
@@ -86,6 +87,10 @@ function CompositorDaConversa({
   const caixa = useRef<HTMLTextAreaElement>(null);
   const salvamento = useRef<ReturnType<typeof setTimeout> | null>(null);
   const caretPendente = useRef<number | null>(null);
+  const popover = useRef<HTMLDivElement>(null);
+  const botaoEmojis = useRef<HTMLButtonElement>(null);
+  const botaoFigurinhas = useRef<HTMLButtonElement>(null);
+  const botaoOpcoes = useRef<HTMLButtonElement>(null);
 
   const editando = edicao !== null;
   const fim = editando || typeof fimModoLento !== "number" ? null : fimModoLento;
@@ -216,17 +221,20 @@ function CompositorDaConversa({
 
   const alternar = (qual: Exclude<Aberto, null>) => setAberto((a) => (a === qual ? null : qual));
   const fechar = () => setAberto(null);
+  // The open popover with the button that toggles it: a press on either is no press outside.
+  const botaoDoAberto = aberto === "emojis" ? botaoEmojis : aberto === "figurinhas" ? botaoFigurinhas : botaoOpcoes;
+  useCamada("menu", aberto !== null, fechar, [popover, botaoDoAberto]);
 
   return (
     <div className="compositor">
       <BarraDeContexto resposta={resposta} edicao={edicao} eu={eu} aoCancelar={cancelar} />
-      {aberto === "emojis" && <PainelDeEmojis aoEscolher={inserirEmoji} aoFechar={fechar} />}
+      {aberto === "emojis" && <PainelDeEmojis ref={popover} aoEscolher={inserirEmoji} aoFechar={fechar} />}
       {aberto === "figurinhas" && (
         <Protecao>
-          <PainelDeFigurinhas aoEscolher={escolherFigurinha} aoFechar={fechar} />
+          <PainelDeFigurinhas ref={popover} aoEscolher={escolherFigurinha} aoFechar={fechar} />
         </Protecao>
       )}
-      {aberto === "opcoes" && <MenuDeOpcoes aoEnviar={enviar} aoFechar={fechar} />}
+      {aberto === "opcoes" && <MenuDeOpcoes ref={popover} aoEnviar={enviar} aoFechar={fechar} />}
       <div className={longo ? "compositor-linha vidro longo" : "compositor-linha vidro"}>
         {aoAnexar && !editando && (
           <button
@@ -240,6 +248,7 @@ function CompositorDaConversa({
           </button>
         )}
         <button
+          ref={botaoEmojis}
           type="button"
           className={aberto === "emojis" ? "botao-icone ligado" : "botao-icone"}
           title="Emojis"
@@ -250,6 +259,7 @@ function CompositorDaConversa({
         </button>
         {podeMandarFigurinhas(conversa) && !editando && (
           <button
+            ref={botaoFigurinhas}
             type="button"
             className={aberto === "figurinhas" ? "botao-icone ligado" : "botao-icone"}
             title="Figurinhas"
@@ -283,6 +293,7 @@ function CompositorDaConversa({
         {longo && <span className="compositor-contador">{constantes.mensagem - texto.length}</span>}
         {!editando && (
           <button
+            ref={botaoOpcoes}
             type="button"
             className={aberto === "opcoes" ? "botao-icone ligado" : "botao-icone"}
             title="Opções de envio"

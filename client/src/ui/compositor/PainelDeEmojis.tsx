@@ -1,14 +1,17 @@
+import type { Ref } from "react";
 import { emojis } from "../../core/estado";
 
 interface Props {
   aoEscolher: (emoji: string) => void;
   aoFechar: () => void;
+  /** The box, for the layer stack to tell a press inside from one outside. */
+  ref?: Ref<HTMLDivElement>;
 }
 
-/** The 64 emojis in a grid of 8 columns; it stays open until the pointer leaves it. */
-export function PainelDeEmojis({ aoEscolher, aoFechar }: Props) {
+/** The 64 emojis in a grid of 8 columns; it closes when the pointer leaves it, and as every popover does. */
+export function PainelDeEmojis({ aoEscolher, aoFechar, ref }: Props) {
   return (
-    <div className="compositor-emojis vidro" role="dialog" aria-label="Emojis" onMouseLeave={aoFechar}>
+    <div ref={ref} className="compositor-emojis vidro" role="dialog" aria-label="Emojis" onMouseLeave={aoFechar}>
       {emojis.map((emoji) => (
         <button
           key={emoji}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { type Ref, useEffect, useState } from "react";
 import { carregarFigurinhas, type Figurinha, pacotesVisiveis, useFigurinhas } from "../../core/figurinhas";
 import { Icone } from "../comum/Icone";
 
@@ -7,10 +7,12 @@ const RECENTES = "recentes";
 interface Props {
   aoEscolher: (figurinha: Figurinha) => void;
   aoFechar: () => void;
+  /** The box, for the layer stack to tell a press inside from one outside. */
+  ref?: Ref<HTMLDivElement>;
 }
 
-/** The sticker packs and the recent stickers by tab; it closes when the pointer leaves it. */
-export function PainelDeFigurinhas({ aoEscolher, aoFechar }: Props) {
+/** The sticker packs and the recent stickers by tab; it closes when the pointer leaves it, and as every popover does. */
+export function PainelDeFigurinhas({ aoEscolher, aoFechar, ref }: Props) {
   const pacotes = useFigurinhas((e) => e.pacotes);
   const recentes = useFigurinhas((e) => e.recentes);
   // Null until the user picks a tab: the starting tab then follows the packs as they arrive.
@@ -25,7 +27,13 @@ export function PainelDeFigurinhas({ aoEscolher, aoFechar }: Props) {
   const itens = aba === RECENTES ? recentes : (visiveis.find((p) => p.id === aba)?.stickers ?? []);
 
   return (
-    <div className="compositor-figurinhas vidro" role="dialog" aria-label="Figurinhas" onMouseLeave={aoFechar}>
+    <div
+      ref={ref}
+      className="compositor-figurinhas vidro"
+      role="dialog"
+      aria-label="Figurinhas"
+      onMouseLeave={aoFechar}
+    >
       <div className="compositor-abas" role="tablist">
         {recentes.length > 0 && (
           <button

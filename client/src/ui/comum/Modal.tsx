@@ -1,4 +1,5 @@
-import { type ReactNode, useEffect, useId, useRef } from "react";
+import { type ReactNode, useId } from "react";
+import { useCamada } from "./camadas";
 import { Icone } from "./Icone";
 
 export interface PropsDoModal {
@@ -9,32 +10,12 @@ export interface PropsDoModal {
 }
 
 /**
- * Whether `dialogo` is the topmost dialog. A dialog opened over another is rendered after it, never inside it (the
- * glass under a dialog would clip a backdrop nested in it), so the last one in the page is on top.
- */
-function noTopo(dialogo: Element | null): boolean {
-  const abertos = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
-  return dialogo !== null && abertos[abertos.length - 1] === dialogo;
-}
-
-/**
- * The shell every dialog uses. It closes only through `onFechar`: backdrop press, Escape or the close button. One
- * Escape closes only the topmost dialog.
+ * The shell every dialog uses. It closes only through `onFechar`: backdrop press, Escape or the close button. Escape
+ * belongs to the layer stack, which gives it to the topmost layer only.
  */
 export function Modal({ titulo, onFechar, largura = 460, children }: PropsDoModal) {
   const idDoTitulo = useId();
-  const caixa = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const tecla = (evento: KeyboardEvent) => {
-      // The dialog that closes marks the key as used: the page may drop that dialog between two listeners of the
-      // same key, and the one below, then on top, must not close too.
-      if (evento.key !== "Escape" || evento.defaultPrevented || !noTopo(caixa.current)) return;
-      evento.preventDefault();
-      onFechar();
-    };
-    window.addEventListener("keydown", tecla);
-    return () => window.removeEventListener("keydown", tecla);
-  }, [onFechar]);
+  useCamada("dialogo", true, onFechar);
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions: the backdrop closes by mouse; Escape closes it by keyboard
     <div
@@ -44,7 +25,6 @@ export function Modal({ titulo, onFechar, largura = 460, children }: PropsDoModa
       }}
     >
       <div
-        ref={caixa}
         className="modal vidro"
         role="dialog"
         aria-modal="true"

@@ -1,8 +1,9 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { avisar } from "../../core/avisos";
 import { mudarModoLento, mudarTemporarias } from "../../core/operacoes";
 import type { Conversa } from "../../registros/conversa";
 import { descreverPrazo } from "../../texto/formatos";
+import { useCamada } from "../comum/camadas";
 import { Icone } from "../comum/Icone";
 import type { Regras } from "./regras";
 
@@ -20,6 +21,25 @@ const opcao = (c: Conversa, campo: string): number | null => {
 /** The conversation's options: temporary messages and slow mode, each on its own page. */
 export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; regras: Regras }) {
   const [pagina, setPagina] = useState<Pagina | null>(null);
+  const ancora = useRef<HTMLSpanElement>(null);
+  const caixa = useRef<HTMLDivElement>(null);
+  const botao = useRef<HTMLButtonElement>(null);
+  const aberto = pagina !== null;
+  useCamada("menu", aberto, () => setPagina(null), [ancora]);
+  // Each page starts the keyboard at its first choice, so Enter and Tab walk it without the pointer.
+  useEffect(() => {
+    if (pagina !== null) caixa.current?.querySelector("button")?.focus();
+  }, [pagina]);
+  // Closing takes the focused choice away with the menu: the keyboard goes back to the button that opened it, unless
+  // a press outside already gave it to something else.
+  useEffect(() => {
+    if (!aberto) return;
+    const abridor = botao.current;
+    return () => {
+      const foco = document.activeElement;
+      if (foco === null || foco === document.body) abridor?.focus();
+    };
+  }, [aberto]);
   const ttl = opcao(c, "messageTtlSeconds");
   const lento = opcao(c, "slowModeSeconds");
 
@@ -40,7 +60,7 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
     const atual = qual === "temporarias" ? ttl : lento;
     const desligado = qual === "temporarias" ? "Desligadas" : "Desligado";
     return prazos.map((s) => (
-      <button type="button" key={s ?? 0} className="menu-item" onClick={() => void escolher(qual, s)}>
+      <button type="button" role="menuitem" key={s ?? 0} className="menu-item" onClick={() => void escolher(qual, s)}>
         <span>{s === null ? desligado : descreverPrazo(s)}</span>
         {atual === s && <Icone nome="check" tamanho={16} />}
       </button>
@@ -48,22 +68,29 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
   };
 
   return (
-    <span className="menu-ancora">
+    <span className="menu-ancora" ref={ancora}>
       <button
+        ref={botao}
         type="button"
         className="botao-icone"
         title="Mais opções"
-        aria-expanded={pagina !== null}
+        aria-expanded={aberto}
         onClick={() => setPagina((p) => (p === null ? "principal" : null))}
       >
         <Icone nome="mais" />
       </button>
       {pagina !== null && (
-        <div className="menu vidro" role="menu" onMouseLeave={() => setPagina(null)} data-teste="menu-conversa">
+        <div
+          ref={caixa}
+          className="menu vidro"
+          role="menu"
+          onMouseLeave={() => setPagina(null)}
+          data-teste="menu-conversa"
+        >
           {pagina === "principal" && (
             <>
               {regras.temporarias && (
-                <button type="button" className="menu-item" onClick={() => setPagina("temporarias")}>
+                <button type="button" role="menuitem" className="menu-item" onClick={() => setPagina("temporarias")}>
                   <Icone nome="relogio" tamanho={16} />
                   <span>
                     Mensagens temporárias
@@ -72,7 +99,7 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
                 </button>
               )}
               {regras.modoLento && (
-                <button type="button" className="menu-item" onClick={() => setPagina("lento")}>
+                <button type="button" role="menuitem" className="menu-item" onClick={() => setPagina("lento")}>
                   <Icone nome="relogio" tamanho={16} />
                   <span>
                     Modo lento
@@ -81,6 +108,18 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
                 </button>
               )}
             </>
+          )}
+          {pagina !== "principal" && (
+            <button
+              type="button"
+              role="menuitem"
+              className="menu-item menu-voltar"
+              onClick={() => setPagina("principal")}
+              data-teste="menu-voltar"
+            >
+              <Icone nome="voltar" tamanho={16} />
+              <span>Voltar</span>
+            </button>
           )}
           {pagina === "temporarias" && (
             <>

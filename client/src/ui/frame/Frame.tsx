@@ -4,6 +4,7 @@ import { carregarFigurinhas } from "../../core/figurinhas";
 import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/listaDeConversas";
 import { useLoja } from "../../core/loja";
 import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
+import { useCamada } from "../comum/camadas";
 import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";
 import { Lista } from "../lista/Lista";
@@ -52,16 +53,15 @@ export function Frame() {
   useAtalhos({
     conversas,
     arquivadas,
-    painel,
     dialogoAberto: novaConversa || ajustes,
     campoDeBusca,
     alternarPainel,
-    fecharPainel,
     abrirNovaConversa,
     abrirAjustes,
   });
 
   const comPainel = painel && conversa !== null;
+  useCamada("painel", comPainel, fecharPainel);
   const TelaDaConversa = encaixes.conversa;
   const Painel = encaixes.painel;
   const NovaConversa = encaixes.novaConversa;

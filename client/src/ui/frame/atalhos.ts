@@ -6,11 +6,9 @@ import type { Conversa } from "../../registros/conversa";
 export interface ContextoDosAtalhos {
   conversas: readonly Conversa[];
   arquivadas: boolean;
-  painel: boolean;
   dialogoAberto: boolean;
   campoDeBusca: RefObject<HTMLInputElement | null>;
   alternarPainel: () => void;
-  fecharPainel: () => void;
   /** Absent while the dialog is not there to open. */
   abrirNovaConversa?: () => void;
   abrirAjustes?: () => void;
@@ -58,14 +56,14 @@ export function tratarTecla(evento: KeyboardEvent, ctx: ContextoDosAtalhos): voi
     }
   } else if (
     evento.key === "Escape" &&
-    // A dialog that closed on this key marked it used.
+    // Every layer over the conversation (menus, viewers, dialogs, the info panel, a typed search) took the key
+    // first and stopped it: what reaches here is the conversation's.
     !evento.defaultPrevented &&
     !ctx.dialogoAberto &&
     !dialogoNaTela() &&
     !deTexto(evento.target)
   ) {
-    if (ctx.painel) ctx.fecharPainel();
-    else estadoCliente.set({ aberta: null });
+    estadoCliente.set({ aberta: null });
   }
   if (feito) evento.preventDefault();
 }

@@ -5,10 +5,12 @@ import { rotuloCtrl } from "../comum/modificador";
 interface Props {
   texto: string;
   aoMudar: (texto: string) => void;
+  /** Enter: opens the first match, when there is one. */
+  aoConfirmar?: () => void;
   campo: Ref<HTMLInputElement>;
 }
 
-export function Busca({ texto, aoMudar, campo }: Props) {
+export function Busca({ texto, aoMudar, aoConfirmar, campo }: Props) {
   return (
     <label className="busca">
       <Icone nome="busca" tamanho={17} />
@@ -21,6 +23,11 @@ export function Busca({ texto, aoMudar, campo }: Props) {
         autoComplete="off"
         value={texto}
         onChange={(evento) => aoMudar(evento.target.value)}
+        onKeyDown={(evento) => {
+          if (evento.key !== "Enter" || evento.nativeEvent.isComposing || !aoConfirmar) return;
+          evento.preventDefault();
+          aoConfirmar();
+        }}
         data-teste="busca"
       />
       {texto !== "" ? (

@@ -1,6 +1,7 @@
-import { type Ref, useCallback, useEffect, useMemo, useState } from "react";
+import { type RefObject, useCallback, useEffect, useMemo, useState } from "react";
 import { estadoCliente, useEstado } from "../../core/estado";
 import type { Conversa } from "../../registros/conversa";
+import { useCamada } from "../comum/camadas";
 import { Abas } from "./Abas";
 import { BannerDoHistorico, EntradaArquivadas, ListaVazia } from "./Avisos";
 import { Busca } from "./Busca";
@@ -20,7 +21,7 @@ export interface PropsDaLista {
   arquivadas: boolean;
   aoAlternarArquivadas: () => void;
   aoNovaConversa?: () => void;
-  campoDeBusca: Ref<HTMLInputElement>;
+  campoDeBusca: RefObject<HTMLInputElement | null>;
 }
 
 const abrir = (id: string) => estadoCliente.set({ aberta: id });
@@ -47,6 +48,10 @@ export function Lista({
     () => linhasVisiveis(conversas, { arquivadas, aba, busca, pastas, empresas }),
     [conversas, arquivadas, aba, busca, pastas, empresas],
   );
+  // A typed search is the lowest layer over the conversation: Escape empties it before it closes anything else.
+  useCamada("busca", busca !== "", () => setBusca(""), [campoDeBusca]);
+  const primeira = busca.trim() === "" ? undefined : linhas[0];
+  const abrirPrimeira = primeira ? () => abrir(primeira.id) : undefined;
   const arquivadasTotal = useMemo(() => conversas.filter((c) => c.isArchived).length, [conversas]);
   const comEntrada = !arquivadas && busca === "" && aba === "tudo" && arquivadasTotal > 0;
   const entrar = useCallback(() => aoAlternarArquivadas(), [aoAlternarArquivadas]);
@@ -57,7 +62,7 @@ export function Lista({
   return (
     <section className="lista vidro">
       <Cabecalho arquivadas={arquivadas} aoAlternarArquivadas={aoAlternarArquivadas} aoNovaConversa={aoNovaConversa} />
-      <Busca texto={busca} aoMudar={setBusca} campo={campoDeBusca} />
+      <Busca texto={busca} aoMudar={setBusca} aoConfirmar={abrirPrimeira} campo={campoDeBusca} />
       {!arquivadas && <Abas selecionada={aba} pastas={pastas} aoSelecionar={setAba} />}
       <BannerDoHistorico />
       <div className="lista-rolagem" ref={rolagem} onScroll={aoRolar}>

@@ -1,6 +1,6 @@
 // The "Nova conversa" dialog: find a person by name, user name, e-mail or phone and open the direct conversation
 // with them (the server answers the existing one when there is one).
-import { useEffect, useState } from "react";
+import { type KeyboardEvent, useEffect, useRef, useState } from "react";
 import { buscaCurta, criarBuscaDeUsuarios } from "../../core/buscaDeUsuarios";
 import { estadoCliente } from "../../core/estado";
 import { useLoja } from "../../core/loja";
@@ -34,24 +34,41 @@ export function NovaConversa({ aoFechar }: { aoFechar: () => void }) {
     aoFechar();
   };
 
+  // ↓ from the field walks into the results and ↑ back out; Enter on a result opens it, as a button does.
+  const resultadosDaTela = useRef<HTMLDivElement>(null);
+  const campo = useRef<HTMLInputElement>(null);
+  const andar = (evento: KeyboardEvent<HTMLElement>) => {
+    if (evento.key !== "ArrowDown" && evento.key !== "ArrowUp") return;
+    if (evento.altKey || evento.ctrlKey || evento.metaKey || evento.shiftKey) return;
+    const botoes = [...(resultadosDaTela.current?.querySelectorAll<HTMLButtonElement>(".nova-pessoa") ?? [])];
+    const ordem = [campo.current, ...botoes].filter((e): e is HTMLInputElement | HTMLButtonElement => e !== null);
+    const atual = ordem.indexOf(document.activeElement as HTMLInputElement | HTMLButtonElement);
+    if (atual < 0 || ordem.length < 2) return;
+    evento.preventDefault();
+    const proximo = evento.key === "ArrowDown" ? Math.min(atual + 1, ordem.length - 1) : Math.max(atual - 1, 0);
+    ordem[proximo]?.focus();
+  };
+
   const curta = buscaCurta(consulta);
   return (
     <Modal titulo="Nova conversa" onFechar={aoFechar}>
       <div className="nova-busca">
         <Icone nome="busca" />
         <input
+          ref={campo}
           className="nova-campo"
           // biome-ignore lint/a11y/noAutofocus: the dialog exists to type a name into this field
           autoFocus
           value={texto}
           onChange={(evento) => mudar(evento.target.value)}
+          onKeyDown={andar}
           placeholder="Nome, @usuário, e-mail ou telefone"
           spellCheck={false}
           data-teste="nova-busca"
         />
         {buscando && <span className="nova-girando" aria-hidden="true" />}
       </div>
-      <div className="nova-resultados" data-teste="nova-resultados">
+      <div ref={resultadosDaTela} className="nova-resultados" data-teste="nova-resultados">
         {curta ? (
           <p className="nova-dica">
             <Icone nome="arroba" />
@@ -67,6 +84,7 @@ export function NovaConversa({ aoFechar }: { aoFechar: () => void }) {
               className="nova-pessoa"
               disabled={abrindo !== null}
               onClick={() => void abrir(pessoa)}
+              onKeyDown={andar}
               data-pessoa={pessoa.id}
             >
               <Avatar nome={pessoa.name} url={pessoa.avatarUrl} tamanho={42} />

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { copiarFoto, salvarMidia } from "../../core/midia/visualizacao";
 import type { ArquivoLocal } from "../../registros";
+import { useCamada } from "../comum/camadas";
 import { useFonteTocavel } from "../comum/useFonteTocavel";
 import { Cabecalho, type Ocupado } from "./Cabecalho";
 import { ehVideo, fonteDe, type ItemDoVisualizador, previaDe } from "./itens";
@@ -100,10 +101,11 @@ export function Visualizador({ itens, inicio, midia, eu, aoFechar, aoIrParaMensa
           aoIrParaMensagem(idDaMensagem);
         };
 
+  const ampliada = enquadre.zoom > 1;
+  // Escape first brings a zoomed photo back to the screen's size, then closes.
+  useCamada("visor", true, () => (ampliada ? setEnquadre(INTEIRA) : aoFechar()));
   useTeclas({
     foto: !video,
-    ampliada: enquadre.zoom > 1,
-    fechar: aoFechar,
     inteira: () => setEnquadre(INTEIRA),
     zoom: (fator) => setEnquadre((e) => zoomPor(e, fator)),
     passar: (passo) => irPara(atual + passo),

@@ -1,12 +1,10 @@
 // The viewer's keys. They are heard on the window in the capture phase, registered when the viewer opens, so they
-// run before the frame's shortcuts and any dialog's Escape, which all listen in the bubbling phase.
+// run before the frame's shortcuts, which listen in the bubbling phase. Escape is the layer stack's.
 import { useEffect, useRef } from "react";
 import { PASSO } from "./zoom";
 
 export interface AcoesDasTeclas {
   foto: boolean;
-  ampliada: boolean;
-  fechar: () => void;
   inteira: () => void;
   zoom: (fator: number) => void;
   passar: (passo: 1 | -1) => void;
@@ -24,13 +22,6 @@ function consumir(evento: KeyboardEvent): void {
 export function tratarTecla(evento: KeyboardEvent, a: AcoesDasTeclas): void {
   const ctrl = evento.ctrlKey || evento.metaKey;
   const tecla = evento.key;
-  if (tecla === "Escape") {
-    consumir(evento);
-    evento.stopImmediatePropagation();
-    if (a.ampliada) a.inteira();
-    else a.fechar();
-    return;
-  }
   if (ctrl && !evento.altKey && tecla.toLowerCase() === "s") {
     consumir(evento);
     a.salvar();

@@ -296,6 +296,45 @@ describe("reactions", () => {
     expect(document.querySelector(".seletor")).toBeNull();
   });
 
+  // The full grid takes the place of the quick row under the pointer; the pointer leaving the bar, Escape, a press
+  // outside or a layer opening puts the buttons back, so a later hover never meets a leftover grid.
+  it.each<[string, () => void]>([
+    ["the pointer moving off the bar", () => fireEvent.mouseMove(bolha())],
+    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
+    ["a press outside", () => fireEvent.mouseDown(document.body)],
+    ["a resize", () => fireEvent(window, new Event("resize"))],
+  ])("after Mais emojis, %s closes the grid and the bar shows its buttons again", (_caso, sair) => {
+    const { props } = desenhar({ reacoes: { mode: "ALL" } });
+    fireEvent.mouseEnter(bolha());
+    fireEvent.click(screen.getByTitle("Reagir"));
+    fireEvent.click(screen.getByTitle("Mais emojis"));
+    const barra = document.querySelector('[data-teste="acoes"]') as HTMLElement;
+    // Held open by its own class while the pointer is over the grid, whatever the hover state says.
+    expect(barra.classList.contains("com-seletor")).toBe(true);
+    fireEvent.mouseMove(document.querySelector(".seletor-emoji") as Element);
+    expect(document.querySelectorAll(".seletor-emoji")).toHaveLength(64);
+    act(sair);
+    expect(document.querySelector(".seletor")).toBeNull();
+    expect(barra.classList.contains("com-seletor")).toBe(false);
+    for (const titulo of ["Reagir", "Responder", "Copiar", "Apagar para mim"]) {
+      expect(screen.getByTitle(titulo)).toBeTruthy();
+    }
+    fireEvent.click(screen.getByTitle("Reagir"));
+    expect(document.querySelectorAll(".seletor-emoji")).toHaveLength(8);
+    expect(props.aoReagir).not.toHaveBeenCalled();
+  });
+
+  it("takes the keyboard into the picker, whose opening button is gone", () => {
+    desenhar({ reacoes: { mode: "ALL" } });
+    fireEvent.mouseEnter(bolha());
+    const reagir = screen.getByTitle("Reagir");
+    reagir.focus();
+    fireEvent.click(reagir);
+    expect(document.activeElement?.textContent).toBe("👍");
+    fireEvent.click(screen.getByTitle("Mais emojis"));
+    expect(document.activeElement?.classList.contains("seletor-emoji")).toBe(true);
+  });
+
   it("draws one chip per reaction with its count, marked when the user is in it", () => {
     const { props } = desenhar({
       mensagem: mensagem({

@@ -445,6 +445,24 @@ describe("the header menu", () => {
     expect(avisos.get().lista.at(-1)).toMatchObject({ tom: "ok", texto: aviso });
   });
 
+  it("walks back from a page with Voltar, and hands the keyboard back to its button on Escape", async () => {
+    await abrir(direta({ type: "GROUP", myRole: "ADMIN" }));
+    const botao = screen.getByTitle("Mais opções");
+    fireEvent.click(botao);
+    expect(document.activeElement?.textContent).toContain("Mensagens temporárias");
+    fireEvent.click(screen.getByText("Modo lento"));
+    const voltar = screen.getByRole("menuitem", { name: "Voltar" });
+    expect(document.activeElement).toBe(voltar);
+    fireEvent.click(voltar);
+    expect(screen.getByText("Mensagens temporárias")).toBeTruthy();
+    expect(screen.queryByRole("menuitem", { name: "Voltar" })).toBeNull();
+    act(() => {
+      fireEvent.keyDown(window, { key: "Escape" });
+    });
+    expect(document.querySelector('[data-teste="menu-conversa"]')).toBeNull();
+    expect(document.activeElement).toBe(botao);
+  });
+
   it("is absent for a group member who may set neither option", async () => {
     await abrir(direta({ type: "GROUP", options: { onlyAdminsEdit: true } }));
     expect(screen.queryByTitle("Mais opções")).toBeNull();

@@ -153,6 +153,27 @@ describe("the keyboard shortcuts", () => {
     expect(aberta()).toBeNull();
   });
 
+  it("Escape takes one layer at a time: the info panel, then the typed search, then the conversation", async () => {
+    await mostrar(lista);
+    act(() => estadoCliente.set({ aberta: "b" }));
+    const busca = screen.getByPlaceholderText("Buscar conversa") as HTMLInputElement;
+    fireEvent.change(busca, { target: { value: "z" } });
+    await tecla("I", { ctrlKey: true });
+    expect(document.querySelector(".frame-painel")).not.toBeNull();
+    // Typed in the search, the key is the search's own: the panel over it lets it through.
+    await tecla("Escape", {}, busca);
+    expect([busca.value, aberta()]).toEqual(["", "b"]);
+    expect(document.querySelector(".frame-painel")).not.toBeNull();
+    fireEvent.change(busca, { target: { value: "z" } });
+    await tecla("Escape");
+    expect(document.querySelector(".frame-painel")).toBeNull();
+    expect([busca.value, aberta()]).toEqual(["z", "b"]);
+    await tecla("Escape");
+    expect([busca.value, aberta()]).toEqual(["", "b"]);
+    await tecla("Escape");
+    expect(aberta()).toBeNull();
+  });
+
   it("Ctrl+K focuses the search field and selects its text, suppressing the key's default", async () => {
     await mostrar(lista);
     const busca = screen.getByPlaceholderText("Buscar conversa") as HTMLInputElement;

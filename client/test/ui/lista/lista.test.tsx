@@ -194,6 +194,17 @@ describe("the list", () => {
     expect(pilula.classList.contains(`conexao-${conexao}`)).toBe(true);
   });
 
+  it.each<[string, string, string | null]>([
+    ["a search with matches opens the first one", "b", "b1"],
+    ["a search without matches opens nothing", "zz", null],
+    ["an empty search opens nothing", " ", null],
+  ])("Enter in the search: %s", (_caso, consulta, esperada) => {
+    mostrar([c("a1"), c("b1"), c("b2")]);
+    buscar(consulta);
+    fireEvent.keyDown(screen.getByPlaceholderText("Buscar conversa"), { key: "Enter" });
+    expect(estadoCliente.get().aberta).toBe(esperada);
+  });
+
   it("mounts only the rows near the screen out of 5 000", () => {
     mostrar(Array.from({ length: 5000 }, (_, i) => c(`c${i}`)));
     const montadas = ids().length;

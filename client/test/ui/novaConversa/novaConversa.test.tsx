@@ -94,6 +94,27 @@ describe("searching", () => {
   });
 });
 
+describe("the arrows", () => {
+  it("walk from the field through the results and back, stopping at the ends", async () => {
+    rest.responder = () => ({ status: 200, body: { users: pessoas } });
+    mostrar();
+    digitar("ab");
+    await esperarPausa();
+    const [primeira, segunda] = resultados();
+    expect(segunda).toBeDefined();
+    const andar = (key: string) => fireEvent.keyDown(document.activeElement as Element, { key });
+    campo().focus();
+    andar("ArrowDown");
+    expect(document.activeElement).toBe(primeira);
+    andar("ArrowDown");
+    andar("ArrowDown");
+    expect(document.activeElement).toBe(segunda);
+    andar("ArrowUp");
+    andar("ArrowUp");
+    expect(document.activeElement).toBe(campo());
+  });
+});
+
 describe("opening a person", () => {
   it("stores the answered conversation, opens it and closes the dialog", async () => {
     let responder: (() => void) | undefined;

@@ -1,0 +1,107 @@
+// The layers over the frame and who gets Escape. Every menu, popover, viewer, dialog, the info panel and a typed
+// search registers while it is open; one Escape closes only the topmost layer that takes it, and stops the key there.
+// Menus and popovers also close on a press outside them, on a resize, and when any other layer opens over them.
+import { type RefObject, useEffect, useRef } from "react";
+
+export type Nivel = "busca" | "painel" | "dialogo" | "visor" | "menu";
+
+const ALTURA: Record<Nivel, number> = { busca: 1, painel: 2, dialogo: 3, visor: 4, menu: 5 };
+
+export interface OpcoesDaCamada {
+  /** What Escape does to the layer (and, for a menu, every other way it closes). */
+  fechar: () => void;
+  /** The layer's own elements: a press inside them is no press outside, a text field inside them is its own. */
+  dentro?: () => readonly (Element | null | undefined)[];
+}
+
+interface Camada extends OpcoesDaCamada {
+  nivel: Nivel;
+  ordem: number;
+}
+
+let pilha: Camada[] = [];
+let contador = 0;
+let ouvindo = false;
+
+const deTexto = (alvo: EventTarget | null) =>
+  alvo instanceof HTMLTextAreaElement ||
+  (alvo instanceof HTMLInputElement && alvo.type !== "checkbox" && alvo.type !== "radio") ||
+  (alvo instanceof HTMLElement && alvo.isContentEditable);
+
+const contem = (c: Camada, alvo: EventTarget | null) =>
+  alvo instanceof Node && (c.dentro?.() ?? []).some((e) => e?.contains(alvo) === true);
+
+/** The layers from the top down: by kind first, then the latest opened over the older ones. */
+function doTopo(): Camada[] {
+  return [...pilha].sort((a, b) => ALTURA[b.nivel] - ALTURA[a.nivel] || b.ordem - a.ordem);
+}
+
+// The panel and the search lie under the text fields: Escape typed in the composer is the composer's (it drops the
+// reply or the edit), not theirs. Everything above them takes the key wherever it was typed.
+function aceita(c: Camada, evento: KeyboardEvent): boolean {
+  if (ALTURA[c.nivel] > ALTURA.painel) return true;
+  return !deTexto(evento.target) || contem(c, evento.target);
+}
+
+function aoTeclar(evento: KeyboardEvent): void {
+  if (evento.key !== "Escape" || evento.isComposing) return;
+  const topo = doTopo().find((c) => aceita(c, evento));
+  if (topo === undefined) return;
+  evento.preventDefault();
+  evento.stopImmediatePropagation();
+  topo.fechar();
+}
+
+function menus(): Camada[] {
+  return pilha.filter((c) => c.nivel === "menu");
+}
+
+function aoPressionar(evento: MouseEvent): void {
+  for (const c of menus()) if (!contem(c, evento.target)) c.fechar();
+}
+
+function aoRedimensionar(): void {
+  for (const c of menus()) c.fechar();
+}
+
+// Heard on the window in the capture phase, before any screen's own listener, so no layer below sees the key.
+function ouvir(): void {
+  if (ouvindo) return;
+  ouvindo = true;
+  window.addEventListener("keydown", aoTeclar, { capture: true });
+  window.addEventListener("mousedown", aoPressionar, { capture: true });
+  window.addEventListener("resize", aoRedimensionar);
+}
+
+/** Puts a layer on the stack; answers the call that takes it off. Opening a layer closes the menus under it. */
+export function abrirCamada(nivel: Nivel, opcoes: OpcoesDaCamada): () => void {
+  ouvir();
+  const camada: Camada = { ...opcoes, nivel, ordem: ++contador };
+  const cobertos = menus();
+  pilha.push(camada);
+  for (const c of cobertos) c.fechar();
+  return () => {
+    pilha = pilha.filter((c) => c !== camada);
+  };
+}
+
+/**
+ * Keeps a layer on the stack while `aberta` holds. The latest `fechar` is always the one called; `dentro` lists the
+ * elements that belong to the layer (a menu's box and the button that toggles it).
+ */
+export function useCamada(
+  nivel: Nivel,
+  aberta: boolean,
+  fechar: () => void,
+  dentro: readonly RefObject<Element | null>[] = [],
+): void {
+  const atual = useRef({ fechar, dentro });
+  atual.current = { fechar, dentro };
+  useEffect(() => {
+    if (!aberta) return;
+    return abrirCamada(nivel, {
+      fechar: () => atual.current.fechar(),
+      dentro: () => atual.current.dentro.map((r) => r.current),
+    });
+  }, [nivel, aberta]);
+}
