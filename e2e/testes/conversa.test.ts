@@ -2,19 +2,23 @@
 // history with the unread divider and one read receipt, a sent message going from waiting to read, typing both
 // ways, a business message's buttons, and files sent by drop and by the system's file dialog.
 
-import { execFile } from "node:child_process";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
-import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { PortalDeAparencia } from "../apoio/aparencia";
-import { dormir, esperarAte, focarJanela } from "../apoio/app";
+import { dormir, raiz } from "../apoio/app";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
-import { abrirConversa, arrastarSobre, esperarMensagem, mensagens, prepararArrasto } from "../apoio/conversa";
+import {
+  abrirConversa,
+  arrastarSobre,
+  esperarMensagem,
+  mensagens,
+  prepararArrasto,
+  prepararArrastoDeArquivo,
+} from "../apoio/conversa";
+import { escolherNoDialogo } from "../apoio/dialogoDeAbrir";
 import { Pagina } from "../apoio/pagina";
-
-const executar = promisify(execFile);
 
 let cenario: Cenario;
 let pagina: Pagina | undefined;
@@ -498,22 +502,7 @@ describe("uma conversa", () => {
     const p = await entrar();
     await abrirConversa(p, semente.direta);
     await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
-    const dialogo = await esperarAte(async () => {
-      const { stdout } = await executar("xdotool", [
-        "search",
-        "--onlyvisible",
-        "--name",
-        "^Mandar foto, vídeo ou documento$",
-      ]).catch(() => ({ stdout: "" }));
-      return stdout.split("\n").filter(Boolean)[0];
-    });
-    expect(dialogo).toBeDefined();
-    await focarJanela(dialogo as string);
-    await executar("xdotool", ["key", "--window", dialogo as string, "ctrl+l"]);
-    await dormir(300);
-    await executar("xdotool", ["type", "--delay", "5", caminho]);
-    await dormir(300);
-    await executar("xdotool", ["key", "Return"]);
+    await escolherNoDialogo(caminho);
     await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
     await p.focar();
     await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', "Um ponto\uE007");
@@ -527,6 +516,60 @@ describe("uma conversa", () => {
     expect(foto?.attachmentIds).toHaveLength(1);
     const pedidos = await diario("tipo=rest&caminho=/v1/media/presign");
     expect(pedidos.at(-1)?.corpo).toMatchObject({ fileName: "ponto.png", mimeType: "image/png" });
+    await rm(pasta, { recursive: true, force: true });
+  });
+
+  // The reference server's clip, a real WebM the web view measures and draws a thumbnail of before it is sent.
+  const clipe = () => readFile(path.join(raiz, "devserver/src/amostras/video.webm"));
+
+  /** Waits for the server's copy of the VIDEO message captioned `legenda`, checks it went up measured. */
+  async function esperarVideoNoServidor(legenda: string): Promise<void> {
+    const fim = Date.now() + 30_000;
+    let video: MensagemDoServidor | undefined;
+    while (Date.now() < fim && !video) {
+      const estado = await cenario.servidor.dev<{ mensagens: MensagemDoServidor[] }>("GET", "estado");
+      video = estado.mensagens.find((m) => m.type === "VIDEO" && m.content === legenda);
+      if (!video) await dormir(250);
+    }
+    expect(video?.attachmentIds).toHaveLength(1);
+    const concluidos = await diario("tipo=rest&caminho=/v1/media/complete");
+    expect(concluidos.at(-1)?.corpo).toMatchObject({ width: 160, height: 120, durationMs: 2000 });
+  }
+
+  // The page draws a thumbnail of a video before it is sent and stores it through the host: the app must live on,
+  // the clip go up measured, and the bubble open it in the viewer, whichever way the file came in.
+  it.each([
+    ["solto na conversa", "Um clipe solto"],
+    ["escolhido no diálogo do sistema", "Um clipe escolhido"],
+  ])("um vídeo %s é medido, sai e abre no visualizador, e o app segue vivo", async (jeito, legenda) => {
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-video-"));
+    if (jeito === "solto na conversa") {
+      await prepararArrastoDeArquivo(p, "clipe.webm", "video/webm", await clipe());
+      for (const tipo of ["dragenter", "dragover", "drop"] as const) await arrastarSobre(p, tipo);
+    } else {
+      const caminho = path.join(pasta, "clipe.webm");
+      await writeFile(caminho, await clipe());
+      await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
+      await escolherNoDialogo(caminho);
+      await p.focar();
+    }
+    await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
+    // The dialog's tile shows the thumbnail the page made.
+    await p.esperar(
+      "a miniatura do vídeo no diálogo",
+      `return [...document.querySelectorAll('.modal img')].some((i) => i.complete && i.naturalWidth > 0) ? true : null;`,
+    );
+    await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', `${legenda}\uE007`);
+    await esperarVideoNoServidor(legenda);
+    await esperarMensagem(p, legenda, "SENT");
+    await p.sessao.clicar(`//div[@data-mensagem][contains(., '${legenda}')]//button[contains(@class, 'midia')]`);
+    await p.esperar(
+      "o vídeo tocável no visualizador",
+      `const v = document.querySelector('[data-teste="visualizador"] video'); return v && v.readyState >= 1 ? true : null;`,
+    );
+    expect(await p.executar<number>("return 1 + 1;")).toBe(2);
     await rm(pasta, { recursive: true, force: true });
   });
 

@@ -58,7 +58,9 @@ export async function enviarAoHost(
   const resposta = await fetch(`${alvo.base}/${caminho}`, {
     method: "POST",
     headers: { ...alvo.cabecalhos, ...cabecalhos },
-    body: corpo,
+    // A Blob body reaches a WebKitGTK scheme handler as a reference to the web process's blob store, which the
+    // host's process cannot resolve: reading it there ends the app. The bytes themselves always can be read.
+    body: corpo instanceof Blob ? await corpo.arrayBuffer() : corpo,
   });
   return lerResposta(resposta.status, await resposta.text());
 }

@@ -52,6 +52,14 @@ describe("transporte pela ponte de mensagens", () => {
     expect(buscar.mock.calls[0]?.[1].body).toBe(bytes);
   });
 
+  it("manda um Blob como os seus bytes, que o host consegue ler", async () => {
+    const miniatura = new Blob([new Uint8Array([0xff, 0xd8, 0xff])], { type: "image/jpeg" });
+    expect(await enviarAoHost("midia_receber", miniatura, { "x-id": "m1" })).toBe(7);
+    const corpo = buscar.mock.calls[0]?.[1].body;
+    expect(corpo).toBeInstanceOf(ArrayBuffer);
+    expect([...new Uint8Array(corpo as ArrayBuffer)]).toEqual([0xff, 0xd8, 0xff]);
+  });
+
   it("usa o ipc:// fora do app", async () => {
     vi.stubGlobal("webkit", undefined);
     expect(await chamar("preferencias")).toBe(7);
