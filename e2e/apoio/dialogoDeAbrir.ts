@@ -41,11 +41,8 @@ export async function escolherNoDialogo(caminho: string): Promise<void> {
 export async function escolherTudoNaPasta(pasta: string): Promise<void> {
   const janela = await esperarDialogoDeAbrir();
   await irPara(janela, pasta.endsWith("/") ? pasta : `${pasta}/`);
-  await dormir(800); // the folder's files are listed a moment after it opens
-  // The location field keeps the keyboard after the folder opens: the list takes it, then everything in it.
-  await executar("xdotool", ["key", "--window", janela, "Tab"]);
-  await dormir(200);
-  await executar("xdotool", ["key", "--window", janela, "ctrl+a"]);
+  await dormir(800); // the folder's files are listed a moment after it opens, the list holding the keyboard
+  await executar("xdotool", ["key", "ctrl+a"]);
   await dormir(300);
   await executar("xdotool", ["key", "Return"]);
 }

@@ -17,7 +17,7 @@ import {
   prepararArrasto,
   prepararArrastoDeArquivo,
 } from "../apoio/conversa";
-import { escolherNoDialogo } from "../apoio/dialogoDeAbrir";
+import { escolherNoDialogo, escolherTudoNaPasta } from "../apoio/dialogoDeAbrir";
 import { Pagina } from "../apoio/pagina";
 
 let cenario: Cenario;
@@ -67,6 +67,12 @@ async function entrar(): Promise<Pagina> {
   await pagina.esperarLinhas("a conversa direta na lista", (linhas) => linhas.some((l) => l.id === semente.direta));
   return pagina;
 }
+
+/** A 1×1 PNG, to be picked on disk in the system's dialog. */
+const PONTO_PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+  "base64",
+);
 
 type MensagemDoServidor = Record<string, unknown> & { id: number };
 
@@ -489,16 +495,9 @@ describe("uma conversa", () => {
   }
 
   it("o botão de anexar abre a escolha de arquivos do sistema, e o arquivo escolhido sai como foto", async () => {
-    // A 1×1 PNG on disk, to be picked in the system's dialog.
     const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-anexo-"));
     const caminho = path.join(pasta, "ponto.png");
-    await writeFile(
-      caminho,
-      Buffer.from(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
-        "base64",
-      ),
-    );
+    await writeFile(caminho, PONTO_PNG);
     const p = await entrar();
     await abrirConversa(p, semente.direta);
     await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
@@ -516,6 +515,35 @@ describe("uma conversa", () => {
     expect(foto?.attachmentIds).toHaveLength(1);
     const pedidos = await diario("tipo=rest&caminho=/v1/media/presign");
     expect(pedidos.at(-1)?.corpo).toMatchObject({ fileName: "ponto.png", mimeType: "image/png" });
+    await rm(pasta, { recursive: true, force: true });
+  });
+
+  it("a escolha de arquivos abre mostrando todo tipo aceito: uma foto e um documento saem juntos", async () => {
+    // A folder with a photo, a document and a program: the dialog's first filter shows the first two only.
+    const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-anexos-"));
+    await writeFile(path.join(pasta, "ponto.png"), PONTO_PNG);
+    await writeFile(path.join(pasta, "nota.pdf"), "%PDF-1.4\n%%EOF\n");
+    await writeFile(path.join(pasta, "programa.exe"), "MZ");
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
+    await escolherTudoNaPasta(pasta);
+    await p.focar();
+    const titulo = await p.esperar<string>(
+      "o diálogo de envio com os dois arquivos",
+      `const t = document.querySelector(".modal .modal-titulo")?.textContent ?? "";
+       return t.includes("2 arquivos") ? t : null;`,
+    );
+    expect(titulo).toContain("2 arquivos");
+    await p.capturar("anexos-foto-e-documento");
+    await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', "Foto e nota\uE007");
+    const fim = Date.now() + 20_000;
+    let nomes: string[] = [];
+    while (Date.now() < fim && nomes.length < 2) {
+      nomes = (await diario("tipo=rest&caminho=/v1/media/presign")).map((e) => String(e.corpo?.fileName)).sort();
+      if (nomes.length < 2) await dormir(250);
+    }
+    expect(nomes).toEqual(["nota.pdf", "ponto.png"]);
     await rm(pasta, { recursive: true, force: true });
   });
 
