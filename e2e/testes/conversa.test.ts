@@ -8,6 +8,7 @@ import path from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { PortalDeAparencia } from "../apoio/aparencia";
 import { dormir, raiz } from "../apoio/app";
+import { janelasAntesDaPergunta, responderCaixa } from "../apoio/caixaDeConfirmacao";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
 import {
   abrirConversa,
@@ -61,8 +62,8 @@ async function esperarNoDiario(descricao: string, ...filtros: string[]): Promise
   throw new Error(`o diário não teve ${descricao} em 15 s; as últimas entradas: ${ultimas.join("; ")}`);
 }
 
-async function entrar(): Promise<Pagina> {
-  pagina = await Pagina.abrir(cenario.servidor.origem);
+async function entrar(ambiente: NodeJS.ProcessEnv = {}): Promise<Pagina> {
+  pagina = await Pagina.abrir(cenario.servidor.origem, undefined, ambiente);
   await entrarPeloQr(pagina, cenario.servidor);
   await pagina.esperarLinhas("a conversa direta na lista", (linhas) => linhas.some((l) => l.id === semente.direta));
   return pagina;
@@ -202,7 +203,8 @@ describe("uma conversa", () => {
   });
 
   it("reagir e tirar a reação, responder, editar e apagar para todos chegam ao servidor e à bolha", async () => {
-    const p = await entrar();
+    // Without a language of the system's own, where GTK's stock labels are English: the delete box speaks the app's.
+    const p = await entrar({ LANG: "C", LC_ALL: "C", LANGUAGE: "" });
     const original = await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Vamos reagir a esta");
     await abrirConversa(p, semente.direta);
     await esperarMensagem(p, "Vamos reagir a esta");
@@ -246,9 +248,10 @@ describe("uma conversa", () => {
     await esperarNoServidor(resposta.id as number, (m) => m.content === "Resposta editada" && Boolean(m.editedAt));
     await p.esperar("a marca de editada", `return document.querySelector('[data-teste="editada"]') ? true : null;`);
 
-    // The confirmation is the page's own prompt; here the user says yes.
-    await p.executar("window.confirm = () => true;");
+    // The system's box asks first, its buttons named by what they do; here the user says yes.
+    const antes = await janelasAntesDaPergunta();
     await acao("Resposta editada", "Apagar para todos");
+    expect(await responderCaixa(antes, "ok")).toEqual(["Cancelar", "Apagar"]);
     await esperarNoServidor(resposta.id as number, (m) => Boolean(m.deletedAt));
     await p.esperar(
       "a bolha apagada",

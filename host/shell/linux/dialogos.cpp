@@ -52,15 +52,28 @@ void mostrarDialogoDeSalvar(GtkWindow* janela, const PedidoDeDestino& pedido, De
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
 }
 
-void mostrarConfirmacao(GtkWindow* janela, const std::string& pergunta, Confirmado respondido) {
-  // "%s": the question is shown as it stands, never read as a format or as markup.
+GtkWidget* novaCaixa(GtkWindow* janela, GtkMessageType tipo, const std::string& texto) {
+  // "%s": the text is shown as it stands, never read as a format or as markup.
   GtkWidget* caixa =
       gtk_message_dialog_new(janela, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", pergunta.c_str());
-  // Labelled in the app's language, whatever the system's.
-  gtk_dialog_add_buttons(GTK_DIALOG(caixa), "_Cancelar", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(caixa), GTK_RESPONSE_OK);
+                             tipo, GTK_BUTTONS_NONE, "%s", texto.c_str());
   gtk_window_set_title(GTK_WINDOW(caixa), std::string(configuracoes::nomeDoProduto).c_str());
+  return caixa;
+}
+
+void adicionarBotao(GtkWidget* caixa, const std::string& rotulo, GtkResponseType resposta) {
+  // An underscore of the label's own is doubled, so it shows instead of marking a mnemonic.
+  std::string comAtalho = "_";
+  for (const char c : rotulo) comAtalho += c == '_' ? std::string("__") : std::string(1, c);
+  gtk_dialog_add_button(GTK_DIALOG(caixa), comAtalho.c_str(), resposta);
+}
+
+void mostrarConfirmacao(GtkWindow* janela, const std::string& pergunta, const std::string& acao,
+                        Confirmado respondido) {
+  GtkWidget* caixa = novaCaixa(janela, GTK_MESSAGE_QUESTION, pergunta);
+  adicionarBotao(caixa, "Cancelar", GTK_RESPONSE_CANCEL);
+  adicionarBotao(caixa, acao, GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(caixa), GTK_RESPONSE_OK);
   // The callback lives until the box answers; a box still open at exit goes with the process.
   auto* pendente = new Confirmado(std::move(respondido));
   g_signal_connect(caixa, "response", G_CALLBACK(+[](GtkDialog* caixa, gint resposta, gpointer dados) {
