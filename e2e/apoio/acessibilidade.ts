@@ -80,3 +80,34 @@ export async function botoesDasCaixas(aplicativo = identificador): Promise<strin
   }
   return caixas;
 }
+
+/** ATSPI_STATE_SHOWING: the object is on the screen now. */
+const MOSTRANDO = 25;
+
+async function mostrando(no: No): Promise<boolean> {
+  // "([uint32 1124073472, 0],)": the first word holds states 0 to 31.
+  const baixos = Number(/\[(?:uint32 )?(\d+)/.exec(await chamar(no, "org.a11y.atspi.Accessible.GetState"))?.[1] ?? 0);
+  return (baixos & (1 << MOSTRANDO)) !== 0;
+}
+
+async function itensSob(no: No): Promise<string[]> {
+  const achados: string[] = [];
+  for (const filho of await filhos(no)) {
+    if ((await papel(filho)) === "menu item") achados.push(await nome(filho));
+    else achados.push(...(await itensSob(filho)));
+  }
+  return achados;
+}
+
+/** The item labels of each native menu the app shows now (GTK puts each popup menu in a window of its own). */
+export async function menusAbertos(aplicativo = identificador): Promise<string[][]> {
+  const raiz = { bus: "org.a11y.atspi.Registry", caminho: "/org/a11y/atspi/accessible/root" };
+  const menus: string[][] = [];
+  for (const app of await filhos(raiz)) {
+    if ((await nome(app).catch(() => "")) !== aplicativo) continue;
+    for (const janela of await filhos(app)) {
+      if ((await papel(janela)) === "window" && (await mostrando(janela))) menus.push(await itensSob(janela));
+    }
+  }
+  return menus;
+}

@@ -9,6 +9,7 @@
 #include "shell/esquemas.hpp"
 #include "shell/linux/abridor.hpp"
 #include "shell/linux/dialogos.hpp"
+#include "shell/linux/menu_de_contexto.hpp"
 #include "shell/linux/ponte_de_mensagens.hpp"
 #include "shell/linux/rede.hpp"
 #include "shell/permissoes.hpp"
@@ -215,6 +216,7 @@ GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, Plataforma& plataforma, boo
   GtkWidget* visao = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
                                              "is-controlled-by-automation", controladaPorAutomacao, nullptr));
   configurarVisao(WEBKIT_WEB_VIEW(visao), plataforma);
+  ligarMenuDeContexto(WEBKIT_WEB_VIEW(visao));
   ligarPonteDeMensagens(WEBKIT_WEB_VIEW(visao));
   avisarVoltaDaRede(WEBKIT_WEB_VIEW(visao));
   return visao;
