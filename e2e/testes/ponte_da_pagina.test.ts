@@ -1,9 +1,10 @@
-// The page talking to the host through its message handler and through ipc://, driven by WebKitWebDriver on the real binary.
-import { existsSync, readFileSync } from "node:fs";
+// The page talking to the host through its message handler, ipc:// and asset://, driven by WebKitWebDriver on the real binary.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { registrarAbridorDeTeste } from "../apoio/abridor";
-import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte } from "../apoio/app";
+import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte, identificador } from "../apoio/app";
 import { SessaoWebDriver } from "../apoio/webdriver";
 
 let sessao: SessaoWebDriver;
@@ -217,5 +218,31 @@ describe("a ponte vista da página", () => {
       }
     }
     await sessao.executarAssincrono(daPonte, ["cofre_apagar", JSON.stringify({ nome: "sessao" })]);
+  });
+  it("sobrevive a leituras de mídia canceladas no meio pelo esquema asset", async () => {
+    // A large file of the media folder, read and dropped again and again, as a viewer closed at once does.
+    const pasta = path.join(casa, "dados", identificador, "midia", "chat-u1");
+    mkdirSync(pasta, { recursive: true });
+    const arquivo = path.join(pasta, "grande.bin");
+    writeFileSync(arquivo, Buffer.alloc(30 * 1024 * 1024, 7));
+    const lidas = await sessao.executarAssincrono<{ canceladas: number; inteiras: number }>(
+      `const [arquivo, feito] = arguments;
+      (async () => {
+        let canceladas = 0, inteiras = 0;
+        for (let i = 0; i < 30; i++) {
+          const controle = new AbortController();
+          const leitura = fetch("asset://localhost" + arquivo, { signal: controle.signal })
+            .then((r) => r.arrayBuffer()).then(() => inteiras++, () => canceladas++);
+          setTimeout(() => controle.abort(), i % 6);
+          await leitura;
+        }
+        const ultima = await fetch("asset://localhost" + arquivo).then((r) => r.arrayBuffer());
+        feito({ canceladas, inteiras: inteiras + (ultima.byteLength === 30 * 1024 * 1024 ? 1 : 0) });
+      })();`,
+      [arquivo],
+    );
+    expect(lidas.canceladas + lidas.inteiras).toBe(31);
+    expect(lidas.inteiras).toBeGreaterThanOrEqual(1);
+    expect(await sessao.executar<number>("return 1 + 1;")).toBe(2);
   });
 });
