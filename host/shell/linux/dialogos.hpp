@@ -11,8 +11,9 @@ namespace dz::shell {
 /// A GTK filter for `filtro` whose patterns match its extensions in any case; the caller owns it (floating).
 GtkFileFilter* filtroDoGtk(const FiltroDeArquivos& filtro);
 
-/// Opens the save dialog modal over `janela`, proposing `pedido`'s name in its folder and asking before it replaces a
-/// file. `escolhido` gets the chosen absolute path, or none when the user cancelled.
+/// Opens the save dialog modal over `janela`, proposing `pedido`'s name in its folder. A file that exists is replaced
+/// only after the app's own question; declining it opens the dialog again on the same choice. `escolhido` gets the
+/// chosen absolute path, or none when the user cancelled.
 void mostrarDialogoDeSalvar(GtkWindow* janela, const PedidoDeDestino& pedido, DestinoEscolhido escolhido);
 
 /// A message box titled with the product's name, modal over `janela` (none: on its own), showing `texto` as plain
