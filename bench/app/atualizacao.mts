@@ -34,7 +34,7 @@ const atualizarComoOCliente = `
   const [marcasPara, feito] = arguments;
   const agora = () => performance.timeOrigin + performance.now();
   const chamar = async (caminho, args) => {
-    const { status, texto } = await window.webkit.messageHandlers.ponte.postMessage({ caminho, corpo: JSON.stringify(args) });
+    const { status, texto } = await window.webkit.messageHandlers.ponte.postMessage({ caminho, corpo: JSON.stringify(args), chave: window.__chaveDaPonte });
     if (status < 200 || status > 299) throw caminho + ": " + texto;
     return texto === "" ? null : JSON.parse(texto);
   };
@@ -56,7 +56,7 @@ const baixarPeloHost = `
   const [url, nome, feito] = arguments;
   const inicio = performance.now();
   window.webkit.messageHandlers.ponte
-    .postMessage({ caminho: "salvar_em_downloads", corpo: JSON.stringify({ url, nome }) })
+    .postMessage({ caminho: "salvar_em_downloads", corpo: JSON.stringify({ url, nome }), chave: window.__chaveDaPonte })
     .then(({ status, texto }) => feito({ ms: performance.now() - inicio, status, corpo: JSON.parse(texto) }))
     .catch((erro) => feito({ ms: 0, status: 0, corpo: String(erro) }));
 `;

@@ -63,6 +63,18 @@ export async function prepararArrasto(p: Pagina, nome: string, largura: number, 
   await p.esperar("o arquivo arrastado", "return window.__arrasto ? true : null;");
 }
 
+/** Holds `bytes` as a file named `nome` of type `tipo` being dragged in from the desktop, ready for `arrastarSobre`. */
+export async function prepararArrastoDeArquivo(p: Pagina, nome: string, tipo: string, bytes: Buffer): Promise<void> {
+  await p.executar(
+    `const [nome, tipo, base64] = arguments;
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const arrasto = new DataTransfer();
+    arrasto.items.add(new File([bytes], nome, { type: tipo }));
+    window.__arrasto = arrasto;`,
+    [nome, tipo, bytes.toString("base64")],
+  );
+}
+
 /** Fires one drag event of the prepared file over the message column. */
 export function arrastarSobre(p: Pagina, tipo: "dragenter" | "dragover" | "drop"): Promise<unknown> {
   return p.executar(

@@ -157,15 +157,15 @@ export class Pagina {
     return resposta.corpo;
   }
 
-  /** Gives the app's window the keyboard focus and waits until the page knows it has it. */
-  async focar(): Promise<void> {
+  /** Gives the app's window the keyboard focus and waits until the page knows it has it; answers that window. */
+  async focar(): Promise<string> {
     // Under a driver the app also shows its own window without a page: the driven view's is the one that answers.
     for (const janela of (await janelasVisiveis()).reverse()) {
       await focarJanela(janela);
       const focada = await this.esperar("o foco na página", "return document.hasFocus() ? true : null;", 2_000).catch(
         () => false,
       );
-      if (focada) return;
+      if (focada) return janela;
     }
     throw new Error("nenhuma janela do app deu o foco à página");
   }

@@ -28,11 +28,14 @@ afterEach(async () => {
   portal = undefined;
 });
 
-async function entrar(): Promise<Pagina> {
-  pagina = await Pagina.abrir(cenario.servidor.origem);
+async function entrar(ambiente: NodeJS.ProcessEnv = {}): Promise<Pagina> {
+  pagina = await Pagina.abrir(cenario.servidor.origem, undefined, ambiente);
   await entrarPeloQr(pagina, cenario.servidor);
   return pagina;
 }
+
+/** The system without a language of its own, where GTK's stock labels are English. */
+const SEM_IDIOMA = { LANG: "C", LC_ALL: "C", LANGUAGE: "" };
 
 const DIALOGO = `return [...document.querySelectorAll('[role="dialog"]')].find((d) => d.querySelector("h2")?.textContent === "Configurações") ? true : null;`;
 const SEM_DIALOGO = `return document.querySelector('[role="dialog"]') ? null : true;`;
@@ -172,13 +175,14 @@ describe("as configurações", () => {
   });
 
   it("perguntam na caixa do sistema antes de desconectar, e cancelar não muda nada", async () => {
-    const p = await entrar();
+    // GTK's stock labels would follow the system's language; the box speaks the app's, under the C locale too.
+    const p = await entrar(SEM_IDIOMA);
     const sessoes = () => cenario.servidor.dev<{ sessoes: { revokedAt: string | null }[] }>("GET", "sessoes");
     await abrirAjustes(p);
 
     let antes = await janelasAntesDaPergunta();
     await p.sessao.clicar('[data-linha="desconectar"]');
-    await responderCaixa(antes, "cancelar");
+    expect(await responderCaixa(antes, "cancelar")).toEqual(["Cancelar", "Desconectar"]);
     await p.esperar("a linha de desconectar de volta", `return document.querySelector('[data-linha="desconectar"]:not(:disabled)') ? true : null;`);
     expect(await p.existe('[data-teste="frame"]')).toBe(true);
     expect((await sessoes()).sessoes.filter((s) => s.revokedAt === null)).toHaveLength(1);

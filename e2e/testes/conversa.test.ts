@@ -2,19 +2,24 @@
 // history with the unread divider and one read receipt, a sent message going from waiting to read, typing both
 // ways, a business message's buttons, and files sent by drop and by the system's file dialog.
 
-import { execFile } from "node:child_process";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
-import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { PortalDeAparencia } from "../apoio/aparencia";
-import { dormir, esperarAte, focarJanela } from "../apoio/app";
+import { dormir, raiz } from "../apoio/app";
+import { janelasAntesDaPergunta, responderCaixa } from "../apoio/caixaDeConfirmacao";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
-import { abrirConversa, arrastarSobre, esperarMensagem, mensagens, prepararArrasto } from "../apoio/conversa";
+import {
+  abrirConversa,
+  arrastarSobre,
+  esperarMensagem,
+  mensagens,
+  prepararArrasto,
+  prepararArrastoDeArquivo,
+} from "../apoio/conversa";
+import { escolherNoDialogo, escolherTudoNaPasta } from "../apoio/dialogoDeAbrir";
 import { Pagina } from "../apoio/pagina";
-
-const executar = promisify(execFile);
 
 let cenario: Cenario;
 let pagina: Pagina | undefined;
@@ -57,12 +62,18 @@ async function esperarNoDiario(descricao: string, ...filtros: string[]): Promise
   throw new Error(`o diário não teve ${descricao} em 15 s; as últimas entradas: ${ultimas.join("; ")}`);
 }
 
-async function entrar(): Promise<Pagina> {
-  pagina = await Pagina.abrir(cenario.servidor.origem);
+async function entrar(ambiente: NodeJS.ProcessEnv = {}): Promise<Pagina> {
+  pagina = await Pagina.abrir(cenario.servidor.origem, undefined, ambiente);
   await entrarPeloQr(pagina, cenario.servidor);
   await pagina.esperarLinhas("a conversa direta na lista", (linhas) => linhas.some((l) => l.id === semente.direta));
   return pagina;
 }
+
+/** A 1×1 PNG, to be picked on disk in the system's dialog. */
+const PONTO_PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+  "base64",
+);
 
 type MensagemDoServidor = Record<string, unknown> & { id: number };
 
@@ -192,7 +203,8 @@ describe("uma conversa", () => {
   });
 
   it("reagir e tirar a reação, responder, editar e apagar para todos chegam ao servidor e à bolha", async () => {
-    const p = await entrar();
+    // Without a language of the system's own, where GTK's stock labels are English: the delete box speaks the app's.
+    const p = await entrar({ LANG: "C", LC_ALL: "C", LANGUAGE: "" });
     const original = await cenario.servidor.enviarComo(semente.bruno, semente.direta, "Vamos reagir a esta");
     await abrirConversa(p, semente.direta);
     await esperarMensagem(p, "Vamos reagir a esta");
@@ -236,9 +248,10 @@ describe("uma conversa", () => {
     await esperarNoServidor(resposta.id as number, (m) => m.content === "Resposta editada" && Boolean(m.editedAt));
     await p.esperar("a marca de editada", `return document.querySelector('[data-teste="editada"]') ? true : null;`);
 
-    // The confirmation is the page's own prompt; here the user says yes.
-    await p.executar("window.confirm = () => true;");
+    // The system's box asks first, its buttons named by what they do; here the user says yes.
+    const antes = await janelasAntesDaPergunta();
     await acao("Resposta editada", "Apagar para todos");
+    expect(await responderCaixa(antes, "ok")).toEqual(["Cancelar", "Apagar"]);
     await esperarNoServidor(resposta.id as number, (m) => Boolean(m.deletedAt));
     await p.esperar(
       "a bolha apagada",
@@ -485,35 +498,13 @@ describe("uma conversa", () => {
   }
 
   it("o botão de anexar abre a escolha de arquivos do sistema, e o arquivo escolhido sai como foto", async () => {
-    // A 1×1 PNG on disk, to be picked in the system's dialog.
     const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-anexo-"));
     const caminho = path.join(pasta, "ponto.png");
-    await writeFile(
-      caminho,
-      Buffer.from(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
-        "base64",
-      ),
-    );
+    await writeFile(caminho, PONTO_PNG);
     const p = await entrar();
     await abrirConversa(p, semente.direta);
     await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
-    const dialogo = await esperarAte(async () => {
-      const { stdout } = await executar("xdotool", [
-        "search",
-        "--onlyvisible",
-        "--name",
-        "^Mandar foto, vídeo ou documento$",
-      ]).catch(() => ({ stdout: "" }));
-      return stdout.split("\n").filter(Boolean)[0];
-    });
-    expect(dialogo).toBeDefined();
-    await focarJanela(dialogo as string);
-    await executar("xdotool", ["key", "--window", dialogo as string, "ctrl+l"]);
-    await dormir(300);
-    await executar("xdotool", ["type", "--delay", "5", caminho]);
-    await dormir(300);
-    await executar("xdotool", ["key", "Return"]);
+    await escolherNoDialogo(caminho);
     await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
     await p.focar();
     await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', "Um ponto\uE007");
@@ -527,6 +518,89 @@ describe("uma conversa", () => {
     expect(foto?.attachmentIds).toHaveLength(1);
     const pedidos = await diario("tipo=rest&caminho=/v1/media/presign");
     expect(pedidos.at(-1)?.corpo).toMatchObject({ fileName: "ponto.png", mimeType: "image/png" });
+    await rm(pasta, { recursive: true, force: true });
+  });
+
+  it("a escolha de arquivos abre mostrando todo tipo aceito: uma foto e um documento saem juntos", async () => {
+    // A folder with a photo, a document and a program: the dialog's first filter shows the first two only.
+    const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-anexos-"));
+    await writeFile(path.join(pasta, "ponto.png"), PONTO_PNG);
+    await writeFile(path.join(pasta, "nota.pdf"), "%PDF-1.4\n%%EOF\n");
+    await writeFile(path.join(pasta, "programa.exe"), "MZ");
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
+    await escolherTudoNaPasta(pasta);
+    await p.focar();
+    const titulo = await p.esperar<string>(
+      "o diálogo de envio com os dois arquivos",
+      `const t = document.querySelector(".modal .modal-titulo")?.textContent ?? "";
+       return t.includes("2 arquivos") ? t : null;`,
+    );
+    expect(titulo).toContain("2 arquivos");
+    await p.capturar("anexos-foto-e-documento");
+    await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', "Foto e nota\uE007");
+    const fim = Date.now() + 20_000;
+    let nomes: string[] = [];
+    while (Date.now() < fim && nomes.length < 2) {
+      nomes = (await diario("tipo=rest&caminho=/v1/media/presign")).map((e) => String(e.corpo?.fileName)).sort();
+      if (nomes.length < 2) await dormir(250);
+    }
+    expect(nomes).toEqual(["nota.pdf", "ponto.png"]);
+    await rm(pasta, { recursive: true, force: true });
+  });
+
+  // The reference server's clip, a real WebM the web view measures and draws a thumbnail of before it is sent.
+  const clipe = () => readFile(path.join(raiz, "devserver/src/amostras/video.webm"));
+
+  /** Waits for the server's copy of the VIDEO message captioned `legenda`, checks it went up measured. */
+  async function esperarVideoNoServidor(legenda: string): Promise<void> {
+    const fim = Date.now() + 30_000;
+    let video: MensagemDoServidor | undefined;
+    while (Date.now() < fim && !video) {
+      const estado = await cenario.servidor.dev<{ mensagens: MensagemDoServidor[] }>("GET", "estado");
+      video = estado.mensagens.find((m) => m.type === "VIDEO" && m.content === legenda);
+      if (!video) await dormir(250);
+    }
+    expect(video?.attachmentIds).toHaveLength(1);
+    const concluidos = await diario("tipo=rest&caminho=/v1/media/complete");
+    expect(concluidos.at(-1)?.corpo).toMatchObject({ width: 160, height: 120, durationMs: 2000 });
+  }
+
+  // The page draws a thumbnail of a video before it is sent and stores it through the host: the app must live on,
+  // the clip go up measured, and the bubble open it in the viewer, whichever way the file came in.
+  it.each([
+    ["solto na conversa", "Um clipe solto"],
+    ["escolhido no diálogo do sistema", "Um clipe escolhido"],
+  ])("um vídeo %s é medido, sai e abre no visualizador, e o app segue vivo", async (jeito, legenda) => {
+    const p = await entrar();
+    await abrirConversa(p, semente.direta);
+    const pasta = await mkdtemp(path.join(os.tmpdir(), "dz-video-"));
+    if (jeito === "solto na conversa") {
+      await prepararArrastoDeArquivo(p, "clipe.webm", "video/webm", await clipe());
+      for (const tipo of ["dragenter", "dragover", "drop"] as const) await arrastarSobre(p, tipo);
+    } else {
+      const caminho = path.join(pasta, "clipe.webm");
+      await writeFile(caminho, await clipe());
+      await p.sessao.clicar("//button[@title='Mandar foto, vídeo ou documento']");
+      await escolherNoDialogo(caminho);
+      await p.focar();
+    }
+    await p.esperar("o diálogo de envio", `return document.querySelector('.modal') ? true : null;`);
+    // The dialog's tile shows the thumbnail the page made.
+    await p.esperar(
+      "a miniatura do vídeo no diálogo",
+      `return [...document.querySelectorAll('.modal img')].some((i) => i.complete && i.naturalWidth > 0) ? true : null;`,
+    );
+    await p.sessao.digitar('.modal input[placeholder="Adicionar legenda"]', `${legenda}\uE007`);
+    await esperarVideoNoServidor(legenda);
+    await esperarMensagem(p, legenda, "SENT");
+    await p.sessao.clicar(`//div[@data-mensagem][contains(., '${legenda}')]//button[contains(@class, 'midia')]`);
+    await p.esperar(
+      "o vídeo tocável no visualizador",
+      `const v = document.querySelector('[data-teste="visualizador"] video'); return v && v.readyState >= 1 ? true : null;`,
+    );
+    expect(await p.executar<number>("return 1 + 1;")).toBe(2);
     await rm(pasta, { recursive: true, force: true });
   });
 

@@ -7,7 +7,8 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { dormir } from "../apoio/app";
+import { esperarAte } from "../apoio/app";
+import { janelasAntesDaPergunta, responderCaixa } from "../apoio/caixaDeConfirmacao";
 import { esvaziarCofre, garantirChaveiro } from "../apoio/chaveiro";
 import { cancelarDialogo, dialogoDeSalvarAberto, salvarNoDialogo } from "../apoio/dialogoDeSalvar";
 import { Pagina } from "../apoio/pagina";
@@ -90,7 +91,7 @@ describe("o diálogo de salvar do sistema", () => {
     expect(await resposta).toEqual({ status: 200, corpo: path.join(pagina.casa, "Downloads", "_foto_ praia.jpg") });
   });
 
-  it("pergunta antes de substituir um arquivo que já existe", async () => {
+  it("pergunta na língua do app antes de substituir um arquivo que já existe, e Cancelar volta à escolha", async () => {
     const caminho = path.join(fora, "existente.jpg");
     writeFileSync(caminho, "antigo");
     const resposta = escolher("praia.jpg");
@@ -98,12 +99,16 @@ describe("o diálogo de salvar do sistema", () => {
     void resposta.then(() => {
       respondida = true;
     });
+    // Asked in the app's language, whatever the system's (here C); "Cancelar" goes back to the choice.
+    let antes = await janelasAntesDaPergunta();
     await salvarNoDialogo(caminho);
-    await dormir(1000);
+    expect(await responderCaixa(antes, "cancelar")).toEqual(["Cancelar", "Substituir"]);
+    expect(await esperarAte(async () => ((await dialogoDeSalvarAberto()) ? true : undefined), 5_000)).toBe(true);
     expect(respondida).toBe(false);
-    expect(await dialogoDeSalvarAberto()).toBe(true);
-    // The question's default answer replaces the file.
-    await executar("xdotool", ["key", "Return"]);
+    // The dialog came back on the same name and folder: confirming it asks again, and the default answer replaces.
+    antes = await janelasAntesDaPergunta();
+    await salvarNoDialogo();
+    expect(await responderCaixa(antes, "ok")).toEqual(["Cancelar", "Substituir"]);
     expect(await resposta).toEqual({ status: 200, corpo: caminho });
   });
 

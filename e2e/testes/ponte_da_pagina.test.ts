@@ -1,9 +1,10 @@
-// The page talking to the host through its message handler and through ipc://, driven by WebKitWebDriver on the real binary.
-import { existsSync, readFileSync } from "node:fs";
+// The page talking to the host through its message handler, ipc:// and asset://, driven by WebKitWebDriver on the real binary.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { registrarAbridorDeTeste } from "../apoio/abridor";
-import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte } from "../apoio/app";
+import { ambienteDaCasa, apagarCasa, criarCasa, esperarAte, identificador } from "../apoio/app";
 import { SessaoWebDriver } from "../apoio/webdriver";
 
 let sessao: SessaoWebDriver;
@@ -106,7 +107,7 @@ describe("a ponte vista da página", () => {
       const feito = arguments[arguments.length - 1];
       const ponte = window.webkit.messageHandlers.ponte;
       const chamar = async (caminho, args) => {
-        const r = await ponte.postMessage({ caminho, corpo: JSON.stringify(args) });
+        const r = await ponte.postMessage({ caminho, corpo: JSON.stringify(args), chave: window.__chaveDaPonte });
         if (r.status !== 200) throw new Error(caminho + ": " + r.texto);
         return r.texto;
       };
@@ -164,5 +165,84 @@ describe("a ponte vista da página", () => {
     `);
     expect(recusa).toEqual({ status: 403, corpo: "Origem não permitida" });
     await sessao.navegar("app://localhost/index.html");
+  });
+  it("não deixa quadro algum entrar na página nem responde a um, da origem do app ou isolado", async () => {
+    await sessao.navegar("app://localhost/index.html");
+    const daPonte = `
+      const [caminho, corpo, feito] = arguments;
+      const ponte = window.webkit && window.webkit.messageHandlers.ponte;
+      if (!ponte) return feito({ status: 0, corpo: "sem ponte" });
+      ponte.postMessage({ caminho, corpo, chave: window.__chaveDaPonte })
+        .then((r) => feito({ status: r.status, corpo: JSON.parse(r.texto) }), (e) => feito({ status: 0, corpo: String(e) }));
+    `;
+    // The top frame, with its key, is heard: a session it stores reads back.
+    const sessaoGuardada = JSON.stringify({ accessToken: "acesso", refreshToken: "renovacao" });
+    expect(
+      await sessao.executarAssincrono(daPonte, ["cofre_gravar", JSON.stringify({ nome: "sessao", valor: sessaoGuardada })]),
+    ).toEqual({ status: 200, corpo: null });
+    expect(await sessao.executarAssincrono(daPonte, ["cofre_ler", JSON.stringify({ nome: "sessao" })])).toEqual({
+      status: 200,
+      corpo: sessaoGuardada,
+    });
+
+    // A sandboxed frame (origin "null"), one of the app's own origin and one from outside, as a framing hole would let
+    // in.
+    const { quadros, violacoes } = await sessao.executarAssincrono<{ quadros: string[]; violacoes: string[] }>(`
+      const feito = arguments[arguments.length - 1];
+      const violacoes = [];
+      document.addEventListener("securitypolicyviolation", (e) => violacoes.push(e.effectiveDirective + " " + e.blockedURI));
+      const quadros = [["isolado", "allow-scripts", ""], ["mesma-origem", "allow-scripts allow-same-origin", ""],
+                       ["de-fora", "allow-scripts", "https://exemplo.com.br/"]];
+      for (const [id, sandbox, src] of quadros) {
+        const quadro = Object.assign(document.createElement("iframe"), { id });
+        quadro.setAttribute("sandbox", sandbox);
+        if (src) quadro.src = src;
+        else quadro.srcdoc = "<p id=dentro>quadro</p>";
+        document.body.append(quadro);
+      }
+      setTimeout(() => feito({ quadros: quadros.map(([id]) => id), violacoes }), 1500);
+    `);
+    // The content policy refuses a frame from outside; the frames written in the page do not even navigate.
+    expect(violacoes).toEqual([expect.stringMatching(/^frame-src https:\/\/exemplo\.com\.br/)]);
+    for (const id of quadros) {
+      const elemento = await sessao.elemento(`#${id}`);
+      await sessao.comando("POST", "/frame", { id: { "element-6066-11e4-a52e-4f735466cecf": elemento } });
+      try {
+        // Nothing loaded in the frame: what runs here is the driver's script, standing for a script a hole let in.
+        expect(await sessao.executar<boolean>("return document.getElementById('dentro') !== null;"), id).toBe(false);
+        expect(await sessao.executar<unknown>("return window.__chaveDaPonte ?? null;"), id).toBeNull();
+        const lida = await sessao.executarAssincrono(daPonte, ["cofre_ler", JSON.stringify({ nome: "sessao" })]);
+        expect(lida, id).toEqual({ status: 403, corpo: "Origem não permitida" });
+      } finally {
+        await sessao.comando("POST", "/frame/parent", {});
+      }
+    }
+    await sessao.executarAssincrono(daPonte, ["cofre_apagar", JSON.stringify({ nome: "sessao" })]);
+  });
+  it("sobrevive a leituras de mídia canceladas no meio pelo esquema asset", async () => {
+    // A large file of the media folder, read and dropped again and again, as a viewer closed at once does.
+    const pasta = path.join(casa, "dados", identificador, "midia", "chat-u1");
+    mkdirSync(pasta, { recursive: true });
+    const arquivo = path.join(pasta, "grande.bin");
+    writeFileSync(arquivo, Buffer.alloc(30 * 1024 * 1024, 7));
+    const lidas = await sessao.executarAssincrono<{ canceladas: number; inteiras: number }>(
+      `const [arquivo, feito] = arguments;
+      (async () => {
+        let canceladas = 0, inteiras = 0;
+        for (let i = 0; i < 30; i++) {
+          const controle = new AbortController();
+          const leitura = fetch("asset://localhost" + arquivo, { signal: controle.signal })
+            .then((r) => r.arrayBuffer()).then(() => inteiras++, () => canceladas++);
+          setTimeout(() => controle.abort(), i % 6);
+          await leitura;
+        }
+        const ultima = await fetch("asset://localhost" + arquivo).then((r) => r.arrayBuffer());
+        feito({ canceladas, inteiras: inteiras + (ultima.byteLength === 30 * 1024 * 1024 ? 1 : 0) });
+      })();`,
+      [arquivo],
+    );
+    expect(lidas.canceladas + lidas.inteiras).toBe(31);
+    expect(lidas.inteiras).toBeGreaterThanOrEqual(1);
+    expect(await sessao.executar<number>("return 1 + 1;")).toBe(2);
   });
 });

@@ -144,9 +144,10 @@ void copiarImagem(Contexto& contexto, const Chamada& chamada, Concluir concluir)
 }
 
 void confirmar(Contexto& contexto, const Chamada& chamada, Concluir concluir) {
-  contexto.plataforma.confirmar(chamada.args.at("texto").get<std::string>(), [concluir](Resultado<bool> resposta) {
-    concluir(resposta ? Resultado<Json>(*resposta) : std::unexpected(resposta.error()));
-  });
+  contexto.plataforma.confirmar(chamada.args.at("texto").get<std::string>(), chamada.args.at("acao").get<std::string>(),
+                                [concluir](Resultado<bool> resposta) {
+                                  concluir(resposta ? Resultado<Json>(*resposta) : std::unexpected(resposta.error()));
+                                });
 }
 
 }  // namespace
@@ -166,7 +167,9 @@ std::vector<Comando> tabelaDeServicos() {
        .argumentos = {{"nome", tipos::texto}, {"filtro", objetoOuNulo}},
        .iniciar = escolherDestino},
       {.nome = "shell/copiar_imagem", .argumentos = {{"id", tipos::texto}}, .iniciar = copiarImagem},
-      {.nome = "shell/confirmar", .argumentos = {{"texto", tipos::texto}}, .iniciar = confirmar},
+      {.nome = "shell/confirmar",
+       .argumentos = {{"texto", tipos::texto}, {"acao", tipos::texto}},
+       .iniciar = confirmar},
       atualizacao::comandoProcurar(),
       atualizacao::comandoInstalar(),
       {"shell/reiniciar", {}, Modo::sincrono, reiniciar},

@@ -49,7 +49,8 @@ struct Notificacao {
 /// Names a notification shown, to take it back; 0 names none.
 using IdDeNotificacao = std::uint64_t;
 
-/// The user's answer to a question: true for OK, false for Cancel or a box closed otherwise; or why none was asked.
+/// The user's answer to a question: true for its action, false for Cancel or a box closed otherwise; or why none was
+/// asked.
 using Confirmado = std::function<void(Resultado<bool>)>;
 
 class Plataforma {
@@ -88,9 +89,10 @@ class Plataforma {
   virtual IdDeNotificacao notificar(Notificacao /*notificacao*/) { return 0; }
   /// Takes a notification off the desktop; its callbacks are dropped. An unknown or finished one is ignored.
   virtual void retirarNotificacao(IdDeNotificacao /*id*/) {}
-  /// Asks `pergunta` in the system's OK/Cancel box, modal over the main window; `respondido` is called once, on the
-  /// main loop, when the user answers. A desktop without a window refuses at once.
-  virtual void confirmar(const std::string& /*pergunta*/, Confirmado respondido) {
+  /// Asks `pergunta` in the system's confirm box, modal over the main window, its buttons "Cancelar" and `acao` (the
+  /// action's verb, "Apagar"); `respondido` is called once, on the main loop, when the user answers. A desktop without
+  /// a window refuses at once.
+  virtual void confirmar(const std::string& /*pergunta*/, const std::string& /*acao*/, Confirmado respondido) {
     respondido(falha("Não há janela para perguntar."));
   }
   /// Starts the program anew once the current main-loop turn is over, so the call that asked still gets its answer:

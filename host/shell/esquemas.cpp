@@ -8,7 +8,8 @@
 namespace dz::shell {
 
 // The page's own schemes stand where a browser build would name its bridge and asset protocols; the local machine
-// on any port stays reachable for the reference server during development.
+// on any port stays reachable for the reference server during development. The app uses no frames and no workers:
+// none may load, and no page may frame the app.
 const std::string politicaDeConteudo =
     "default-src 'self'; "
     "img-src 'self' asset: asset://localhost https: http://127.0.0.1:* http://localhost:* data: blob:; "
@@ -16,7 +17,8 @@ const std::string politicaDeConteudo =
     "style-src 'self' 'unsafe-inline'; "
     "font-src 'self' data:; "
     "connect-src 'self' ipc: ipc://localhost asset: asset://localhost https: wss: "
-    "http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* ws://localhost:*";
+    "http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* ws://localhost:*; "
+    "frame-src 'none'; child-src 'none'; frame-ancestors 'none'";
 
 RespostaDeEsquema responderApp(std::string_view caminho) {
   const Ativo* ativo = ativoEmbutido(caminho);

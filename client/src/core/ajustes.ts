@@ -8,9 +8,10 @@ import {
   preferencias,
   sairDoApp,
 } from "../host/comandos";
-import { confirmarNoSistema, informacoesDoApp } from "../host/servicos";
+import { informacoesDoApp } from "../host/servicos";
 import { ehObjeto } from "../registros";
 import { desconectar } from "./pareamento";
+import { confirmar } from "./sistema";
 
 export type { Preferencias };
 
@@ -50,13 +51,7 @@ export async function versaoDoApp(): Promise<string> {
 export const fecharOApp = (): Promise<void> => sairDoApp().then(() => undefined);
 
 /** Asks the system's confirm box whether to sign this computer out. No box counts as no: nothing is erased. */
-export async function querDesconectar(): Promise<boolean> {
-  try {
-    return (await confirmarNoSistema(PERGUNTA_DE_DESCONECTAR)) === true;
-  } catch {
-    return false;
-  }
-}
+export const querDesconectar = (): Promise<boolean> => confirmar(PERGUNTA_DE_DESCONECTAR, "Desconectar");
 
 /** The user's own sign-out: the server is told and the sign-in screen shows no notice. */
 export const desconectarEsteComputador = (): Promise<void> => desconectar(null, true);

@@ -61,9 +61,10 @@ export const escolherDestino = (nome: string, filtro: FiltroDeArquivos | null) =
  * the file is gone from the cache or cannot be decoded. */
 export const copiarImagem = (id: string) => chamar<null>("shell/copiar_imagem", { id });
 
-/** Asks `pergunta` in the system's OK/Cancel box over the window; answers true only for OK. Rejects with the host's
- * text when no box can be shown. */
-export const confirmarNoSistema = (pergunta: string) => chamar<boolean>("shell/confirmar", { texto: pergunta });
+/** Asks `pergunta` in the system's confirm box over the window, its buttons "Cancelar" and `acao`; answers true only
+ * for `acao`. Rejects with the host's text when no box can be shown. */
+export const confirmarNoSistema = (pergunta: string, acao: string) =>
+  chamar<boolean>("shell/confirmar", { texto: pergunta, acao });
 
 /** An update the host's updater found newer than the running version. `data` is the release's ISO time, if known. */
 export interface AtualizacaoDoSistema {

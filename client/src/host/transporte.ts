@@ -27,12 +27,17 @@ interface RespostaDaPonte {
 }
 
 interface PonteDeMensagens {
-  postMessage(mensagem: { caminho: string; corpo: string }): Promise<RespostaDaPonte>;
+  postMessage(mensagem: { caminho: string; corpo: string; chave: string }): Promise<RespostaDaPonte>;
+}
+
+interface JanelaDoApp {
+  webkit?: { messageHandlers?: { ponte?: PonteDeMensagens } };
+  /** The key the host gives this window's top frame alone: every frame reaches the handler, only this one is heard. */
+  __chaveDaPonte?: string;
 }
 
 function ponteDeMensagens(): PonteDeMensagens | undefined {
-  const janela = globalThis as { webkit?: { messageHandlers?: { ponte?: PonteDeMensagens } } };
-  return janela.webkit?.messageHandlers?.ponte;
+  return (globalThis as JanelaDoApp).webkit?.messageHandlers?.ponte;
 }
 
 function lerResposta(status: number, texto: string): unknown {
@@ -52,13 +57,16 @@ export async function enviarAoHost(
   const alvo = destino();
   const ponte = alvo.base === "ipc://localhost" ? ponteDeMensagens() : undefined;
   if (ponte && typeof corpo === "string") {
-    const { status, texto } = await ponte.postMessage({ caminho, corpo });
+    const chave = (globalThis as JanelaDoApp).__chaveDaPonte ?? "";
+    const { status, texto } = await ponte.postMessage({ caminho, corpo, chave });
     return lerResposta(status, texto);
   }
   const resposta = await fetch(`${alvo.base}/${caminho}`, {
     method: "POST",
     headers: { ...alvo.cabecalhos, ...cabecalhos },
-    body: corpo,
+    // A Blob body reaches a WebKitGTK scheme handler as a reference to the web process's blob store, which the
+    // host's process cannot resolve: reading it there ends the app. The bytes themselves always can be read.
+    body: corpo instanceof Blob ? await corpo.arrayBuffer() : corpo,
   });
   return lerResposta(resposta.status, await resposta.text());
 }

@@ -220,7 +220,7 @@ void Aplicativo::escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, 
   }
   // Titled as the button that opens it.
   GtkFileChooserNative* dialogo = gtk_file_chooser_native_new("Mandar foto, vídeo ou documento", GTK_WINDOW(janela_),
-                                                              GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+                                                              GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir", "_Cancelar");
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialogo), TRUE);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogo), TRUE);
   for (const auto& filtro : filtros) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialogo), filtroDoGtk(filtro));
@@ -252,12 +252,12 @@ void Aplicativo::escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido
   mostrarDialogoDeSalvar(GTK_WINDOW(janela_), pedido, std::move(escolhido));
 }
 
-void Aplicativo::confirmar(const std::string& pergunta, Confirmado respondido) {
+void Aplicativo::confirmar(const std::string& pergunta, const std::string& acao, Confirmado respondido) {
   if (!janela_) {
     respondido(falha("Não há janela para perguntar."));
     return;
   }
-  mostrarConfirmacao(GTK_WINDOW(janela_), pergunta, std::move(respondido));
+  mostrarConfirmacao(GTK_WINDOW(janela_), pergunta, acao, std::move(respondido));
 }
 
 void Aplicativo::copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) {

@@ -56,7 +56,7 @@ class Aplicativo final : public Plataforma {
   void escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) override;
   void escolherDestino(const PedidoDeDestino& pedido, DestinoEscolhido escolhido) override;
   void copiarImagem(const std::filesystem::path& arquivo, ImagemCopiada copiada) override;
-  void confirmar(const std::string& pergunta, Confirmado respondido) override;
+  void confirmar(const std::string& pergunta, const std::string& acao, Confirmado respondido) override;
   IdDeNotificacao notificar(Notificacao notificacao) override;
   void retirarNotificacao(IdDeNotificacao id) override;
   /// Shows, restores and focuses the main window, in that order.

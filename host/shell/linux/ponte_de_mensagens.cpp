@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "shell/chamada_da_pagina.hpp"
+#include "shell/chave_da_ponte.hpp"
 
 namespace dz::shell {
 
 namespace {
 
 constexpr const char* chaveDoDespachante = "dz-despachante";
+constexpr const char* chaveDaVisao = "dz-chave-da-ponte";
 
 /// "scheme://host[:port]" of the address the view shows; empty when it has none.
 std::string origemDe(const char* endereco) {
@@ -58,12 +60,15 @@ gboolean aoReceber(WebKitUserContentManager*, JSCValue* mensagem, WebKitScriptMe
   const bool objeto = jsc_value_is_object(mensagem);
   auto caminho = objeto ? textoDe(mensagem, "caminho") : std::nullopt;
   auto corpo = objeto ? textoDe(mensagem, "corpo") : std::nullopt;
+  const auto chave = objeto ? textoDe(mensagem, "chave") : std::nullopt;
   if (!despachante || !caminho || !corpo) {
     responder({400, Json("A mensagem para o host deve ter caminho e corpo em texto").dump()});
     return TRUE;
   }
-  atenderChamadaDaPagina(*despachante, origemDe(webkit_web_view_get_uri(visao)), *caminho, std::move(*corpo), {},
-                         std::move(responder));
+  const auto* daVisao = static_cast<const std::string*>(g_object_get_data(G_OBJECT(visao), chaveDaVisao));
+  const auto origem = origemDoChamador(origemDe(webkit_web_view_get_uri(visao)), chave.value_or(""),
+                                       daVisao ? *daVisao : std::string_view{});
+  atenderChamadaDaPagina(*despachante, origem, *caminho, std::move(*corpo), {}, std::move(responder));
   return TRUE;
 }
 
@@ -75,6 +80,15 @@ void prepararPonteDeMensagens(WebKitWebContext* contexto, Despachante& despachan
 
 void ligarPonteDeMensagens(WebKitWebView* visao) {
   WebKitUserContentManager* gerente = webkit_web_view_get_user_content_manager(visao);
+  // A key of each view, given to its top frame before any of the page's own scripts runs.
+  auto* chave = new std::string(novaChaveDaPonte());
+  g_object_set_data_full(G_OBJECT(visao), chaveDaVisao, chave,
+                         [](gpointer dados) { delete static_cast<std::string*>(dados); });
+  const char* soOApp[] = {"app://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(scriptDaChave(*chave).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, soOApp, nullptr);
+  webkit_user_content_manager_add_script(gerente, script);
+  webkit_user_script_unref(script);
   // Each view has a content manager of its own, so the handler knows which view, and so which page, is calling.
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(gerente, nomeDaPonteDeMensagens, nullptr))
     return;

@@ -8,6 +8,8 @@
 #include "base/disco.hpp"
 #include "shell/esquemas.hpp"
 #include "shell/linux/abridor.hpp"
+#include "shell/linux/dialogos.hpp"
+#include "shell/linux/menu_de_contexto.hpp"
 #include "shell/linux/ponte_de_mensagens.hpp"
 #include "shell/linux/rede.hpp"
 #include "shell/permissoes.hpp"
@@ -46,13 +48,14 @@ gboolean mostrarDialogo(WebKitWebView* visao, WebKitScriptDialog* dialogo, gpoin
   const auto tipo = webkit_script_dialog_get_dialog_type(dialogo);
   if (tipo != WEBKIT_SCRIPT_DIALOG_ALERT && tipo != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   GtkWidget* topo = gtk_widget_get_toplevel(GTK_WIDGET(visao));
+  const bool confirmacao = tipo == WEBKIT_SCRIPT_DIALOG_CONFIRM;
   GtkWidget* caixa =
-      gtk_message_dialog_new(GTK_IS_WINDOW(topo) ? GTK_WINDOW(topo) : nullptr,
-                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                             tipo == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-                             webkit_script_dialog_get_message(dialogo));
-  gtk_window_set_title(GTK_WINDOW(caixa), std::string(configuracoes::nomeDoProduto).c_str());
+      novaCaixa(GTK_IS_WINDOW(topo) ? GTK_WINDOW(topo) : nullptr, confirmacao ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                webkit_script_dialog_get_message(dialogo));
+  // The page's own prompts name no action: the app asks its questions through the shell instead.
+  if (confirmacao) adicionarBotao(caixa, "Cancelar", GTK_RESPONSE_CANCEL);
+  adicionarBotao(caixa, "OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(caixa), GTK_RESPONSE_OK);
   // The page's script goes on while the box is open; the answer reaches it when the user picks one.
   webkit_script_dialog_ref(dialogo);
   g_signal_connect(caixa, "response", G_CALLBACK(+[](GtkDialog* caixa, gint resposta, gpointer dados) {
@@ -213,6 +216,7 @@ GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, Plataforma& plataforma, boo
   GtkWidget* visao = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
                                              "is-controlled-by-automation", controladaPorAutomacao, nullptr));
   configurarVisao(WEBKIT_WEB_VIEW(visao), plataforma);
+  ligarMenuDeContexto(WEBKIT_WEB_VIEW(visao));
   ligarPonteDeMensagens(WEBKIT_WEB_VIEW(visao));
   avisarVoltaDaRede(WEBKIT_WEB_VIEW(visao));
   return visao;

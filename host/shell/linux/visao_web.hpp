@@ -1,7 +1,7 @@
 #pragma once
 // The web context and views that run the page, with the page's rules: navigation stays on app://, outside links go
-// to the system, alert and confirm become native dialogs, and the app's own page may raise desktop notifications
-// (every other permission, and any other page, is refused). Main loop thread only.
+// to the system, alert and confirm become native dialogs, WebKit's page menu never shows, and the app's own page may
+// raise desktop notifications (every other permission, and any other page, is refused). Main loop thread only.
 #include <webkit2/webkit2.h>
 
 #include <filesystem>

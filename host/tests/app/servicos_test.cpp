@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apoio/pasta_temporaria.hpp"
@@ -36,8 +37,8 @@ class PlataformaComJanela : public teste::PlataformaDeTeste {
     copiadas.push_back(arquivo);
     copiada(copia);
   }
-  void confirmar(const std::string& pergunta, Confirmado respondido) override {
-    perguntas.push_back(pergunta);
+  void confirmar(const std::string& pergunta, const std::string& acao, Confirmado respondido) override {
+    perguntas.emplace_back(pergunta, acao);
     respondido(resposta);
   }
   std::optional<Arrasto> arrasto;
@@ -46,7 +47,7 @@ class PlataformaComJanela : public teste::PlataformaDeTeste {
   std::optional<std::string> destinoEscolhido = "/home/ana/Downloads/praia.jpg";
   std::vector<std::filesystem::path> copiadas;
   Resultado<void> copia;
-  std::vector<std::string> perguntas;
+  std::vector<std::pair<std::string, std::string>> perguntas;
   Resultado<bool> resposta = true;
 };
 
@@ -93,18 +94,20 @@ TEST(ServicoEscolherArquivos, HandsTheFiltersToTheDialogAndAnswersTheChosenPaths
             falha("Não há janela para escolher arquivos."));
 }
 
-TEST(ServicoConfirmar, AsksTheQuestionAsItStandsAndAnswersTheUsersChoice) {
+TEST(ServicoConfirmar, AsksTheQuestionAsItStandsWithItsActionAndAnswersTheUsersChoice) {
   PlataformaComJanela plataforma;
   // Markup and format characters are the question's own text.
   const std::string pergunta = "Apagar <b>tudo</b> de %s? 100% certo?";
+  const Json args = {{"texto", pergunta}, {"acao", "Apagar"}};
   for (const bool escolha : {true, false}) {
     plataforma.resposta = escolha;
-    EXPECT_EQ(chamarServico(plataforma, "shell/confirmar", {{"texto", pergunta}}), Json(escolha));
+    EXPECT_EQ(chamarServico(plataforma, "shell/confirmar", args), Json(escolha));
   }
-  EXPECT_EQ(plataforma.perguntas, (std::vector<std::string>{pergunta, pergunta}));
+  const std::pair<std::string, std::string> perguntada{pergunta, "Apagar"};
+  EXPECT_EQ(plataforma.perguntas, (std::vector{perguntada, perguntada}));
 
   teste::PlataformaDeTeste semJanela;
-  EXPECT_EQ(chamarServico(semJanela, "shell/confirmar", {{"texto", pergunta}}), falha("Não há janela para perguntar."));
+  EXPECT_EQ(chamarServico(semJanela, "shell/confirmar", args), falha("Não há janela para perguntar."));
 }
 
 TEST(ServicoArrastarJanela, HandsTheButtonAndScreenPointToTheWindow) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "apoio/plataforma_de_teste.hpp"
+#include "shell/chave_da_ponte.hpp"
 
 namespace dz::shell {
 namespace {
@@ -55,6 +56,47 @@ TEST_F(ChamadaDaPaginaTest, RunsTheAppsOwnCallsAndRefusesEveryOtherOriginBeforeR
     EXPECT_EQ(obtida->status, caso.status) << caso.origem << " " << caso.caminho;
     EXPECT_EQ(Json::parse(obtida->corpo), caso.corpo) << caso.origem << " " << caso.caminho;
     EXPECT_EQ(execucoes - antes, caso.status == 200 ? 1 : 0) << caso.origem << " " << caso.caminho;
+  }
+}
+
+TEST(ChaveDaPonte, IsNewAndUnguessableForEachView) {
+  const auto uma = novaChaveDaPonte();
+  EXPECT_EQ(uma.size(), 64u);
+  EXPECT_EQ(uma.find_first_not_of("0123456789abcdef"), std::string::npos) << uma;
+  EXPECT_NE(uma, novaChaveDaPonte());
+  EXPECT_EQ(scriptDaChave(uma), "Object.defineProperty(window, \"__chaveDaPonte\", {value: \"" + uma + "\"});");
+}
+
+TEST(ChaveDaPonte, OnlyTheViewsKeySpeaksForTheViewsOriginAndAnyOtherCallIsAForeignOne) {
+  const std::string chave(64, 'a');
+  struct Caso {
+    std::string recebida;
+    std::string daVisao;
+    const char* origem;
+  };
+  const std::vector<Caso> casos{
+      {chave, chave, "app://localhost"},
+      {"", chave, "null"},                          // a frame that was never given the key
+      {chave.substr(0, 63), chave, "null"},         // a prefix of it
+      {chave + "a", chave, "null"},                 // one digit more
+      {std::string(63, 'a') + "b", chave, "null"},  // one digit wrong, the last
+      {"b" + std::string(63, 'a'), chave, "null"},  // one digit wrong, the first
+      {"", "", "null"},                             // a view that has no key answers no one
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(origemDoChamador("app://localhost", caso.recebida, caso.daVisao), caso.origem) << caso.recebida;
+}
+
+TEST_F(ChamadaDaPaginaTest, AMessageWithoutTheTopFramesKeyRunsNothing) {
+  const std::string chave = novaChaveDaPonte();
+  for (const auto& [recebida, status] : {std::pair{chave, 200}, {std::string(), 403}, {novaChaveDaPonte(), 403}}) {
+    std::optional<Resposta> obtida;
+    const int antes = execucoes;
+    atenderChamadaDaPagina(despachante, origemDoChamador("app://localhost", recebida, chave), "eco", "{}", {},
+                           [&](Resposta r) { obtida = std::move(r); });
+    ASSERT_TRUE(obtida);
+    EXPECT_EQ(obtida->status, status);
+    EXPECT_EQ(execucoes - antes, status == 200 ? 1 : 0);
   }
 }
 

@@ -24,8 +24,9 @@ TEST(EsquemaApp, ServesTheEmbeddedPageUnderTheContentPolicy) {
 TEST(EsquemaApp, PolicyKeepsThePageToItsOwnSchemesAndTheServer) {
   for (const char* diretiva :
        {"default-src 'self'", "img-src 'self' asset: asset://localhost https: http://127.0.0.1:*",
-        "style-src 'self' 'unsafe-inline'",
-        "font-src 'self' data:", "connect-src 'self' ipc: ipc://localhost asset: asset://localhost https: wss:"})
+        "style-src 'self' 'unsafe-inline'", "font-src 'self' data:",
+        "connect-src 'self' ipc: ipc://localhost asset: asset://localhost https: wss:", "frame-src 'none'",
+        "child-src 'none'", "frame-ancestors 'none'"})
     EXPECT_NE(politicaDeConteudo.find(diretiva), std::string::npos) << diretiva;
   EXPECT_EQ(politicaDeConteudo.find("script-src"), std::string::npos) << "scripts fall back to 'self' only";
 }

@@ -50,6 +50,8 @@ const MIME_POR_EXTENSAO = new Map<string, string>([
 const MIMES_ACEITOS = new Set(MIME_POR_EXTENSAO.values());
 
 const FILTROS_DA_ESCOLHA = [
+  // First, so the dialog opens on it: photos and documents can then be picked together.
+  { nome: "Fotos, vídeos e documentos", extensoes: [...MIME_POR_EXTENSAO.keys()] },
   {
     nome: "Fotos e vídeos",
     extensoes: ["jpg", "jpeg", "png", "webp", "gif", "heic", "heif", "mp4", "m4v", "mov", "webm", "3gp"],

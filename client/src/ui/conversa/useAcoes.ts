@@ -5,6 +5,7 @@ import { textoDoErro } from "../../core/api";
 import { avisar } from "../../core/avisos";
 import { type Botao, descartar, responderBotao, tentarDeNovo } from "../../core/caixaDeSaida";
 import { apagarMensagem, reagir } from "../../core/operacoes";
+import { confirmar } from "../../core/sistema";
 import type { Mensagem } from "../../registros";
 import type { Acao } from "../bolhas/tipos";
 
@@ -46,8 +47,9 @@ export function useAcoes(alvos: Alvos) {
       case "apagarParaTodos": {
         // Only what the server holds can be deleted; an unsent row is discarded instead.
         if (typeof m.id !== "number" || typeof m.publicId !== "string" || m.publicId === "") return;
-        if (!window.confirm(CONFIRMACOES[acao])) return;
-        return void apagarMensagem(m, acao === "apagarParaTodos" ? "everyone" : "me");
+        return void confirmar(CONFIRMACOES[acao], "Apagar").then(
+          (sim) => sim && apagarMensagem(m, acao === "apagarParaTodos" ? "everyone" : "me"),
+        );
       }
     }
   }, []);

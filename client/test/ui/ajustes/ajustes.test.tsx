@@ -379,7 +379,7 @@ describe("the application rows", () => {
     const linha = document.querySelector('[data-linha="desconectar"]') as HTMLButtonElement;
     fireEvent.click(linha);
     await assentar();
-    expect(desktop.perguntas).toEqual([PERGUNTA_DE_DESCONECTAR]);
+    expect(desktop.perguntas).toEqual([{ texto: PERGUNTA_DE_DESCONECTAR, acao: "Desconectar" }]);
     expect(desconectar).not.toHaveBeenCalled();
     expect(linha.disabled).toBe(false);
 

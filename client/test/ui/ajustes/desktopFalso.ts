@@ -12,7 +12,8 @@ export const desktop = {
   atualizacao: null as Registro | null,
   /** What the system's confirm box answers. */
   confirma: false,
-  perguntas: [] as string[],
+  /** The confirm box's questions, each with the label of its yes button. */
+  perguntas: [] as { texto: string; acao: string }[],
   /** Command or service → the text it refuses with. */
   recusas: new Map<string, string>(),
   /** Command or service → a promise each call waits for first. */
@@ -58,7 +59,7 @@ export const desktop = {
       case "shell/atualizacao_procurar":
         return this.atualizacao;
       case "shell/confirmar":
-        this.perguntas.push(String(args.texto));
+        this.perguntas.push({ texto: String(args.texto), acao: String(args.acao) });
         return this.confirma;
       default:
         return host.chamar(comando, args);

@@ -49,7 +49,11 @@ const nucleo = vi.hoisted(() => ({
   })),
 }));
 vi.mock("../../../src/host/comandos", () => host);
-vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
+const sistema = vi.hoisted(() => ({
+  abrirEndereco: vi.fn(async () => null),
+  confirmarNoSistema: vi.fn(async (_pergunta: string, _acao: string): Promise<boolean> => false),
+}));
+vi.mock("../../../src/host/servicos", () => sistema);
 vi.mock("../../../src/core/conversaAberta", () => nucleo);
 vi.mock("../../../src/core/recibos", () => nucleo);
 vi.mock("../../../src/core/operacoes", () => nucleo);
@@ -110,7 +114,7 @@ beforeEach(() => {
   pararVarreduraDeDigitando();
   estadoCliente.set({ ...estadoInicial(), fase: "pronto", eu: { id: "eu", name: "Ana" }, focada: true });
   avisos.set({ lista: [] });
-  for (const f of [...Object.values(host), ...Object.values(nucleo)]) f.mockClear();
+  for (const f of [...Object.values(host), ...Object.values(nucleo), ...Object.values(sistema)]) f.mockClear();
   loja([]);
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -371,17 +375,27 @@ describe("actions", () => {
     expect(nucleo.descartar).toHaveBeenCalledWith("eu:local");
   });
 
-  it("deletes for everyone only after the confirm prompt", async () => {
-    loja([msg(1, "eu")]);
-    await abrir(direta());
-    const confirmar = vi.fn().mockReturnValueOnce(false).mockReturnValueOnce(true);
-    Object.defineProperty(window, "confirm", { configurable: true, value: confirmar });
-    fireEvent.click(screen.getByTitle("Apagar para todos"));
-    expect(confirmar).toHaveBeenCalledWith("Apagar esta mensagem para todos?");
-    expect(nucleo.apagarMensagem).not.toHaveBeenCalled();
-    fireEvent.click(screen.getByTitle("Apagar para todos"));
-    expect(nucleo.apagarMensagem).toHaveBeenCalledWith(expect.objectContaining({ id: 1 }), "everyone");
-  });
+  it.each([
+    ["Apagar para todos", "eu", "Apagar esta mensagem para todos?", "everyone"],
+    ["Apagar para mim", "bia", "Apagar esta mensagem só para você?", "me"],
+  ])(
+    "%s deletes only after the system's box, whose yes button says Apagar",
+    async (titulo, autor, pergunta, escopo) => {
+      loja([msg(1, autor)]);
+      await abrir(direta());
+      sistema.confirmarNoSistema.mockResolvedValueOnce(false).mockRejectedValueOnce("Não há janela para perguntar.");
+      sistema.confirmarNoSistema.mockResolvedValueOnce(true);
+      for (let vez = 0; vez < 2; vez++) {
+        fireEvent.click(screen.getByTitle(titulo));
+        await assentar();
+      }
+      expect(sistema.confirmarNoSistema).toHaveBeenCalledWith(pergunta, "Apagar");
+      expect(nucleo.apagarMensagem).not.toHaveBeenCalled();
+      fireEvent.click(screen.getByTitle(titulo));
+      await assentar();
+      expect(nucleo.apagarMensagem).toHaveBeenCalledWith(expect.objectContaining({ id: 1 }), escopo);
+    },
+  );
 
   it("in a group, deletes others' messages for everyone only as an admin with the right", async () => {
     loja([msg(1, "bia")]);
