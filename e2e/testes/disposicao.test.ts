@@ -28,7 +28,15 @@ afterEach(async () => {
 
 const TEMAS = ["escuro", "claro"] as const;
 const COMPOSITOR = '[data-teste="compositor"]';
-const TECLA = { Alt: "\uE00A", Shift: "\uE008", Enter: "\uE007", Escape: "\uE00C", Baixo: "\uE015", Nada: "\uE000" };
+const TECLA = {
+  Alt: "\uE00A",
+  Shift: "\uE008",
+  Enter: "\uE007",
+  Escape: "\uE00C",
+  Baixo: "\uE015",
+  Cima: "\uE013",
+  Nada: "\uE000",
+};
 
 /** Signs in (in the theme, when given) and waits for the conversation `linha` in the list's drawn rows. */
 async function entrar(tema?: (typeof TEMAS)[number], linha = semente.direta): Promise<Pagina> {
@@ -150,7 +158,7 @@ describe("a coluna de mensagens", () => {
       await abrirConversa(p, semente.direta);
       await esperarMensagem(p, "Tudo ótimo, e você?");
       await dormir(300);
-      await p.capturar(`curta-${tema}`);
+      await p.capturar(`conversa-curta-${tema}`);
       const { fimDaUltima, fimDaColuna } = await medir(p);
       expect(fimDaColuna - fimDaUltima, "the gap under the last bubble").toBeLessThanOrEqual(24);
       const topo = await p.executar<number>(`
@@ -169,7 +177,7 @@ describe("a coluna de mensagens", () => {
       await acao(p, ultima, "Responder");
       await p.esperar("a barra de resposta", `return document.querySelector(".compositor-contexto") ? true : null;`);
       await esperarUltimaAVista(p, "com a barra de resposta");
-      await p.capturar(`resposta-${tema}`);
+      await p.capturar(`barra-de-resposta-${tema}`);
 
       await p.sessao.digitar(COMPOSITOR, "Primeira linha");
       await p.teclar(TECLA.Shift, TECLA.Enter);
@@ -178,7 +186,7 @@ describe("a coluna de mensagens", () => {
       await p.sessao.digitar(COMPOSITOR, "terceira");
       const tres = await esperarUltimaAVista(p, "com três linhas");
       expect(tres.caixa.altura).toBeGreaterThan(2.5 * tres.caixa.linha - 14);
-      await p.capturar(`tres-linhas-${tema}`);
+      await p.capturar(`texto-de-tres-linhas-${tema}`);
       await p.sessao.digitar(COMPOSITOR, TECLA.Escape);
       await p.sessao.apagarTexto(COMPOSITOR);
       await esperarUltimaAVista(p, "de volta a uma linha");
@@ -288,7 +296,7 @@ describe("a pílula do dia", () => {
         }
       }
       expect(vistas, "stops where the pill would lie over a bubble").toBeGreaterThan(0);
-      await p.capturar(`pilula-${tema}`);
+      await p.capturar(`pilula-parada-${tema}`);
     });
   }
 });
@@ -324,18 +332,19 @@ describe("a lista", () => {
     await p.esperar("a primeira conversa aberta", `return document.querySelector('[data-teste="conversa"]') ? true : null;`);
     // The list draws only the rows around its view: count the conversations, not the rows.
     const total = TURMAS + conversasDaSemente.length;
-    const vistas: string[] = [];
-    for (let vez = 1; vez < total; vez++) {
-      await p.teclar(TECLA.Alt, TECLA.Baixo);
-      await dormir(150);
-      const agora = await p.esperar<{ id: string; dentro: boolean }>(
-        "a linha aberta",
-        `return document.querySelector("[data-conversa].ativa") ? true : null;`,
-      ).then(naVista);
-      expect(agora?.dentro, `row ${vez}: ${JSON.stringify(agora)}`).toBe(true);
-      vistas.push(agora?.id ?? "");
+    // Down to the last conversation and back up to the first, each open row in view.
+    for (const seta of [TECLA.Baixo, TECLA.Cima]) {
+      const vistas = new Set<string>();
+      for (let vez = 1; vez < total; vez++) {
+        await p.teclar(TECLA.Alt, seta);
+        await dormir(150);
+        await p.esperar("a linha aberta", `return document.querySelector("[data-conversa].ativa") ? true : null;`);
+        const agora = await naVista();
+        expect(agora?.dentro, `step ${vez}: ${JSON.stringify(agora)}`).toBe(true);
+        vistas.add(agora?.id ?? "");
+      }
+      expect(vistas.size).toBe(total - 1);
     }
-    expect(new Set(vistas).size).toBe(total - 1);
   });
 });
 
