@@ -190,6 +190,13 @@ describe("a coluna de mensagens", () => {
       await p.sessao.digitar(COMPOSITOR, TECLA.Escape);
       await p.sessao.apagarTexto(COMPOSITOR);
       await esperarUltimaAVista(p, "de volta a uma linha");
+
+      // Scrolled up, the column lets go of the bottom; the jump button brings it back there.
+      await p.executar(`document.querySelector('[data-teste="mensagens"]').scrollTop = 0;`);
+      await p.esperar("o botão do fim", `return document.querySelector('[data-teste="ir-ao-fim"]') ? true : null;`);
+      await p.sessao.clicar('[data-teste="ir-ao-fim"]');
+      await p.esperar("o botão do fim some", `return document.querySelector('[data-teste="ir-ao-fim"]') ? null : true;`);
+      await esperarUltimaAVista(p, "depois do botão do fim");
     });
   }
 
