@@ -170,6 +170,29 @@ export class Pagina {
     throw new Error("nenhuma janela do app deu o foco à página");
   }
 
+  /** Presses keys where the focus is, as the keyboard would: all down in order, then up in reverse. */
+  async teclar(...teclas: string[]): Promise<void> {
+    const acoes = [
+      ...teclas.map((value) => ({ type: "keyDown", value })),
+      ...[...teclas].reverse().map((value) => ({ type: "keyUp", value })),
+    ];
+    await this.sessao.comando("POST", "/actions", { actions: [{ type: "key", id: "teclado", actions: acoes }] });
+    await this.sessao.comando("DELETE", "/actions");
+  }
+
+  /** Gives the driven window this size and waits until the page has laid itself out at that width. */
+  async redimensionar(largura: number, altura = 820): Promise<void> {
+    await this.sessao.comando("POST", "/window/rect", { width: largura, height: altura });
+    await this.esperar(
+      `a página com ${largura} px de largura`,
+      "return window.innerWidth === arguments[0] ? true : null;",
+      10_000,
+      [largura],
+    );
+    // Two frames: what follows the width (a measured box, a column kept at the bottom) has settled.
+    await this.sessao.executarAssincrono("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0](null)));");
+  }
+
   /** Saves the web view's picture as artefatos/<nome>.png. */
   async capturar(nome: string): Promise<string> {
     mkdirSync(pastaDeArtefatos, { recursive: true });

@@ -41,6 +41,21 @@ const ALTURA_MAXIMA = 190;
 // so a pasted book would freeze the window. Four times the message limit still shows how far over it a text is.
 const LIMITE_DA_CAIXA = 4 * constantes.mensagem;
 
+/**
+ * The box as tall as its text (or its placeholder), up to the most, then scrolling. Measuring lets the box fall to
+ * its natural height for a moment; the row keeps its height meanwhile, or the message column above would grow with
+ * it and, at its bottom, lose the last lines under the composer when the box grows back.
+ */
+function ajustarAltura(el: HTMLTextAreaElement) {
+  const linha = el.parentElement;
+  if (linha !== null) linha.style.minHeight = `${linha.offsetHeight}px`;
+  el.style.height = "auto";
+  const altura = el.scrollHeight;
+  el.style.height = `${Math.min(altura, ALTURA_MAXIMA)}px`;
+  el.style.overflowY = altura > ALTURA_MAXIMA ? "auto" : "hidden";
+  if (linha !== null) linha.style.minHeight = "";
+}
+
 const chaveDe = (m: Mensagem | null): string | null => (m === null ? null : String(m.key ?? m.id ?? ""));
 
 function podeMandarFigurinhas(c: Conversa): boolean {
@@ -143,15 +158,26 @@ function CompositorDaConversa({
   useLayoutEffect(() => {
     const el = caixa.current;
     if (el === null) return;
-    el.style.height = "auto";
-    const altura = el.scrollHeight;
-    el.style.height = `${Math.min(altura, ALTURA_MAXIMA)}px`;
-    el.style.overflowY = altura > ALTURA_MAXIMA ? "auto" : "hidden";
+    ajustarAltura(el);
     if (caretPendente.current !== null) {
       el.setSelectionRange(caretPendente.current, caretPendente.current);
       caretPendente.current = null;
     }
   }, [texto]);
+
+  // A wider or narrower box wraps the same text onto other lines: measured again whenever its width changes.
+  useEffect(() => {
+    const el = caixa.current;
+    if (el === null || typeof ResizeObserver === "undefined") return;
+    let largura = el.clientWidth;
+    const observador = new ResizeObserver(() => {
+      if (el.clientWidth === largura) return;
+      largura = el.clientWidth;
+      ajustarAltura(el);
+    });
+    observador.observe(el);
+    return () => observador.disconnect();
+  }, []);
 
   const pararSalvamento = () => {
     if (salvamento.current !== null) clearTimeout(salvamento.current);

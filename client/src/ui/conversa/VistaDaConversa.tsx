@@ -14,6 +14,7 @@ import { BotaoDoFim } from "./BotaoDoFim";
 import { Cabecalho } from "./Cabecalho";
 import { Coluna } from "./Coluna";
 import { itensDaColuna, novasDosOutros } from "./itens";
+import { usePilulasDoDia } from "./pilulas";
 import { fimDoModoLento, regrasDa } from "./regras";
 import { CamadaDeSoltura, CamadaPreparando, useSoltura } from "./soltura";
 import { useAcoes } from "./useAcoes";
@@ -70,6 +71,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
 
   useLeitura(c, lista, eu);
   useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", desenhados);
+  usePilulasDoDia(rolagem.ref);
 
   const mostrar = rolagem.mostrar;
   const aoPular = useCallback(

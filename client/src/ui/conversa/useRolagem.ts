@@ -144,10 +144,13 @@ export function useRolagem(
     if (acima !== null) startTransition(() => setJanela(acima));
   }, [desenhados]);
 
-  // Pictures and late content change the column's height after it was drawn: the reader stays where they were.
+  // Pictures and late content change the column's height after it was drawn, and the composer growing (a reply bar,
+  // another line) or the window changing its size change the view's: the reader stays where they were, at the
+  // bottom when they were there.
   useLayoutEffect(() => {
-    const conteudo = ref.current?.firstElementChild;
-    if (!conteudo || typeof ResizeObserver === "undefined") return;
+    const vista = ref.current;
+    const conteudo = vista?.firstElementChild;
+    if (!vista || !conteudo || typeof ResizeObserver === "undefined") return;
     const observador = new ResizeObserver(() => {
       const el = ref.current;
       if (!el) return;
@@ -155,6 +158,7 @@ export function useRolagem(
       else restaurar(el, ancora.current);
     });
     observador.observe(conteudo);
+    observador.observe(vista);
     return () => observador.disconnect();
   }, []);
 

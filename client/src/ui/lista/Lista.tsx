@@ -1,4 +1,4 @@
-import { type RefObject, useCallback, useEffect, useMemo, useState } from "react";
+import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { estadoCliente, useEstado } from "../../core/estado";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";
@@ -57,7 +57,17 @@ export function Lista({
   const entrar = useCallback(() => aoAlternarArquivadas(), [aoAlternarArquivadas]);
 
   const antes = comEntrada ? ALTURA_DA_ENTRADA : 0;
-  const { primeiro, inicio, fim, rolagem, aoRolar } = useJanela(linhas.length, antes);
+  const { primeiro, inicio, fim, rolagem, aoRolar, mostrar } = useJanela(linhas.length, antes);
+
+  // A conversation opened from elsewhere (Alt+↓, a new conversation) brings its row into view; the list moving on
+  // its own later (new messages reorder it) leaves the scroll to the reader.
+  const aberta = useEstado((e) => e.aberta);
+  const linhasAgora = useRef(linhas);
+  linhasAgora.current = linhas;
+  useEffect(() => {
+    const i = aberta === null ? -1 : linhasAgora.current.findIndex((c) => c.id === aberta);
+    if (i >= 0) mostrar(i);
+  }, [aberta, mostrar]);
 
   return (
     <section className="lista vidro">

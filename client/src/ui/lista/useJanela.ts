@@ -12,6 +12,8 @@ export interface Janela {
   fim: number;
   rolagem: (elemento: HTMLDivElement | null) => void;
   aoRolar: () => void;
+  /** Scrolls the least that brings row `i` wholly into view. */
+  mostrar: (i: number) => void;
 }
 
 /** `antes` is the height of what sits above the rows inside the scrolling element. */
@@ -43,8 +45,19 @@ export function useJanela(total: number, antes: number): Janela {
   );
   useEffect(() => () => observador.current?.disconnect(), []);
 
+  const mostrar = useCallback((i: number) => {
+    const el = elemento.current;
+    const linhas = el?.querySelector<HTMLElement>(".lista-linhas");
+    if (!el || !linhas) return;
+    const topo =
+      linhas.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop + i * ALTURA_DA_LINHA;
+    if (topo < el.scrollTop) el.scrollTop = topo;
+    else if (topo + ALTURA_DA_LINHA > el.scrollTop + el.clientHeight)
+      el.scrollTop = topo + ALTURA_DA_LINHA - el.clientHeight;
+  }, []);
+
   const primeiro = Math.floor(Math.max(0, topo - antes) / ALTURA_DA_LINHA);
   const inicio = Math.max(0, primeiro - FOLGA);
   const fim = Math.min(total, primeiro + Math.ceil(altura / ALTURA_DA_LINHA) + FOLGA);
-  return { primeiro, inicio, fim, rolagem, aoRolar: medir };
+  return { primeiro, inicio, fim, rolagem, aoRolar: medir, mostrar };
 }
