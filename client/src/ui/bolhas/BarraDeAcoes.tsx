@@ -1,5 +1,5 @@
 import { type ReactNode, useState } from "react";
-import { emojis } from "../../core/estado";
+import { emojis } from "../../core/comum/estado";
 import { Icone } from "../comum/Icone";
 
 interface Props {

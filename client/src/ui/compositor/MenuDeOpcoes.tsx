@@ -1,4 +1,4 @@
-import type { OpcoesDeEnvio } from "../../core/caixaDeSaida";
+import type { OpcoesDeEnvio } from "../../core/envio/caixaDeSaida";
 import { descreverPrazo } from "../../texto/formatos";
 import { Icone } from "../comum/Icone";
 

@@ -1,4 +1,4 @@
-import { emojis } from "../../core/estado";
+import { emojis } from "../../core/comum/estado";
 
 interface Props {
   aoEscolher: (emoji: string) => void;

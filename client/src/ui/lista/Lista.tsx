@@ -1,5 +1,5 @@
 import { type Ref, useCallback, useEffect, useMemo, useState } from "react";
-import { estadoCliente, useEstado } from "../../core/estado";
+import { estadoCliente, useEstado } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 import { Abas } from "./Abas";
 import { BannerDoHistorico, EntradaArquivadas, ListaVazia } from "./Avisos";
