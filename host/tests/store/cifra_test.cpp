@@ -2,8 +2,13 @@
 // version, a conversion cut short at each of its steps, and a key the keyring lost.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "apoio/processo.hpp"
 #include "store/abertura.hpp"
@@ -250,6 +255,43 @@ TEST_F(Cifra, WithoutAKeyringTheStoreDoesNotOpenAndNoFileIsWritten) {
   EXPECT_FALSE(fs::exists(arquivo()));
   postar(porta, "/sair_do_app", "{}", {{"Authorization", std::string("Bearer ") + segredo}});
   ponte.esperar(10);
+}
+
+TEST_F(Cifra, AKillAtAnyMomentOfTheConversionLeavesAWholeStoreAndTheNextStartFinishesIt) {
+  constexpr int grande = 150000;
+  fs::create_directories(pasta.pastaDeDados());
+  {
+    auto claro = store::abrirBanco(arquivo(), std::nullopt);
+    ASSERT_TRUE(claro) << claro.error();
+    ASSERT_TRUE((*claro)->executar(
+        ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(grande) +
+         ") INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, data) "
+         "SELECT 'k' || i, i, 'c', 'o', 'TEXT', 'palavra-secreta-' || i || hex(randomblob(100)), "
+         "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', '{}' FROM n")
+            .c_str()));
+  }
+  constexpr const char* segredo = "segredo-da-conversao";
+  bool cortadaNoMeio = false, concluida = false;
+  for (int vez = 0; vez < 40 && !concluida; ++vez) {
+    Processo ponte(DZ_BINARIOS "/dovuro-ponte", {}, {{"DOVURO_PONTE_TOKEN", segredo}});
+    const unsigned porta = portaDaLinha(ponte.primeiraLinha());
+    ASSERT_NE(porta, 0u);
+    auto pedido = std::async(std::launch::async, [&] {
+      return postar(porta, "/banco_abrir", R"({"usuario":"eu"})",
+                    {{"Authorization", std::string("Bearer ") + segredo}});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 * vez));
+    ponte.terminar(SIGKILL);
+    concluida = pedido.get().status == 200;
+    cortadaNoMeio = cortadaNoMeio || fs::exists(arquivo().string() + "-cifrando");
+    const auto conteudo = store::conteudoDoArquivo(arquivo());
+    ASSERT_NE(conteudo, store::Conteudo::nenhum) << "after kill " << vez;
+  }
+  EXPECT_TRUE(cortadaNoMeio) << "no kill landed while the copy was being written; the check below proves little";
+  EXPECT_EQ(ok("banco_abrir", {{"usuario", "eu"}}), nullptr);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM messages"), grande);
+  EXPECT_EQ(valor("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(store::conteudoDoArquivo(arquivo()), store::Conteudo::cifrado);
 }
 
 TEST_F(Cifra, SigningOutDeletesTheKeyWithTheStore) {
