@@ -2,11 +2,11 @@
 // store written in the clear by an earlier version is encrypted at its first opening with every message kept, and a
 // key the keyring lost leaves the old file aside, tells the user in a toast and fills a new store from the server.
 import { execFile } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { criarCasa, dormir, identificador } from "../apoio/app";
+import { criarCasa, dormir, encerrarGrupo, identificador, iniciarApp } from "../apoio/app";
 import { apagarDoCofre } from "../apoio/chaveiro";
 import { Cenario, entrarPeloQr, semente } from "../apoio/cenario";
 import { Pagina } from "../apoio/pagina";
@@ -69,6 +69,22 @@ async function esperarBusca(p: Pagina, termo: string, quantas: number): Promise<
   }
   throw new Error(`"${termo}" não chegou ao banco`);
 }
+
+// Pages through a conversation's messages with the host's own command, 500 at a time, in the page; answers how many.
+const CONTAR_PAGINANDO = `
+  const [conversa, feito] = arguments;
+  const pedir = (antesDe) => fetch("ipc://localhost/mensagens", {
+    method: "POST", body: JSON.stringify({ conversa, antesDe, limite: 500 }),
+  }).then((r) => r.json());
+  (async () => {
+    let total = 0, antesDe = null;
+    for (;;) {
+      const pagina = await pedir(antesDe);
+      if (!Array.isArray(pagina) || pagina.length === 0) return total;
+      total += pagina.length;
+      antesDe = pagina[0].id;
+    }
+  })().then(feito, (e) => feito(String(e)));`;
 
 describe("banco cifrado", () => {
   it("depois de entrar, o texto de uma mensagem e o nome de um grupo não aparecem em arquivo nenhum do banco", async () => {
@@ -146,6 +162,51 @@ describe("banco cifrado", () => {
     }
     expect((await sqlite3(arquivo, "SELECT COUNT(*) FROM messages")).ok).toBe(false);
     expect(readdirSync(pastaDeDados(casa)).filter((n) => n.includes("-cifrando"))).toEqual([]);
+  });
+
+  it("um banco grande morto com SIGKILL no meio da cifragem ainda tem todas as mensagens no início seguinte", async () => {
+    pagina = await Pagina.abrir(cenario.servidor.origem, criarCasa());
+    await entrarPeloQr(pagina, cenario.servidor);
+    await pagina.esperarLinhas("a conversa direta na lista", (linhas) => linhas.some((l) => l.id === semente.direta));
+    await pagina.fechar();
+    const casa = pagina.casa;
+
+    // As every install before this version left it: a large store in the clear, and no key for it in the vault.
+    const arquivo = arquivoDoBanco(casa);
+    for (const sufixo of ["", "-wal", "-shm"]) rmSync(arquivo + sufixo, { force: true });
+    await apagarDoCofre(`banco.${semente.conta}`);
+    const total = 250_000;
+    const criado = await sqlite3(
+      arquivo,
+      `${ESQUEMA}
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${total})
+      INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, data)
+      SELECT 'grande-' || i, 800000000 + i, 'conversa-grande', '${semente.bruno}', 'TEXT',
+        'mensagem-grande-' || i || '-' || hex(randomblob(150)), '2025-01-01T00:00:00Z', '2025-01-01T00:00:00Z',
+        json_object('id', 800000000 + i, 'conversationId', 'conversa-grande', 'senderId', '${semente.bruno}',
+          'type', 'TEXT', 'content', 'mensagem-grande-' || i, 'createdAt', '2025-01-01T00:00:00Z',
+          'updatedAt', '2025-01-01T00:00:00Z') FROM n;
+      PRAGMA user_version = 1;`,
+    );
+    expect(criado.ok, criado.texto).toBe(true);
+
+    // The app started as the user starts it, killed once the encrypted copy is being written.
+    const copia = `${arquivo}-cifrando`;
+    const app = iniciarApp([], casa, { DOVURO_SERVIDOR: cenario.servidor.origem });
+    let vista = false;
+    for (const fim = Date.now() + 30_000; Date.now() < fim && !vista; await dormir(5)) vista = existsSync(copia);
+    app.processo.kill("SIGKILL");
+    await app.terminou;
+    encerrarGrupo(app.processo);
+    expect(vista, "a cópia cifrada começou a ser escrita").toBe(true);
+    expect(existsSync(arquivo)).toBe(true);
+
+    pagina = await Pagina.abrir(cenario.servidor.origem, casa);
+    await pagina.esperarLinhas("a lista de novo", (linhas) => linhas.some((l) => l.id === semente.direta), 60_000);
+    const contadas = await pagina.sessao.executarAssincrono<number>(CONTAR_PAGINANDO, ["conversa-grande"]);
+    expect(contadas).toBe(total);
+    expect(readFileSync(arquivo).subarray(0, 15).toString()).not.toBe("SQLite format 3");
+    expect(existsSync(copia)).toBe(false);
   });
 
   it("sem a chave no chaveiro, o app guarda o arquivo antigo à parte, avisa e traz as conversas do servidor", async () => {
