@@ -131,7 +131,12 @@ Resultado<Chave> chaveDoBanco(const CofreDoBanco& cofre, const std::string& cont
   if (!lida) return falha(textoSemCofre);
   std::optional<Chave> chave = *lida ? chaveDoTexto(**lida) : std::nullopt;
   if (*lida) sodium_memzero((*lida)->data(), (*lida)->size());
-  if (conteudoDoArquivo(arquivo) == Conteudo::cifrado) {
+  const auto conteudo = conteudoDoArquivo(arquivo);
+  // A log without its store (what a kill while putting a store aside can leave) is kept aside with the rest, never
+  // taken over by the new store.
+  if (conteudo == Conteudo::nenhum && std::filesystem::exists(arquivo.string() + "-wal"))
+    if (auto posto = porDeLado(arquivo); !posto) return falha(posto.error());
+  if (conteudo == Conteudo::cifrado) {
     if (chave) {
       auto abre = abreComAChave(arquivo, *chave);
       if (!abre) return falha(abre.error());

@@ -232,6 +232,29 @@ TEST_F(Cifra, AFileThatIsNoStoreIsPutAsideTooAndNeverRead) {
   EXPECT_EQ(lerArquivo(postos[0]), std::string(4096, 'x'));
 }
 
+TEST_F(Cifra, ALogLeftWithoutItsStoreIsPutAsideAndNeverReplayedIntoTheNewOne) {
+  ok("banco_abrir", {{"usuario", "eu"}});
+  ok("estado_gravar", {{"chave", "k"}, {"valor", "da antiga"}});
+  const fs::path wal = arquivo().string() + "-wal";
+  const fs::path guardado = pasta.caminho() / "wal";
+  fs::copy_file(wal, guardado);
+  ASSERT_TRUE(estado.limpar());
+  // As a kill while the store was being put aside leaves it: its log still there, the store itself gone.
+  fs::rename(arquivo(), pasta.caminho() / "posto.db");
+  fs::rename(guardado, wal);
+  (void)vault::apagarDoCofre(store::entradaDaChave("eu"));
+
+  EXPECT_EQ(ok("banco_abrir", {{"usuario", "eu"}}), nullptr);
+  EXPECT_EQ(ok("estado_ler", {{"chave", "k"}}), nullptr);
+  ok("estado_gravar", {{"chave", "k"}, {"valor", "da nova"}});
+  EXPECT_EQ(valor("PRAGMA integrity_check"), "ok");
+  bool posto = false;
+  for (const auto& entrada : fs::directory_iterator(pasta.pastaDeDados()))
+    posto = posto || std::regex_match(entrada.path().filename().string(),
+                                      std::regex(R"(chat-eu\.db\.ilegivel-\d{8}T\d{6}Z-wal)"));
+  EXPECT_TRUE(posto) << "the log is kept aside, not deleted";
+}
+
 TEST_F(Cifra, WithoutAKeyringTheStoreDoesNotOpenAndNoFileIsWritten) {
   // dovuro-ponte on a bus that can start no service, so no keyring comes up on demand either.
   escreverArquivo(pasta.caminho() / "barramento.conf", R"(<busconfig>
