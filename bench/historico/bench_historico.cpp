@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
 
   // --- the import, phase by phase, into a fresh store ---
   dz::Estado estado;
-  auto banco = dz::store::abrirBanco(pasta / "chat-eu.db");
+  auto banco = dz::store::abrirBanco(pasta / "chat-eu.db", dz::store::novaChaveDoBanco());
   exigir(banco.has_value(), banco ? "" : banco.error());
   exigir(estado.abrir("eu", std::move(*banco)).has_value(), "abrir");
   dz::net::ResultadoHttp<dz::net::Resposta> baixado;
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
 
   // --- the same end to end, as the page calls it, into a second fresh store ---
   exigir(estado.limpar().has_value(), "limpar");
-  auto banco2 = dz::store::abrirBanco(pasta / "chat-eu2.db");
+  auto banco2 = dz::store::abrirBanco(pasta / "chat-eu2.db", dz::store::novaChaveDoBanco());
   exigir(banco2.has_value(), "abrir 2");
   // The same account in another file: the import merges only into the store of the account it belongs to.
   exigir(estado.abrir("eu", std::move(*banco2)).has_value(), "abrir 2");
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   for (const auto& m : doc["messages"])
     linhas.push_back({m["key"], m["publicId"], m["conversationId"], m["senderId"], m["type"], m["content"],
                       m["createdAt"], m.dump(), m["id"]});
-  auto piso = dz::store::abrirBanco(pasta / "piso.db");
+  auto piso = dz::store::abrirBanco(pasta / "piso.db", dz::store::novaChaveDoBanco());
   exigir(piso.has_value(), "piso");
   const double pisoBanco = medir([&] {
     auto feito = dz::bench::gravarPiso(**piso, linhas);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,7 +171,22 @@ int main(int argc, char** argv) {
     exigir(r.has_value(), r ? "" : r.error());
     return std::move(*r);
   };
-  chamar(dz::store::bancoAbrir, {{"usuario", "bench"}});
+  // The store's key is kept in memory here: this measures the store, not the system's keyring.
+  std::map<std::string, std::string> cofre;
+  const dz::store::CofreDoBanco cofreEmMemoria{
+      [&](const std::string& nome) -> dz::Resultado<std::optional<std::string>> {
+        const auto achado = cofre.find(nome);
+        return achado == cofre.end() ? std::nullopt : std::optional(achado->second);
+      },
+      [&](const std::string& nome, const std::string& valor) -> dz::Resultado<void> {
+        cofre[nome] = valor;
+        return {};
+      },
+      [&](const std::string& nome) -> dz::Resultado<void> {
+        cofre.erase(nome);
+        return {};
+      }};
+  chamar(dz::store::bancoAbrir(cofreEmMemoria), {{"usuario", "bench"}});
   Json lista = Json::array();
   for (int c = 0; c < conversas; ++c) {
     lista.push_back({{"id", "conv-" + std::to_string(c)},
@@ -180,7 +196,8 @@ int main(int argc, char** argv) {
   }
   chamar(dz::store::gravarConversasEmTexto, {{"lista", lista}});
 
-  auto piso = dz::store::abrirBanco(pasta / "piso.db");
+  // The floor writes through the same engine and cipher as the store.
+  auto piso = dz::store::abrirBanco(pasta / "piso.db", dz::store::novaChaveDoBanco());
   exigir(piso.has_value(), piso ? "" : piso.error());
   dz::store::Conexao& banco = **piso;
 

@@ -39,10 +39,10 @@ export function ambienteDaCasa(casa: string): NodeJS.ProcessEnv {
   };
 }
 
-export function iniciarApp(args: string[] = [], casa = criarCasa()): AppEmExecucao {
+export function iniciarApp(args: string[] = [], casa = criarCasa(), ambiente: NodeJS.ProcessEnv = {}): AppEmExecucao {
   // A process group of its own, so WebKit's helper processes end with the app and stop writing into its folder.
   const processo = spawn(binarioDoApp, args, {
-    env: ambienteDaCasa(casa),
+    env: { ...ambienteDaCasa(casa), ...ambiente },
     stdio: ["ignore", "inherit", "pipe"],
     detached: true,
   });
@@ -68,7 +68,8 @@ export function iniciarApp(args: string[] = [], casa = criarCasa()): AppEmExecuc
   };
 }
 
-function encerrarGrupo(processo: ChildProcess) {
+/** Ends what is left of the app's process group (WebKit's helpers), by the group's own id. */
+export function encerrarGrupo(processo: ChildProcess) {
   try {
     if (processo.pid !== undefined) process.kill(-processo.pid, "SIGKILL");
   } catch {

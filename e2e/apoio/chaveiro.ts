@@ -46,6 +46,18 @@ export async function esvaziarCofre(): Promise<void> {
   }
 }
 
+/** Deletes the app's vault entry `nome`, as a keyring reset would, while the app is closed. */
+export async function apagarDoCofre(nome: string): Promise<void> {
+  const { stdout } = await chamarSegredos(
+    "/org/freedesktop/secrets",
+    "org.freedesktop.Secret.Service.SearchItems",
+    `{'servico': '${identificadorDoCofre}', 'nome': '${nome}'}`,
+  );
+  const itens = [...stdout.matchAll(/'(\/org\/freedesktop\/secrets\/[^']+)'/g)];
+  if (itens.length === 0) throw new Error(`o cofre não tem a entrada ${nome}`);
+  for (const [, item] of itens) await chamarSegredos(item as string, "org.freedesktop.Secret.Item.Delete");
+}
+
 export async function garantirChaveiro(): Promise<void> {
   if (await servicoDeSegredos()) return;
   const casa = mkdtempSync(path.join(tmpdir(), "dz-e2e-chaveiro-"));

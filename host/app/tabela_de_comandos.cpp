@@ -25,6 +25,9 @@ using namespace tipos;
 constexpr auto sync = Modo::sincrono;
 constexpr auto async = Modo::assincrono;
 
+// The store keeps its key in the vault; the host reads it there itself, so it never crosses the bridge.
+store::CofreDoBanco cofreDoBanco() { return {vault::lerDoCofre, vault::gravarNoCofre, vault::apagarDoCofre}; }
+
 }  // namespace
 
 std::vector<Comando> tabelaDeComandos() {
@@ -84,8 +87,9 @@ std::vector<Comando> tabelaDeComandos() {
       {"midia_apagar", {{"ids", listaDeTextos}}, sync, midia::midiaApagar},
       {"midia_faxina", {}, sync, midia::midiaFaxina},
       // Local store.
-      {"banco_abrir", {{"usuario", texto}}, sync, store::bancoAbrir},
-      {"banco_apagar", {{"usuario", texto}}, sync, store::bancoApagar},
+      // Off the main loop: the first opening of a plaintext store encrypts all of it, and the vault is a D-Bus call.
+      {"banco_abrir", {{"usuario", texto}}, async, store::bancoAbrir(cofreDoBanco())},
+      {"banco_apagar", {{"usuario", texto}}, sync, store::bancoApagar(cofreDoBanco())},
       {.nome = "ingerir",
        .argumentos =
            {{"msgs", lista}, {"eu", texto}, {"aberta", textoOuNulo}, {"fonte", texto}, {"janela", textoOuNulo}},

@@ -1,5 +1,7 @@
 #include "store/abertura.hpp"
 
+#include <sodium.h>
+
 #include <string>
 
 #include "base/disco.hpp"
@@ -10,6 +12,8 @@ namespace dz::store {
 namespace {
 
 constexpr const char* textoContaInvalida = "Conta inválida";
+constexpr const char* textoSemCofre =
+    "Não foi possível abrir as mensagens guardadas: a chave delas fica no chaveiro do sistema, que não está disponível";
 
 constexpr const char* pragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
 
@@ -86,7 +90,7 @@ std::filesystem::path arquivoDoBanco(const std::filesystem::path& pasta, std::st
   return pasta / ("chat-" + std::string(conta) + ".db");
 }
 
-Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo) {
+Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo, const std::optional<Chave>& chave) {
   // SQLite creates the database file with the umask's mode and gives the -wal, -shm and -journal files it creates
   // the database file's mode; files already there keep theirs. So companions an earlier run left are made
   // owner-only first, and the database file as soon as it exists, before anything is written. A mode that cannot
@@ -95,6 +99,8 @@ Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo) {
   auto conexao = Conexao::abrir(arquivo);
   if (!conexao) return conexao;
   (void)tornarPrivado(arquivo);
+  if (chave)
+    if (auto feito = aplicarChave((*conexao)->handle(), *chave); !feito) return falha(feito.error());
   sqlite3_busy_timeout((*conexao)->handle(), 5000);
   if (auto feito = (*conexao)->executar(pragmas); !feito) return falha(feito.error());
   // A store of a million messages is about half a gigabyte; read through a mapping, its pages cost no system call
@@ -112,33 +118,86 @@ Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo) {
   return conexao;
 }
 
-Resultado<Json> bancoAbrir(Contexto& contexto, const Chamada& chamada) {
-  const std::string& conta = *usuario(chamada);
-  auto pasta = pastaDeDados();
-  if (!pasta) return falha(pasta.error());
-  if (!contaValida(conta)) return falha(textoContaInvalida);
-  auto conexao = abrirBanco(arquivoDoBanco(*pasta, conta));
-  if (!conexao) return falha(conexao.error());
-  if (auto feito = contexto.estado.abrir(conta, std::move(*conexao)); !feito) return falha(feito.error());
-  return nullptr;
+std::string entradaDaChave(std::string_view conta) { return "banco." + std::string(conta); }
+
+namespace {
+
+// The account's key from the vault, when it opens the file. A store it does not open (the keyring was reset, or the
+// file is no store) is put aside and `recriado` set; a missing key is made and kept before any file is written, so
+// a store is never encrypted with a key the vault lost.
+Resultado<Chave> chaveDoBanco(const CofreDoBanco& cofre, const std::string& conta, const std::filesystem::path& arquivo,
+                              bool& recriado) {
+  auto lida = cofre.ler(entradaDaChave(conta));
+  if (!lida) return falha(textoSemCofre);
+  std::optional<Chave> chave = *lida ? chaveDoTexto(**lida) : std::nullopt;
+  if (*lida) sodium_memzero((*lida)->data(), (*lida)->size());
+  const auto conteudo = conteudoDoArquivo(arquivo);
+  // A log without its store (what a kill while putting a store aside can leave) is kept aside with the rest, never
+  // taken over by the new store.
+  if (conteudo == Conteudo::nenhum && std::filesystem::exists(arquivo.string() + "-wal"))
+    if (auto posto = porDeLado(arquivo); !posto) return falha(posto.error());
+  if (conteudo == Conteudo::cifrado) {
+    if (chave) {
+      auto abre = abreComAChave(arquivo, *chave);
+      if (!abre) return falha(abre.error());
+      if (!*abre) chave.reset();
+    }
+    if (!chave) {
+      if (auto posto = porDeLado(arquivo); !posto) return falha(posto.error());
+      recriado = true;
+    }
+  }
+  if (!chave) {
+    chave = novaChaveDoBanco();
+    if (auto gravada = cofre.gravar(entradaDaChave(conta), chaveEmTexto(*chave)); !gravada) return falha(textoSemCofre);
+  }
+  return *chave;
 }
 
-Resultado<Json> bancoApagar(Contexto& contexto, const Chamada& chamada) {
-  const std::string& conta = *usuario(chamada);
-  if (auto feito = contexto.estado.limpar(); !feito) return falha(feito.error());
-  if (!contaValida(conta)) return falha(textoContaInvalida);
+}  // namespace
 
-  // Deletion failures (files that were never there, among them) are not the caller's concern; a data directory that
-  // cannot be found is, since nothing was deleted then.
-  std::error_code ignorado;
-  auto pasta = pastaDeDados();
-  if (!pasta) return falha(pasta.error());
-  std::filesystem::remove_all(*pasta / "midia" / ("chat-" + conta), ignorado);
-  pasta = pastaDeDados();
-  if (!pasta) return falha(pasta.error());
-  const std::string banco = arquivoDoBanco(*pasta, conta).string();
-  for (const char* sufixo : {"", "-wal", "-shm"}) std::filesystem::remove(banco + sufixo, ignorado);
-  return nullptr;
+Manipulador bancoAbrir(CofreDoBanco cofre) {
+  return [cofre = std::move(cofre)](Contexto& contexto, const Chamada& chamada) -> Resultado<Json> {
+    const std::string& conta = *usuario(chamada);
+    auto pasta = pastaDeDados();
+    if (!pasta) return falha(pasta.error());
+    if (!contaValida(conta)) return falha(textoContaInvalida);
+    const auto arquivo = arquivoDoBanco(*pasta, conta);
+    apagarCopiaInterrompida(arquivo);
+    bool recriado = false;
+    auto chave = chaveDoBanco(cofre, conta, arquivo, recriado);
+    if (!chave) return falha(chave.error());
+    if (conteudoDoArquivo(arquivo) == Conteudo::claro)
+      if (auto feito = cifrarArquivo(arquivo, *chave); !feito) return falha(feito.error());
+    auto conexao = abrirBanco(arquivo, *chave);
+    sodium_memzero(chave->data(), chave->size());
+    if (!conexao) return falha(conexao.error());
+    if (auto feito = contexto.estado.abrir(conta, std::move(*conexao)); !feito) return falha(feito.error());
+    return recriado ? Json{{"recriado", true}} : Json(nullptr);
+  };
+}
+
+Manipulador bancoApagar(CofreDoBanco cofre) {
+  return [cofre = std::move(cofre)](Contexto& contexto, const Chamada& chamada) -> Resultado<Json> {
+    const std::string& conta = *usuario(chamada);
+    if (auto feito = contexto.estado.limpar(); !feito) return falha(feito.error());
+    if (!contaValida(conta)) return falha(textoContaInvalida);
+
+    // Deletion failures (files that were never there, among them) are not the caller's concern; a data directory
+    // that cannot be found is, since nothing was deleted then.
+    std::error_code ignorado;
+    auto pasta = pastaDeDados();
+    if (!pasta) return falha(pasta.error());
+    std::filesystem::remove_all(*pasta / "midia" / ("chat-" + conta), ignorado);
+    pasta = pastaDeDados();
+    if (!pasta) return falha(pasta.error());
+    const auto arquivo = arquivoDoBanco(*pasta, conta);
+    for (const char* sufixo : {"", "-wal", "-shm"}) std::filesystem::remove(arquivo.string() + sufixo, ignorado);
+    apagarCopiaInterrompida(arquivo);
+    // The key goes with the store; a vault that cannot delete it leaves a key to no file, which opens nothing.
+    (void)cofre.apagar(entradaDaChave(conta));
+    return nullptr;
+  };
 }
 
 }  // namespace dz::store

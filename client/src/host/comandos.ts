@@ -110,7 +110,11 @@ function comoResultadoDaIngestao(valor: unknown): ResultadoDaIngestao {
 const texto = (valor: unknown): string | null => (typeof valor === "string" ? valor : null);
 const inteiro = (valor: unknown): number => (typeof valor === "number" ? valor : 0);
 
-export const bancoAbrir = (usuario: string) => chamar<unknown>("banco_abrir", { usuario }).then(() => undefined);
+/** Opens the account's store; true when the host had to put aside a store its key no longer opens and start anew. */
+export const bancoAbrir = (usuario: string) =>
+  chamar<unknown>("banco_abrir", { usuario }).then(
+    (r) => typeof r === "object" && r !== null && (r as { recriado?: unknown }).recriado === true,
+  );
 export const bancoApagar = (usuario: string) => chamar<unknown>("banco_apagar", { usuario }).then(() => undefined);
 /**
  * Stores server messages. `aberta` is the conversation the user is reading (only while the window has the focus);

@@ -192,7 +192,7 @@ TEST_F(DespachanteTest, OnceClosedItHandsNoAnswerBackAndTheQueueIsDropped) {
 TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
   const std::set<std::string> assincronos{"importar_historico", "salvar_arquivo", "salvar_em_downloads",
                                           "abrir_arquivo",      "midia_preparar", "midia_baixar",
-                                          "midia_subir"};
+                                          "midia_subir",        "banco_abrir"};
   std::set<std::string> nomes;
   for (const auto& comando : tabelaDeComandos()) {
     const std::string nome(comando.nome);

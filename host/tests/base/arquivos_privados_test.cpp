@@ -15,6 +15,7 @@
 #include "store/abertura.hpp"
 #include "store/conexao.hpp"
 #include "vault/aparelho.hpp"
+#include "vault/cofre.hpp"
 
 namespace dz {
 namespace {
@@ -73,9 +74,13 @@ TEST_F(ArquivosPrivados, TheStoreAndItsWalAndShmAreOwnerOnlyNewOrLeftLooseByAnEa
     const auto arquivo = store::arquivoDoBanco(pasta.pastaDeDados(), conta);
     ConexaoAberta anterior{nullptr, nullptr};
     if (antigo) {
-      // What SQLite alone makes under this umask: 0644 files, with the -wal and -shm of a run that did not end.
+      // What SQLite alone makes under this umask: 0644 files, with the -wal and -shm of a run that did not end,
+      // encrypted with the account's key as that run kept it.
       fs::create_directories(pasta.pastaDeDados());
+      const auto chave = store::novaChaveDoBanco();
+      ASSERT_TRUE(vault::gravarNoCofre(store::entradaDaChave(conta), store::chaveEmTexto(chave)));
       anterior = std::move(*store::Conexao::abrir(arquivo));
+      ASSERT_TRUE(store::aplicarChave(anterior->handle(), chave));
       ASSERT_TRUE(anterior->executar("PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
       criarComModo(arquivo.string() + "-journal", "", 0666);
       ASSERT_EQ(modo(arquivo.string() + "-wal"), 0644u);

@@ -29,7 +29,7 @@ struct Ambiente {
     if (sodium_init() < 0) std::abort();
     pasta = fs::temp_directory_path() / ("dz-fuzz-historico-" + std::to_string(::getpid()));
     fs::create_directories(pasta);
-    auto banco = dz::store::abrirBanco(pasta / "chat-eu.db");
+    auto banco = dz::store::abrirBanco(pasta / "chat-eu.db", dz::store::novaChaveDoBanco());
     if (!banco || !estado.abrir("eu", std::move(*banco))) std::abort();
     // Durability is not under test here, and syncing every commit would cost most of the run.
     if (!estado.comBanco([](dz::store::Conexao& c) { return c.executar("PRAGMA synchronous = OFF"); })) std::abort();

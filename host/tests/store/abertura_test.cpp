@@ -72,14 +72,6 @@ TEST_F(Abertura, RefusedOpeningKeepsThePreviousStore) {
   EXPECT_EQ(chamar("banco_abrir", {{"usuario", "x/y"}}).error(), "Conta inválida");
   EXPECT_EQ(ok("estado_ler", {{"chave", "k"}}), "de A");
   EXPECT_EQ(estado.conta().value(), "a");
-
-  // A file SQLite cannot read: its own text, and A stays open.
-  escreverArquivo(arquivo("lixo"), std::string(4096, 'x'));
-  auto ruim = chamar("banco_abrir", {{"usuario", "lixo"}});
-  ASSERT_FALSE(ruim);
-  EXPECT_EQ(ruim.error(), "file is not a database");
-  EXPECT_EQ(ok("estado_ler", {{"chave", "k"}}), "de A");
-  EXPECT_EQ(estado.conta().value(), "a");
 }
 
 TEST_F(Abertura, ADataDirectoryThatCannotBeCreatedAnswersTheSystemsText) {
@@ -119,8 +111,8 @@ TEST_F(Abertura, AFailedMigrationLeavesTheFileAtVersionZeroAndThePreviousStoreOp
   EXPECT_EQ(ok("estado_ler", {{"chave", "k"}}), "de A");
   EXPECT_EQ(estado.conta().value(), "a");
 
-  auto velho = store::Conexao::abrir(arquivo("velho"));
-  ASSERT_TRUE(velho);
+  auto velho = abrirComAChaveDoCofre(arquivo("velho"), "velho");
+  ASSERT_TRUE(velho) << velho.error();
   auto consulta = (*velho)->preparar(
       "SELECT (SELECT user_version FROM pragma_user_version) || ' ' || "
       "(SELECT COUNT(*) FROM sqlite_master WHERE name IN ('conversations', 'idx_conv_list', 'idx_msg_public'))");

@@ -2,11 +2,27 @@
 #include "apoio/plataforma_de_teste.hpp"
 
 #include <cstdio>
+#include <future>
+#include <memory>
 
 #include "app/tabela_de_comandos.hpp"
 #include "base/json_estrito.hpp"
+#include "store/abertura.hpp"
+#include "vault/cofre.hpp"
 
 namespace dz::teste {
+
+Resultado<ConexaoAberta> abrirComAChaveDoCofre(const std::filesystem::path& arquivo, const std::string& conta) {
+  auto texto = vault::lerDoCofre(store::entradaDaChave(conta));
+  if (!texto) return falha(texto.error());
+  if (!*texto) return falha("no key in the vault");
+  auto chave = store::chaveDoTexto(**texto);
+  if (!chave) return falha("a malformed key in the vault");
+  auto conexao = store::Conexao::abrir(arquivo);
+  if (!conexao) return conexao;
+  if (auto feito = store::aplicarChave((*conexao)->handle(), *chave); !feito) return falha(feito.error());
+  return conexao;
+}
 
 class BancoDeTeste::Plataforma : public teste::PlataformaDeTeste {};
 
@@ -18,9 +34,11 @@ BancoDeTeste::BancoDeTeste() : plataforma_(std::make_unique<Plataforma>()) {
 void BancoDeTeste::SetUp() { ASSERT_TRUE(chamar("banco_abrir", {{"usuario", "eu"}})); }
 
 Resposta BancoDeTeste::responder(std::string_view nome, const Json& args) {
-  Resposta resposta{0, {}};
-  despachante_->despachar(nome, args.dump(), {}, [&](Resposta r) { resposta = std::move(r); });
-  return resposta;
+  // Async commands (banco_abrir among them) answer from the pool's thread.
+  auto promessa = std::make_shared<std::promise<Resposta>>();
+  auto futuro = promessa->get_future();
+  despachante_->despachar(nome, args.dump(), {}, [promessa](Resposta r) { promessa->set_value(std::move(r)); });
+  return futuro.get();
 }
 
 Resultado<Json> BancoDeTeste::chamar(std::string_view nome, Json args) {

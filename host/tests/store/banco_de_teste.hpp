@@ -42,6 +42,10 @@ class BancoDeTeste : public ::testing::Test {
   std::unique_ptr<Despachante> despachante_;
 };
 
+/// The store file of `conta` opened through the engine with that account's key from the vault, and nothing else run
+/// on it (no settings, no migration).
+Resultado<ConexaoAberta> abrirComAChaveDoCofre(const std::filesystem::path& arquivo, const std::string& conta);
+
 /// A server message record with the fields most tests need; `extra` overrides or adds fields.
 Json mensagem(std::int64_t id, const std::string& conversa, const std::string& remetente, Json extra = Json::object());
 /// A conversation record.

@@ -87,5 +87,22 @@ TEST_F(ConexaoTest, TransactionsCommitOnlyWhenConfirmed) {
   EXPECT_TRUE(sqlite3_get_autocommit(conexao->handle()));
 }
 
+// The engine the store is built on: full-text search with the trigram tokenizer, folding case and accents, and
+// double-quoted strings refused as text.
+TEST_F(ConexaoTest, TheEngineSearchesTextByTrigramsAcrossCaseAndAccentsAndRefusesQuotedStrings) {
+  ASSERT_TRUE(conexao->executar(
+      "CREATE VIRTUAL TABLE busca USING fts5(texto, tokenize = 'trigram remove_diacritics 1'); "
+      "INSERT INTO busca VALUES ('SÃO PAULO'), ('Ação direta'), ('veja https://www.exemplo.com.br/x'), ('nada');"));
+  for (const auto& [termo, achado] : std::vector<std::pair<std::string, std::string>>{
+           {"sao", "SÃO PAULO"}, {"acao", "Ação direta"}, {"exemplo.com", "veja https://www.exemplo.com.br/x"}}) {
+    auto s = conexao->preparar("SELECT texto FROM busca WHERE busca MATCH ?1", {"\"" + termo + "\""});
+    ASSERT_TRUE(s) << s.error();
+    ASSERT_TRUE(s->proxima().value_or(false)) << termo;
+    EXPECT_EQ(s->texto(0), achado);
+    EXPECT_FALSE(s->proxima().value_or(true)) << termo;
+  }
+  EXPECT_TRUE(conexao->executar("SELECT \"texto\" FROM t").error().starts_with("no such column"));
+}
+
 }  // namespace
 }  // namespace dz::store

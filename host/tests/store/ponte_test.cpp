@@ -111,7 +111,7 @@ TEST_F(PonteDoBanco, AKillInTheMiddleOfALargeIngestLeavesAllOrNothing) {
   const auto resposta = pedido.get();
   EXPECT_EQ(resposta.status, 0) << "the kill came after the batch had finished; the check below proves little";
 
-  auto conexao = store::abrirBanco(arquivo);
+  auto conexao = abrirComAChaveDoCofre(arquivo, "u1");
   ASSERT_TRUE(conexao) << conexao.error();
   auto verificar = [&](const char* sql) {
     auto s = (*conexao)->preparar(sql);

@@ -125,6 +125,15 @@ export async function abrirPrivacidade(): Promise<void> {
   }
 }
 
+/** Told once when the store this computer kept could not be read any more (its key was lost with the keyring). */
+export const AVISO_BANCO_RECRIADO =
+  "Não deu para ler as mensagens guardadas neste computador, então elas ficaram de lado e suas conversas estão voltando do servidor.";
+const DURACAO_DO_AVISO_BANCO_MS = 10_000;
+
+async function abrirBanco(usuario: string): Promise<void> {
+  if (await bancoAbrir(usuario)) avisar("info", AVISO_BANCO_RECRIADO, DURACAO_DO_AVISO_BANCO_MS);
+}
+
 async function usuarioGuardado(): Promise<Usuario | null> {
   try {
     const texto = await estadoLer(CHAVE_USUARIO);
@@ -138,7 +147,7 @@ async function usuarioGuardado(): Promise<Usuario | null> {
 export async function entrarComAprovacao(auth: RespostaDeAutenticacao): Promise<void> {
   await gravarSessao(auth);
   await guardarChaveHistorico(auth.user.id);
-  await bancoAbrir(auth.user.id);
+  await abrirBanco(auth.user.id);
   await estadoGravar(CHAVE_USUARIO, JSON.stringify(auth.user));
   await abrirConta(auth.user as Usuario);
   void esperarHistorico(auth.user.id);
@@ -169,7 +178,7 @@ export async function iniciarCliente(): Promise<void> {
     estadoCliente.set({ fase: "login" });
     return;
   }
-  await bancoAbrir(sessao.userId);
+  await abrirBanco(sessao.userId);
   let usuario = await usuarioGuardado();
   if (usuario === null || usuario.id !== sessao.userId) {
     try {
@@ -189,7 +198,7 @@ export async function iniciarCliente(): Promise<void> {
 
 /** Opens the account's store and starts every activity of the client core for it. */
 export async function abrirConta(usuario: Usuario): Promise<void> {
-  await bancoAbrir(usuario.id);
+  await abrirBanco(usuario.id);
   midiaFaxina().catch(diagnosticarEm("limpar a mídia provisória"));
   estadoCliente.set({ eu: usuario, fase: "pronto", avisoSaida: null });
   aoRecusarSessao(() => {

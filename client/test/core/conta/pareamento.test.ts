@@ -13,6 +13,8 @@ const host = vi.hoisted(() => {
     selo: -1,
     chaves: 0,
     falhas: new Set<string>(),
+    // Accounts whose next opening finds a store its key no longer opens.
+    ilegiveis: new Set<string>(),
   };
   const comando =
     <A extends unknown[], R>(nome: string, fazer: (...args: A) => R) =>
@@ -42,8 +44,10 @@ const host = vi.hoisted(() => {
     bancoAbrir: comando("banco_abrir", (usuario: string) => {
       conta(usuario);
       h.aberto = usuario;
+      const recriado = h.ilegiveis.delete(usuario);
+      if (recriado) h.estados.set(usuario, new Map());
       if (!h.estados.has(usuario)) h.estados.set(usuario, new Map());
-      return null;
+      return recriado;
     }),
     bancoApagar: comando("banco_apagar", (usuario: string) => {
       h.aberto = null;
@@ -404,6 +408,21 @@ describe("start-up", () => {
 });
 
 describe("opening an account", () => {
+  it("says once, in a toast, that the stored messages could not be read when the host had to start the store anew", async () => {
+    const avisos = await import("../../src/core/avisos");
+    const antes = avisos.avisos.get().lista.length;
+    host.h.ilegiveis.add("u1");
+    await p.abrirConta(ANA);
+    await p.abrirConta(ANA);
+    await esvaziar();
+    const novos = avisos.avisos
+      .get()
+      .lista.slice(antes)
+      .filter((a) => a.texto === p.AVISO_BANCO_RECRIADO);
+    expect(novos).toHaveLength(1);
+    expect(novos[0]).toMatchObject({ tom: "info" });
+  });
+
   it("opens the store, cleans media, shows the frame, then connects, syncs and updates the badge", async () => {
     estado.estadoCliente.set({ avisoSaida: "velho" });
     await p.abrirConta(ANA);
