@@ -409,7 +409,7 @@ describe("start-up", () => {
 
 describe("opening an account", () => {
   it("says once, in a toast, that the stored messages could not be read when the host had to start the store anew", async () => {
-    const avisos = await import("../../src/core/avisos");
+    const avisos = await import("../../../src/core/alertas/avisos");
     const antes = avisos.avisos.get().lista.length;
     host.h.ilegiveis.add("u1");
     await p.abrirConta(ANA);
