@@ -151,8 +151,8 @@ describe("a barra de ações", () => {
       await dormir(300);
       await p.capturar(`reacoes-de-volta-${tema}`);
       const seletorNaVolta = await existe(p, ".seletor");
-      // The third message of a short conversation: no room above, so the grid opens downwards over the bubble.
-      expect(grade).toEqual({ visivel: true, sobAPonta: true, botoes: 64, acimaDaBolha: false });
+      // A short conversation sits at the column's bottom, next to the composer: the grid has room above it.
+      expect(grade).toEqual({ visivel: true, sobAPonta: true, botoes: 64, acimaDaBolha: true });
       expect(seletorNaVolta).toBe(false);
       await acao(p, texto, "Responder");
       expect(await p.texto('[data-teste="contexto"]')).toContain(texto);
