@@ -6,13 +6,14 @@
 
 namespace dz::shell {
 
-std::vector<ItemDoMenu> itensDoMenu(std::span<const AcaoDoMenu> doWebKit, bool depurar) {
+std::vector<ItemDoMenu> itensDoMenu(std::span<const AcaoDoMenu> doWebKit, bool ortografia, bool depurar) {
   const auto ofereceu = [doWebKit](AcaoDoMenu acao) { return std::ranges::find(doWebKit, acao) != doWebKit.end(); };
   std::vector<std::vector<ItemDoMenu>> grupos(3);
 
-  for (std::size_t i = 0; i < doWebKit.size(); ++i)
+  for (std::size_t i = 0; ortografia && i < doWebKit.size(); ++i)
     if (doWebKit[i] == AcaoDoMenu::sugestao) grupos[0].push_back({AcaoDoMenu::sugestao, i, {}});
-  if (ofereceu(AcaoDoMenu::aprender)) grupos[0].push_back({AcaoDoMenu::aprender, {}, "Adicionar ao dicionário"});
+  if (ortografia && ofereceu(AcaoDoMenu::aprender))
+    grupos[0].push_back({AcaoDoMenu::aprender, {}, "Adicionar ao dicionário"});
 
   for (auto [acao, rotulo] :
        {std::pair{AcaoDoMenu::recortar, "Recortar"}, std::pair{AcaoDoMenu::copiar, "Copiar"},

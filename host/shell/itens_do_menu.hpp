@@ -20,9 +20,10 @@ struct ItemDoMenu {
   std::string rotulo;
 };
 
-/// The suggestions in WebKit's order, then "Adicionar ao dicionário" when WebKit offered to learn the word, then
-/// "Recortar", "Copiar", "Colar" and "Selecionar tudo" of those WebKit offered, in that order whatever the locale,
-/// with a separator between the groups; with `depurar`, the inspector last. Empty when none of these was offered.
-std::vector<ItemDoMenu> itensDoMenu(std::span<const AcaoDoMenu> doWebKit, bool depurar);
+/// With `ortografia`, the suggestions in WebKit's order, then "Adicionar ao dicionário" when WebKit offered to learn
+/// the word; then "Recortar", "Copiar", "Colar" and "Selecionar tudo" of those WebKit offered, in that order whatever
+/// the locale, with a separator between the groups; with `depurar`, the inspector last. Empty when none of these was
+/// offered.
+std::vector<ItemDoMenu> itensDoMenu(std::span<const AcaoDoMenu> doWebKit, bool ortografia, bool depurar);
 
 }  // namespace dz::shell

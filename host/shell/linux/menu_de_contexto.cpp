@@ -50,7 +50,7 @@ WebKitContextMenuAction acaoDoWebKit(AcaoDoMenu acao) {
 }
 
 /// Replaces WebKit's items by the app's, keeping WebKit's own suggestion items and actions.
-void refazer(WebKitContextMenu* menu, bool depurar) {
+void refazer(WebKitContextMenu* menu, bool ortografia, bool depurar) {
   std::vector<WebKitContextMenuItem*> doWebKit;
   std::vector<AcaoDoMenu> acoes;
   for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
@@ -58,7 +58,7 @@ void refazer(WebKitContextMenu* menu, bool depurar) {
     acoes.push_back(acaoDe(doWebKit.back()));
   }
   webkit_context_menu_remove_all(menu);
-  for (const auto& item : itensDoMenu(acoes, depurar)) {
+  for (const auto& item : itensDoMenu(acoes, ortografia, depurar)) {
     if (item.original)
       webkit_context_menu_append(menu, doWebKit[*item.original]);
     else if (item.acao == AcaoDoMenu::separador)
@@ -70,12 +70,13 @@ void refazer(WebKitContextMenu* menu, bool depurar) {
   for (WebKitContextMenuItem* item : doWebKit) g_object_unref(item);
 }
 
-gboolean aoPedirMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* alvo, gpointer) {
+gboolean aoPedirMenu(WebKitWebView* visao, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* alvo, gpointer) {
   const bool depurar = g_getenv("DOVURO_DEPURAR") != nullptr;
   const bool deTexto =
       webkit_hit_test_result_context_is_editable(alvo) || webkit_hit_test_result_context_is_selection(alvo);
   if (!deTexto && !depurar) return TRUE;
-  refazer(menu, depurar);
+  // WebKit still checks the word under the pointer with its checker off; the switch means no suggestions either.
+  refazer(menu, webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(visao)), depurar);
   // TRUE keeps an emptied menu from showing as an empty box.
   return webkit_context_menu_get_n_items(menu) == 0;
 }

@@ -26,13 +26,14 @@ struct Caso {
   std::vector<AcaoDoMenu> doWebKit;
   bool depurar;
   std::vector<std::string> esperado;
+  bool ortografia = true;
 };
 
 class ItensDoMenu : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(ItensDoMenu, KeepOnlyTheAppsItemsInItsOrder) {
   const auto& caso = GetParam();
-  EXPECT_EQ(comoTexto(itensDoMenu(caso.doWebKit, caso.depurar)), caso.esperado);
+  EXPECT_EQ(comoTexto(itensDoMenu(caso.doWebKit, caso.ortografia, caso.depurar)), caso.esperado);
 }
 
 // WebKit's menu over a misspelled word in a field: guesses, ignore, learn, then the editing items and more.
@@ -54,6 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
              {outra, separador, outra, aprender, separador, recortar, copiar, colar, selecionarTudo},
              false,
              {"Adicionar ao dicionário", "|", "Recortar", "Copiar", "Colar", "Selecionar tudo"}},
+        Caso{"palavra_errada_com_a_verificacao_desligada",
+             palavraErrada,
+             false,
+             {"Recortar", "Copiar", "Colar", "Selecionar tudo"},
+             false},
         Caso{"campo", campo, false, {"Recortar", "Copiar", "Colar", "Selecionar tudo"}},
         Caso{"campo_depurando",
              campo,
