@@ -182,6 +182,30 @@ describe("o zoom da janela", () => {
 			),
 		).toBe(true);
 	});
+	it("mantém a tela de entrada a 200 % em 1000×700, com o nível lido do arquivo", async () => {
+		pagina = await Pagina.abrir(
+			cenario.servidor.origem,
+			criarCasa(JSON.stringify({ zoom: 200 })),
+		);
+		const p = pagina;
+		await p.esperar(
+			"a tela de entrada",
+			"return document.querySelector('.qr-quadro') ? true : null;",
+		);
+		expect(await zoomDaPagina(p)).toBe(200);
+		const janela = await p.focar();
+		await executar("xdotool", ["windowsize", "--sync", janela, "1000", "700"]);
+		await p.esperar(
+			"a janela em 1000×700",
+			"return window.outerWidth === 1000 ? true : null;",
+		);
+		await dormir(500);
+		copyFileSync(
+			await p.capturar("zoom-200-entrada"),
+			"/work/capturas/escuro-zoom-200-entrada-depois.png",
+		);
+		expect(await p.executar<string[]>(QUEBRAS)).toEqual([]);
+	});
 });
 
 describe("menos movimento", () => {
