@@ -8,24 +8,11 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 
-import {
-	ambienteDaCasa,
-	binarioDoApp,
-	dormir,
-	tamanhoDaTela,
-} from "../../e2e/apoio/app";
+import { ambienteDaCasa, binarioDoApp, dormir, tamanhoDaTela } from "../../e2e/apoio/app";
 import { Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
 import { atualizacao } from "./atualizacao.mts";
-import {
-	agora,
-	clienteNu,
-	mediana,
-	ms,
-	prepararConta,
-	quantil,
-	vigiarPrevia,
-} from "./comum.mts";
+import { agora, clienteNu, mediana, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { digitacao } from "./digitacao.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
@@ -36,147 +23,123 @@ import { soak } from "./soak.mts";
 const executar = promisify(execFile);
 
 interface Opcoes {
-	so: string | null;
-	partida: number;
-	aoVivo: number;
-	rodadas: number;
-	mensagens: number;
-	limiar: number;
-	fotos: number;
-	importacoes: number;
-	minutos: number;
-	porSegundo: number;
-	conversas: number;
+  so: string | null;
+  partida: number;
+  aoVivo: number;
+  rodadas: number;
+  mensagens: number;
+  limiar: number;
+  fotos: number;
+  importacoes: number;
+  minutos: number;
+  porSegundo: number;
+  conversas: number;
 }
 
 function lerOpcoes(argv: string[]): Opcoes {
-	const opcoes: Opcoes = {
-		so: null,
-		partida: 1000,
-		aoVivo: 5000,
-		rodadas: 5,
-		mensagens: 40,
-		limiar: 1500,
-		fotos: 20,
-		importacoes: 3,
-		minutos: 10,
-		porSegundo: 10,
-		conversas: 50,
-	};
-	for (let i = 0; i < argv.length; i += 2) {
-		const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
-		if (nome === "--so") opcoes.so = valor;
-		else if (nome === "--conversas-partida") opcoes.partida = Number(valor);
-		else if (nome === "--conversas-ao-vivo") opcoes.aoVivo = Number(valor);
-		else if (nome === "--rodadas") opcoes.rodadas = Number(valor);
-		else if (nome === "--mensagens") opcoes.mensagens = Number(valor);
-		else if (nome === "--limiar") opcoes.limiar = Number(valor);
-		else if (nome === "--fotos") opcoes.fotos = Number(valor);
-		else if (nome === "--importacoes") opcoes.importacoes = Number(valor);
-		else if (nome === "--minutos") opcoes.minutos = Number(valor);
-		else if (nome === "--por-segundo") opcoes.porSegundo = Number(valor);
-		else if (nome === "--conversas") opcoes.conversas = Number(valor);
-		else throw new Error(`opção desconhecida: ${nome}`);
-	}
-	return opcoes;
+  const opcoes: Opcoes = {
+    so: null,
+    partida: 1000,
+    aoVivo: 5000,
+    rodadas: 5,
+    mensagens: 40,
+    limiar: 1500,
+    fotos: 20,
+    importacoes: 3,
+    minutos: 10,
+    porSegundo: 10,
+    conversas: 50,
+  };
+  for (let i = 0; i < argv.length; i += 2) {
+    const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
+    if (nome === "--so") opcoes.so = valor;
+    else if (nome === "--conversas-partida") opcoes.partida = Number(valor);
+    else if (nome === "--conversas-ao-vivo") opcoes.aoVivo = Number(valor);
+    else if (nome === "--rodadas") opcoes.rodadas = Number(valor);
+    else if (nome === "--mensagens") opcoes.mensagens = Number(valor);
+    else if (nome === "--limiar") opcoes.limiar = Number(valor);
+    else if (nome === "--fotos") opcoes.fotos = Number(valor);
+    else if (nome === "--importacoes") opcoes.importacoes = Number(valor);
+    else if (nome === "--minutos") opcoes.minutos = Number(valor);
+    else if (nome === "--por-segundo") opcoes.porSegundo = Number(valor);
+    else if (nome === "--conversas") opcoes.conversas = Number(valor);
+    else throw new Error(`opção desconhecida: ${nome}`);
+  }
+  return opcoes;
 }
 
 async function encerrarGrupo(processo: ChildProcess): Promise<void> {
-	const pid = processo.pid as number;
-	try {
-		process.kill(-pid, "SIGTERM");
-	} catch {
-		return;
-	}
-	for (let i = 0; i < 50; i++) {
-		await dormir(100);
-		try {
-			process.kill(-pid, 0);
-		} catch {
-			return;
-		}
-	}
-	try {
-		process.kill(-pid, "SIGKILL");
-	} catch {}
+  const pid = processo.pid as number;
+  try {
+    process.kill(-pid, "SIGTERM");
+  } catch {
+    return;
+  }
+  for (let i = 0; i < 50; i++) {
+    await dormir(100);
+    try {
+      process.kill(-pid, 0);
+    } catch {
+      return;
+    }
+  }
+  try {
+    process.kill(-pid, "SIGKILL");
+  } catch {}
 }
 
 /** Cold start: the binary launched as a user would, timed from its spawn to pictures on the X display. */
 async function partida(cenario: Cenario, opcoes: Opcoes) {
-	console.log(
-		`\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`,
-	);
-	const { pagina } = await prepararConta(cenario, opcoes.partida);
-	await pagina.fechar();
+  console.log(
+    `\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`,
+  );
+  const { pagina } = await prepararConta(cenario, opcoes.partida);
+  await pagina.fechar();
 
-	const vigia = path.join(
-		mkdtempSync(path.join(tmpdir(), "dz-bench-")),
-		"vigia",
-	);
-	await executar("cc", [
-		"-std=c2x",
-		"-O2",
-		"-o",
-		vigia,
-		path.join(import.meta.dirname, "vigia_da_tela.c"),
-		"-lX11",
-	]);
-	const tela = await tamanhoDaTela();
-	const [x0, y0] = [
-		Math.round((tela.largura - 1280) / 2),
-		Math.round((tela.altura - 820) / 2),
-	];
+  const vigia = path.join(mkdtempSync(path.join(tmpdir(), "dz-bench-")), "vigia");
+  await executar("cc", ["-std=c2x", "-O2", "-o", vigia, path.join(import.meta.dirname, "vigia_da_tela.c"), "-lX11"]);
+  const tela = await tamanhoDaTela();
+  const [x0, y0] = [Math.round((tela.largura - 1280) / 2), Math.round((tela.altura - 820) / 2)];
 
-	const splash: number[] = [];
-	const linhas: number[] = [];
-	for (let rodada = 0; rodada < opcoes.rodadas; rodada++) {
-		const observador = spawn(
-			vigia,
-			[String(x0), String(y0), String(opcoes.limiar)],
-			{
-				stdio: ["ignore", "pipe", "inherit"],
-			},
-		);
-		const leitor = createInterface({
-			input: observador.stdout as NodeJS.ReadableStream,
-		});
-		const vistos = new Map<string, number>();
-		const terminou = new Promise<void>((resolve) =>
-			observador.on("exit", () => resolve()),
-		);
-		let pronto: () => void = () => {};
-		const estaPronto = new Promise<void>((resolve) => {
-			pronto = resolve;
-		});
-		leitor.on("line", (linha) => {
-			const [nome, instante] = linha.split(" ");
-			if (nome === "pronto") pronto();
-			else if (nome && instante) vistos.set(nome, Number(instante));
-		});
-		await estaPronto;
-		const inicio = agora();
-		const app = spawn(binarioDoApp, [], {
-			env: {
-				...ambienteDaCasa(pagina.casa),
-				DOVURO_SERVIDOR: cenario.servidor.origem,
-			},
-			stdio: "ignore",
-			detached: true,
-		});
-		await terminou;
-		await encerrarGrupo(app);
-		const [s, l] = [vistos.get("splash"), vistos.get("linhas")];
-		console.log(
-			`  rodada ${rodada + 1}: splash ${s ? ms(s - inicio) : "não visto"}, linhas ${l ? ms(l - inicio) : "não vistas"}`,
-		);
-		if (s) splash.push(s - inicio);
-		if (l) linhas.push(l - inicio);
-	}
-	await pagina.encerrar();
-	const [figura, piso] = [mediana(linhas), mediana(splash)];
-	console.log(`  linhas pintadas: mediana ${ms(figura)} (meta < 1000 ms)`);
-	console.log(`  piso, splash pintado: mediana ${ms(piso)}`);
-	console.log(`  razão ${(figura / piso).toFixed(2)} (meta ≤ 2)`);
+  const splash: number[] = [];
+  const linhas: number[] = [];
+  for (let rodada = 0; rodada < opcoes.rodadas; rodada++) {
+    const observador = spawn(vigia, [String(x0), String(y0), String(opcoes.limiar)], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    const leitor = createInterface({ input: observador.stdout as NodeJS.ReadableStream });
+    const vistos = new Map<string, number>();
+    const terminou = new Promise<void>((resolve) => observador.on("exit", () => resolve()));
+    let pronto: () => void = () => {};
+    const estaPronto = new Promise<void>((resolve) => {
+      pronto = resolve;
+    });
+    leitor.on("line", (linha) => {
+      const [nome, instante] = linha.split(" ");
+      if (nome === "pronto") pronto();
+      else if (nome && instante) vistos.set(nome, Number(instante));
+    });
+    await estaPronto;
+    const inicio = agora();
+    const app = spawn(binarioDoApp, [], {
+      env: { ...ambienteDaCasa(pagina.casa), DOVURO_SERVIDOR: cenario.servidor.origem },
+      stdio: "ignore",
+      detached: true,
+    });
+    await terminou;
+    await encerrarGrupo(app);
+    const [s, l] = [vistos.get("splash"), vistos.get("linhas")];
+    console.log(
+      `  rodada ${rodada + 1}: splash ${s ? ms(s - inicio) : "não visto"}, linhas ${l ? ms(l - inicio) : "não vistas"}`,
+    );
+    if (s) splash.push(s - inicio);
+    if (l) linhas.push(l - inicio);
+  }
+  await pagina.encerrar();
+  const [figura, piso] = [mediana(linhas), mediana(splash)];
+  console.log(`  linhas pintadas: mediana ${ms(figura)} (meta < 1000 ms)`);
+  console.log(`  piso, splash pintado: mediana ${ms(piso)}`);
+  console.log(`  razão ${(figura / piso).toFixed(2)} (meta ≤ 2)`);
 }
 
 // In the page: the time each host command takes, from the page's call to its answer, by command.
@@ -194,60 +157,43 @@ const cronometrarComandos = `
 `;
 
 async function aoVivo(cenario: Cenario, pagina: Pagina, opcoes: Opcoes) {
-	console.log(
-		`\nao vivo: ${opcoes.aoVivo + 4} conversas no banco, ${opcoes.mensagens} mensagens, uma por vez`,
-	);
-	const piso = await clienteNu(cenario.servidor);
-	await pagina.executar(cronometrarComandos);
-	const atrasos: number[] = [];
-	const pisos: number[] = [];
-	let perdidas = 0;
-	for (let i = 0; i < opcoes.mensagens; i++) {
-		const texto = `Medida ao vivo ${i + 1}`;
-		await pagina.executar(vigiarPrevia, [semente.direta, texto]);
-		const inicio = agora();
-		await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
-		const mostrada = await pagina
-			.esperar<number>(
-				`a prévia "${texto}"`,
-				"return window.__mostrada;",
-				10_000,
-			)
-			.catch(() => null);
-		if (mostrada === null) {
-			perdidas++;
-			continue;
-		}
-		atrasos.push(mostrada - inicio);
-		const chegada = piso.chegadas.get(texto);
-		if (chegada) pisos.push(chegada - inicio);
-		await dormir(100);
-	}
-	piso.fechar();
-	if (perdidas > 0)
-		console.log(
-			`  ${perdidas} mensagens não apareceram na linha em 10 s (fora das medidas)`,
-		);
-	console.log(
-		`  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`,
-	);
-	console.log(
-		`  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`,
-	);
-	console.log(
-		`  razão p50 ${(quantil(atrasos, 0.5) / quantil(pisos, 0.5)).toFixed(1)}`,
-	);
-	const tempos = await pagina.executar<Record<string, number[]>>(
-		"return window.__tempos;",
-	);
-	const porComando = Object.entries(tempos)
-		.sort(([, a], [, b]) => b.length - a.length)
-		.map(
-			([comando, t]) => `${comando} ${t.length}× p50 ${ms(quantil(t, 0.5))}`,
-		);
-	console.log(
-		`  comandos do host no caminho (da chamada à resposta): ${porComando.join("; ")}`,
-	);
+  console.log(`\nao vivo: ${opcoes.aoVivo + 4} conversas no banco, ${opcoes.mensagens} mensagens, uma por vez`);
+  const piso = await clienteNu(cenario.servidor);
+  await pagina.executar(cronometrarComandos);
+  const atrasos: number[] = [];
+  const pisos: number[] = [];
+  let perdidas = 0;
+  for (let i = 0; i < opcoes.mensagens; i++) {
+    const texto = `Medida ao vivo ${i + 1}`;
+    await pagina.executar(vigiarPrevia, [semente.direta, texto]);
+    const inicio = agora();
+    await cenario.servidor.enviarComo(semente.bruno, semente.direta, texto);
+    const mostrada = await pagina
+      .esperar<number>(`a prévia "${texto}"`, "return window.__mostrada;", 10_000)
+      .catch(() => null);
+    if (mostrada === null) {
+      perdidas++;
+      continue;
+    }
+    atrasos.push(mostrada - inicio);
+    const chegada = piso.chegadas.get(texto);
+    if (chegada) pisos.push(chegada - inicio);
+    await dormir(100);
+  }
+  piso.fechar();
+  if (perdidas > 0) console.log(`  ${perdidas} mensagens não apareceram na linha em 10 s (fora das medidas)`);
+  console.log(
+    `  da mensagem mandada à linha na tela: p50 ${ms(quantil(atrasos, 0.5))}, p95 ${ms(quantil(atrasos, 0.95))} (meta p50 < 50 ms)`,
+  );
+  console.log(
+    `  piso, o evento num cliente Socket.IO nu: p50 ${ms(quantil(pisos, 0.5))}, p95 ${ms(quantil(pisos, 0.95))}`,
+  );
+  console.log(`  razão p50 ${(quantil(atrasos, 0.5) / quantil(pisos, 0.5)).toFixed(1)}`);
+  const tempos = await pagina.executar<Record<string, number[]>>("return window.__tempos;");
+  const porComando = Object.entries(tempos)
+    .sort(([, a], [, b]) => b.length - a.length)
+    .map(([comando, t]) => `${comando} ${t.length}× p50 ${ms(quantil(t, 0.5))}`);
+  console.log(`  comandos do host no caminho (da chamada à resposta): ${porComando.join("; ")}`);
 }
 
 // In the page: count the conversation-list reads going to the host (whole or by id), and how many are in flight at
@@ -274,125 +220,95 @@ const contarLeituras = `
 `;
 
 async function rajada(cenario: Cenario, pagina: Pagina, conversas: string[]) {
-	const total = 200;
-	console.log(
-		`\nrajada: ${total} mensagens em 1 s sobre ${conversas.length} conversas`,
-	);
-	await pagina.executar(contarLeituras);
-	await pagina.executar(vigiarPrevia, [
-		conversas[(total - 1) % conversas.length],
-		`Rajada ${total}`,
-	]);
-	const inicio = agora();
-	const envios: Promise<unknown>[] = [];
-	for (let i = 0; i < total; i++) {
-		const alvo = conversas[i % conversas.length] as string;
-		envios.push(
-			cenario.servidor.enviarComo(semente.bruno, alvo, `Rajada ${i + 1}`),
-		);
-		await dormir(Math.max(0, inicio + ((i + 1) * 1000) / total - agora()));
-	}
-	await Promise.all(envios);
-	const enviadas = agora() - inicio;
-	const mostrada = await pagina
-		.esperar<number>(
-			"a última mensagem da rajada na lista",
-			"return window.__mostrada;",
-			60_000,
-		)
-		.catch(() => null);
-	// Let whatever read the burst still started finish before counting.
-	await pagina
-		.esperar(
-			"nenhuma leitura em voo",
-			"return window.__leituras.emVoo === 0 ? true : null;",
-			30_000,
-		)
-		.catch(() => {});
-	const contagem = await pagina.executar<{
-		total: number;
-		porId: number;
-		maximo: number;
-	}>("return window.__leituras;");
-	const ultima =
-		mostrada === null
-			? "não apareceu em 60 s"
-			: `na tela ${ms(mostrada - inicio)} depois do início`;
-	console.log(`  enviadas em ${ms(enviadas)}; a última ${ultima}`);
-	console.log(
-		`  leituras da lista: ${contagem.total}, ${contagem.porId} delas só das conversas mudadas (uma por mudança seriam ${total}); no máximo ${contagem.maximo} em voo`,
-	);
-	console.log(
-		`  meta (no máximo uma em voo e uma esperando): ${contagem.maximo <= 1 ? "cumprida" : "não cumprida"}`,
-	);
+  const total = 200;
+  console.log(`\nrajada: ${total} mensagens em 1 s sobre ${conversas.length} conversas`);
+  await pagina.executar(contarLeituras);
+  await pagina.executar(vigiarPrevia, [conversas[(total - 1) % conversas.length], `Rajada ${total}`]);
+  const inicio = agora();
+  const envios: Promise<unknown>[] = [];
+  for (let i = 0; i < total; i++) {
+    const alvo = conversas[i % conversas.length] as string;
+    envios.push(cenario.servidor.enviarComo(semente.bruno, alvo, `Rajada ${i + 1}`));
+    await dormir(Math.max(0, inicio + ((i + 1) * 1000) / total - agora()));
+  }
+  await Promise.all(envios);
+  const enviadas = agora() - inicio;
+  const mostrada = await pagina
+    .esperar<number>("a última mensagem da rajada na lista", "return window.__mostrada;", 60_000)
+    .catch(() => null);
+  // Let whatever read the burst still started finish before counting.
+  await pagina
+    .esperar("nenhuma leitura em voo", "return window.__leituras.emVoo === 0 ? true : null;", 30_000)
+    .catch(() => {});
+  const contagem = await pagina.executar<{ total: number; porId: number; maximo: number }>("return window.__leituras;");
+  const ultima = mostrada === null ? "não apareceu em 60 s" : `na tela ${ms(mostrada - inicio)} depois do início`;
+  console.log(`  enviadas em ${ms(enviadas)}; a última ${ultima}`);
+  console.log(
+    `  leituras da lista: ${contagem.total}, ${contagem.porId} delas só das conversas mudadas (uma por mudança seriam ${total}); no máximo ${contagem.maximo} em voo`,
+  );
+  console.log(`  meta (no máximo uma em voo e uma esperando): ${contagem.maximo <= 1 ? "cumprida" : "não cumprida"}`);
 }
 
 async function principal() {
-	const opcoes = lerOpcoes(process.argv.slice(2));
-	const cenario = await Cenario.montar();
-	try {
-		const medir = (nome: string) =>
-			opcoes.so === null || opcoes.so.split(",").includes(nome);
-		if (medir("partida")) await partida(cenario, opcoes);
-		if (medir("ao-vivo") || medir("rajada")) {
-			console.log(`\npreparando a conta com ${opcoes.aoVivo + 4} conversas`);
-			const { pagina } = await prepararConta(cenario, opcoes.aoVivo);
-			try {
-				if (medir("ao-vivo")) await aoVivo(cenario, pagina, opcoes);
-				const linhas = (await pagina.linhas()).slice(0, 20).map((l) => l.id);
-				if (medir("rajada")) await rajada(cenario, pagina, linhas);
-			} finally {
-				await pagina.encerrar();
-			}
-		}
-		if (["abrir", "rolar", "chegada", "enviar"].some(medir)) {
-			console.log("\npreparando a conta para as medidas de uma conversa");
-			const { pagina } = await prepararConta(cenario, 0);
-			try {
-				await medirConversa(cenario, pagina, medir, opcoes.mensagens);
-			} finally {
-				await pagina.encerrar();
-			}
-		}
-		if (medir("foto-recebida")) {
-			console.log("\npreparando a conta para a foto recebida");
-			const { pagina } = await prepararConta(cenario, 0);
-			try {
-				await fotoRecebida(cenario, pagina, opcoes.fotos);
-			} finally {
-				await pagina.encerrar();
-			}
-		}
-		if (medir("digitacao")) {
-			console.log("\npreparando a conta para a digitação");
-			const { pagina } = await prepararConta(cenario, 0);
-			try {
-				await digitacao(pagina, opcoes.rodadas);
-			} finally {
-				await pagina.encerrar();
-			}
-		}
-		if (medir("historico"))
-			await historico(
-				cenario,
-				{ conversas: 500, mensagens: 20_000 },
-				opcoes.importacoes,
-			);
-		if (medir("notificacao")) {
-			console.log("\npreparando a conta para as notificações");
-			const { pagina } = await prepararConta(cenario, 0);
-			try {
-				await notificacao(cenario, pagina, opcoes.mensagens);
-			} finally {
-				await pagina.encerrar();
-			}
-		}
-		if (medir("atualizacao")) await atualizacao(opcoes.rodadas);
-		// Ten minutes and more: only when asked for by name.
-		if (opcoes.so?.split(",").includes("soak")) await soak(cenario, opcoes);
-	} finally {
-		await cenario.desmontar();
-	}
+  const opcoes = lerOpcoes(process.argv.slice(2));
+  const cenario = await Cenario.montar();
+  try {
+    const medir = (nome: string) => opcoes.so === null || opcoes.so.split(",").includes(nome);
+    if (medir("partida")) await partida(cenario, opcoes);
+    if (medir("ao-vivo") || medir("rajada")) {
+      console.log(`\npreparando a conta com ${opcoes.aoVivo + 4} conversas`);
+      const { pagina } = await prepararConta(cenario, opcoes.aoVivo);
+      try {
+        if (medir("ao-vivo")) await aoVivo(cenario, pagina, opcoes);
+        const linhas = (await pagina.linhas()).slice(0, 20).map((l) => l.id);
+        if (medir("rajada")) await rajada(cenario, pagina, linhas);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (["abrir", "rolar", "chegada", "enviar"].some(medir)) {
+      console.log("\npreparando a conta para as medidas de uma conversa");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await medirConversa(cenario, pagina, medir, opcoes.mensagens);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("foto-recebida")) {
+      console.log("\npreparando a conta para a foto recebida");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await fotoRecebida(cenario, pagina, opcoes.fotos);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("digitacao")) {
+      console.log("\npreparando a conta para a digitação");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await digitacao(pagina, opcoes.rodadas);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("historico")) await historico(cenario, { conversas: 500, mensagens: 20_000 }, opcoes.importacoes);
+    if (medir("notificacao")) {
+      console.log("\npreparando a conta para as notificações");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await notificacao(cenario, pagina, opcoes.mensagens);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("atualizacao")) await atualizacao(opcoes.rodadas);
+    // Ten minutes and more: only when asked for by name.
+    if (opcoes.so?.split(",").includes("soak")) await soak(cenario, opcoes);
+  } finally {
+    await cenario.desmontar();
+  }
 }
 
 await principal();

@@ -200,9 +200,10 @@ TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
     EXPECT_EQ(comando.modo == Modo::assincrono, assincronos.contains(nome)) << nome;
     EXPECT_EQ(comando.corpoBruto, nome == "midia_receber") << nome;
   }
-  // 47, and `conversas_por_id`, which spares the list a whole reread for one changed row.
-  EXPECT_EQ(nomes.size(), 48u);
+  // 47, `conversas_por_id`, which spares the list a whole reread for one changed row, and the page's `mudar_zoom`.
+  EXPECT_EQ(nomes.size(), 49u);
   EXPECT_TRUE(nomes.contains("conversas_por_id"));
+  EXPECT_TRUE(nomes.contains("mudar_zoom"));
 }
 
 class DesktopPelaPonte : public ::testing::Test {
