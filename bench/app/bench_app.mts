@@ -14,6 +14,7 @@ import type { Pagina } from "../../e2e/apoio/pagina";
 import { atualizacao } from "./atualizacao.mts";
 import { agora, clienteNu, mediana, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
+import { digitacao } from "./digitacao.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
 import { historico } from "./historico.mts";
 import { notificacao } from "./notificacao.mts";
@@ -279,6 +280,15 @@ async function principal() {
       const { pagina } = await prepararConta(cenario, 0);
       try {
         await fotoRecebida(cenario, pagina, opcoes.fotos);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("digitacao")) {
+      console.log("\npreparando a conta para a digitação");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await digitacao(pagina, opcoes.rodadas);
       } finally {
         await pagina.encerrar();
       }

@@ -111,3 +111,16 @@ export async function menusAbertos(aplicativo = identificador): Promise<string[]
   }
   return menus;
 }
+
+/** How many of the app's top-level windows are on the screen now, whatever the display system; null while the app
+ * is not on the accessibility bus. */
+export async function janelasNaTela(aplicativo = identificador): Promise<number | null> {
+  const raiz = { bus: "org.a11y.atspi.Registry", caminho: "/org/a11y/atspi/accessible/root" };
+  for (const app of await filhos(raiz)) {
+    if ((await nome(app).catch(() => "")) !== aplicativo) continue;
+    let vistas = 0;
+    for (const janela of await filhos(app)) if (await mostrando(janela)) vistas++;
+    return vistas;
+  }
+  return null;
+}

@@ -39,6 +39,7 @@ export function ambienteDaCasa(casa: string): NodeJS.ProcessEnv {
   };
 }
 
+/** Starts the program in `casa`; `ambiente` adds to or overrides its environment (another display, say). */
 export function iniciarApp(args: string[] = [], casa = criarCasa(), ambiente: NodeJS.ProcessEnv = {}): AppEmExecucao {
   // A process group of its own, so WebKit's helper processes end with the app and stop writing into its folder.
   const processo = spawn(binarioDoApp, args, {

@@ -129,7 +129,20 @@ describe("as configurações", () => {
         const lidas = preferencias();
         return lidas.abrirEscondido === false && lidas.fecharEsconde === false ? lidas : undefined;
       }, 10_000),
-    ).toEqual({ abrirEscondido: false, fecharEsconde: false, iconeBandeja: true });
+    ).toEqual({
+      abrirEscondido: false,
+      fecharEsconde: false,
+      iconeBandeja: true,
+      verificarOrtografia: true,
+      zoom: 100,
+    });
+
+    // Spell checking, in "Conversas": on by default, kept in the same file.
+    await esperarChave(p, "verificarOrtografia", true, true);
+    await p.sessao.clicar(chave("verificarOrtografia"));
+    expect(
+      await esperarAte(async () => (preferencias().verificarOrtografia === false ? true : undefined), 10_000),
+    ).toBe(true);
 
     await p.sessao.clicar(chave("comSistema"));
     expect(await esperarAte(async () => (existsSync(entrada) ? undefined : true), 10_000)).toBe(true);

@@ -35,15 +35,15 @@ int main(int argc, char** argv) {
   // Some GPU drivers leave the web view blank with the DMA-BUF renderer; a user's own choice still wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
   dz::Estado estado;
-  dz::shell::Aplicativo app(
-      estado,
-      {.tabela = dz::tabelaCompleta,
-       .encerrarTrabalho = dz::encerrarTrabalho,
-       .preferencias =
-           [] {
-             const auto prefs = dz::desktop::lerPreferencias();
-             return dz::shell::PreferenciasDaJanela{prefs.abrirEscondido, prefs.fecharEsconde, prefs.iconeBandeja};
-           },
-       .executavelDoReinicio = dz::atualizacao::executavelDoReinicio});
+  dz::shell::Aplicativo app(estado, {.tabela = dz::tabelaCompleta,
+                                     .encerrarTrabalho = dz::encerrarTrabalho,
+                                     .preferencias =
+                                         [] {
+                                           const auto prefs = dz::desktop::lerPreferencias();
+                                           return dz::shell::PreferenciasDaJanela{
+                                               prefs.abrirEscondido, prefs.fecharEsconde, prefs.iconeBandeja,
+                                               prefs.verificarOrtografia, prefs.zoom};
+                                         },
+                                     .executavelDoReinicio = dz::atualizacao::executavelDoReinicio});
   return app.executar(argc, argv);
 }

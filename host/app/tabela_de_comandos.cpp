@@ -40,6 +40,7 @@ std::vector<Comando> tabelaDeComandos() {
       // Desktop.
       {"preferencias", {}, sync, desktop::preferencias},
       {"gravar_preferencias", {{"prefs", desktop::tipoPreferencias}}, sync, desktop::gravarPreferencias},
+      {"mudar_zoom", {{"sentido", inteiro}}, sync, desktop::mudarZoom},
       {"abre_com_o_sistema", {}, sync, desktop::abreComOSistema},
       {"definir_abrir_com_o_sistema", {{"ligar", booleano}}, sync, desktop::definirAbrirComOSistema},
       {"selo", {{"total", inteiro}}, sync, desktop::selo},

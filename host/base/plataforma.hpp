@@ -60,6 +60,10 @@ class Plataforma {
   virtual void sair(int codigo) = 0;
   /// Shows or hides the tray icon. Failures are ignored.
   virtual void mostrarIconeDaBandeja(bool visivel) = 0;
+  /// Turns the page's spell checking on or off at once. A desktop without a window has nothing to check.
+  virtual void verificarOrtografia(bool /*ligada*/) {}
+  /// Zooms the whole page to `porcento` at once. A desktop without a window has nothing to zoom.
+  virtual void aplicarZoom(int /*porcento*/) {}
   /// Shows the unread count: the launcher badge (cleared when `total` is not above 0) and the tray tooltip `dica`.
   /// Failures are ignored.
   virtual void mostrarNaoLidas(std::int64_t total, const std::string& dica) = 0;

@@ -1,6 +1,9 @@
 #include "desktop/preferencias.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/disco.hpp"
@@ -8,6 +11,24 @@
 #include "base/pasta_de_dados.hpp"
 
 namespace dz::desktop {
+
+namespace {
+
+int zoomMaisProximo(std::int64_t nivel) {
+  return *std::ranges::min_element(niveisDeZoom, {}, [nivel](int passo) { return std::abs(nivel - passo); });
+}
+
+}  // namespace
+
+int proximoZoom(int atual, int sentido) {
+  if (sentido == 0) return 100;
+  if (sentido > 0) {
+    const auto* acima = std::ranges::upper_bound(niveisDeZoom, atual);
+    return acima == std::end(niveisDeZoom) ? niveisDeZoom[std::size(niveisDeZoom) - 1] : *acima;
+  }
+  const auto* abaixo = std::ranges::lower_bound(niveisDeZoom, atual);
+  return abaixo == std::begin(niveisDeZoom) ? niveisDeZoom[0] : *std::prev(abaixo);
+}
 
 std::optional<Preferencias> decodificarPreferencias(const Json& valor) {
   if (valor.is_array()) {
@@ -20,11 +41,15 @@ std::optional<Preferencias> decodificarPreferencias(const Json& valor) {
   Preferencias prefs;
   for (auto [chave, campo] :
        {std::pair{"abrirEscondido", &prefs.abrirEscondido}, std::pair{"fecharEsconde", &prefs.fecharEsconde},
-        std::pair{"iconeBandeja", &prefs.iconeBandeja}}) {
+        std::pair{"iconeBandeja", &prefs.iconeBandeja}, std::pair{"verificarOrtografia", &prefs.verificarOrtografia}}) {
     const auto achado = valor.find(chave);
     if (achado == valor.end()) continue;
     if (!achado->is_boolean()) return std::nullopt;
     *campo = achado->get<bool>();
+  }
+  if (const auto zoom = valor.find("zoom"); zoom != valor.end()) {
+    if (!zoom->is_number_integer()) return std::nullopt;
+    prefs.zoom = zoomMaisProximo(zoom->get<std::int64_t>());
   }
   return prefs;
 }
@@ -44,7 +69,9 @@ Preferencias lerPreferencias() {
 Json paraJson(const Preferencias& prefs) {
   return {{"abrirEscondido", prefs.abrirEscondido},
           {"fecharEsconde", prefs.fecharEsconde},
-          {"iconeBandeja", prefs.iconeBandeja}};
+          {"iconeBandeja", prefs.iconeBandeja},
+          {"verificarOrtografia", prefs.verificarOrtografia},
+          {"zoom", prefs.zoom}};
 }
 
 const TipoDeArgumento tipoPreferencias{"um objeto de preferências ou uma lista de três booleanos",
@@ -57,6 +84,8 @@ std::string textoDoArquivo(const Preferencias& prefs) {
   arquivo["abrirEscondido"] = prefs.abrirEscondido;
   arquivo["fecharEsconde"] = prefs.fecharEsconde;
   arquivo["iconeBandeja"] = prefs.iconeBandeja;
+  arquivo["verificarOrtografia"] = prefs.verificarOrtografia;
+  arquivo["zoom"] = prefs.zoom;
   return arquivo.dump(2);
 }
 
@@ -68,10 +97,22 @@ Resultado<void> escreverPreferencias(const Preferencias& prefs) {
 }
 
 Resultado<Json> gravarPreferencias(Contexto& contexto, const Chamada& chamada) {
-  const auto prefs = decodificarPreferencias(chamada.args["prefs"]).value_or(Preferencias{});
+  auto prefs = decodificarPreferencias(chamada.args["prefs"]).value_or(Preferencias{});
+  // The record comes from a screen read a while ago; the zoom may have moved since.
+  prefs.zoom = lerPreferencias().zoom;
   if (auto feito = escreverPreferencias(prefs); !feito) return falha(feito.error());
   contexto.plataforma.mostrarIconeDaBandeja(prefs.iconeBandeja);
+  contexto.plataforma.verificarOrtografia(prefs.verificarOrtografia);
   return nullptr;
+}
+
+Resultado<Json> mudarZoom(Contexto& contexto, const Chamada& chamada) {
+  const auto sentido = chamada.args["sentido"].get<std::int64_t>();
+  auto prefs = lerPreferencias();
+  prefs.zoom = proximoZoom(prefs.zoom, sentido > 0 ? 1 : (sentido < 0 ? -1 : 0));
+  if (auto feito = escreverPreferencias(prefs); !feito) return falha(feito.error());
+  contexto.plataforma.aplicarZoom(prefs.zoom);
+  return prefs.zoom;
 }
 
 }  // namespace dz::desktop

@@ -22,6 +22,7 @@ export interface Preferencias {
   abrirEscondido: boolean;
   fecharEsconde: boolean;
   iconeBandeja: boolean;
+  verificarOrtografia: boolean;
 }
 
 export interface Aparelho {
@@ -37,6 +38,8 @@ export const cofreGravar = (nome: string, valor: string) => chamar<null>("cofre_
 export const cofreApagar = (nome: string) => chamar<null>("cofre_apagar", { nome });
 export const preferencias = () => chamar<Preferencias>("preferencias");
 export const gravarPreferencias = (prefs: Preferencias) => chamar<null>("gravar_preferencias", { prefs });
+/** Zooms the window one step (1 larger, -1 smaller, 0 back to 100 %) and answers the new level in percent. */
+export const mudarZoom = (sentido: 1 | -1 | 0) => chamar<number>("mudar_zoom", { sentido });
 export const abreComOSistema = () => chamar<boolean>("abre_com_o_sistema");
 export const definirAbrirComOSistema = (ligar: boolean) => chamar<null>("definir_abrir_com_o_sistema", { ligar });
 export const selo = (total: number) => chamar<null>("selo", { total });

@@ -9,6 +9,7 @@ import { useRegioesDeArrasto } from "./frame/arrasto";
 import { Frame } from "./frame/Frame";
 import { useFocoERede } from "./frame/foco";
 import { Splash } from "./frame/Splash";
+import { useZoomDaJanela } from "./frame/zoom";
 import "./frame/frame.css";
 
 /** What the window shows in each phase; the toasts stay above every phase. */
@@ -27,6 +28,7 @@ export function Raiz() {
   }, []);
   useFocoERede();
   useRegioesDeArrasto();
+  useZoomDaJanela();
   return (
     <>
       <Protecao>{fase === "iniciando" ? <Splash /> : fase === "login" ? <Entrada /> : <Frame />}</Protecao>

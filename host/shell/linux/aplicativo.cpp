@@ -15,6 +15,7 @@
 #include "shell/linux/area_de_transferencia.hpp"
 #include "shell/linux/dialogos.hpp"
 #include "shell/linux/esquemas_webkit.hpp"
+#include "shell/linux/ortografia.hpp"
 #include "shell/linux/selo_do_launcher.hpp"
 #include "shell/linux/tema.hpp"
 #include "shell/linux/visao_web.hpp"
@@ -148,6 +149,10 @@ void Aplicativo::criarJanela() {
   if (!pasta) return;
   WebKitWebContext* contexto = criarContextoWeb(*pasta, automacao_, *this);
   registrarEsquemas(contexto, *despachante_, *pool_);
+  contexto_ = contexto;
+  const auto prefs = composicao_.preferencias();
+  definirOrtografia(contexto, prefs.verificarOrtografia);
+  definirZoom(contexto, prefs.zoom);
 
   janela_ = gtk_application_window_new(gtk_);
   GtkWindow* janela = GTK_WINDOW(janela_);
@@ -199,6 +204,14 @@ void Aplicativo::mostrarJanela() {
 
 void Aplicativo::mostrarIconeDaBandeja(bool visivel) {
   if (bandeja_) bandeja_->definirVisivel(visivel);
+}
+
+void Aplicativo::verificarOrtografia(bool ligada) {
+  if (contexto_) definirOrtografia(contexto_, ligada);
+}
+
+void Aplicativo::aplicarZoom(int porcento) {
+  if (contexto_) definirZoom(contexto_, porcento);
 }
 
 void Aplicativo::mostrarNaoLidas(std::int64_t total, const std::string& dica) {

@@ -2,6 +2,7 @@
 // The desktop app on GTK: one process per user session (a second launch only shows the running window), one main
 // window that is never destroyed while the process lives, and the page inside it.
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,8 @@ struct PreferenciasDaJanela {
   bool abrirEscondido = true;
   bool fecharEsconde = true;
   bool iconeBandeja = true;
+  bool verificarOrtografia = true;
+  int zoom = 100;
 };
 
 /// What the window takes from the composition root, the only code that knows every feature.
@@ -51,6 +54,8 @@ class Aplicativo final : public Plataforma {
   void sair(int codigo) override;
   Resultado<void> reiniciar() override;
   void mostrarIconeDaBandeja(bool visivel) override;
+  void verificarOrtografia(bool ligada) override;
+  void aplicarZoom(int porcento) override;
   void mostrarNaoLidas(std::int64_t total, const std::string& dica) override;
   Resultado<void> arrastarJanela(int x, int y, int botao) override;
   void escolherArquivos(const std::vector<FiltroDeArquivos>& filtros, ArquivosEscolhidos escolhidos) override;
@@ -83,6 +88,8 @@ class Aplicativo final : public Plataforma {
   std::vector<std::string> argumentos_;
   GtkApplication* gtk_ = nullptr;
   GtkWidget* janela_ = nullptr;
+  // Held by the views; the main window's view lives as long as the process.
+  WebKitWebContext* contexto_ = nullptr;
   std::unique_ptr<PoolDeTarefas> pool_;
   std::unique_ptr<Despachante> despachante_;
   std::unique_ptr<Bandeja> bandeja_;

@@ -5,8 +5,10 @@
 
 namespace dz::shell {
 
-/// Over a text field the menu keeps only what edits text (cut, copy, paste, delete, select all, the spelling
-/// guesses, emoji); anywhere else no menu shows at all. The page's own right-click menus are HTML and stay as they are.
+/// Over a text field or a selection the menu is the app's own, in Portuguese: the spelling suggestions and
+/// "Adicionar ao dicionário" for a misspelled word, then cut, copy, paste and select all (WebKit's own actions), and
+/// the inspector only when DOVURO_DEPURAR is set; anywhere else no menu shows at all. The page's own right-click
+/// menus are HTML and stay as they are.
 void ligarMenuDeContexto(WebKitWebView* visao);
 
 }  // namespace dz::shell

@@ -1,8 +1,10 @@
 #include "shell/linux/visao_web.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/configuracoes.hpp"
 #include "base/disco.hpp"
@@ -162,6 +164,36 @@ struct DaContexto {
   Plataforma* plataforma;
 };
 
+// The zoom every view of a context shows, and the views alive now; it lives as long as the context.
+struct ZoomDoContexto {
+  double nivel = 1.0;
+  std::vector<WebKitWebView*> visoes;
+};
+
+ZoomDoContexto& zoomDe(WebKitWebContext* contexto) {
+  auto* zoom = static_cast<ZoomDoContexto*>(g_object_get_data(G_OBJECT(contexto), "dz-zoom"));
+  if (!zoom) {
+    zoom = new ZoomDoContexto;
+    g_object_set_data_full(G_OBJECT(contexto), "dz-zoom", zoom,
+                           [](gpointer dados) { delete static_cast<ZoomDoContexto*>(dados); });
+  }
+  return *zoom;
+}
+
+void seguirZoom(WebKitWebContext* contexto, WebKitWebView* visao) {
+  auto& zoom = zoomDe(contexto);
+  zoom.visoes.push_back(visao);
+  webkit_web_view_set_zoom_level(visao, zoom.nivel);
+  // The view holds the context, so the context's record is still there when the view goes.
+  g_object_weak_ref(
+      G_OBJECT(visao),
+      [](gpointer dados, GObject* foi) {
+        std::erase_if(static_cast<ZoomDoContexto*>(dados)->visoes,
+                      [foi](WebKitWebView* visao) { return G_OBJECT(visao) == foi; });
+      },
+      &zoom);
+}
+
 WebKitWebView* visaoParaAutomacao(WebKitAutomationSession*, gpointer dados) {
   const auto* doContexto = static_cast<DaContexto*>(dados);
   GtkWidget* visao = criarVisaoWeb(doContexto->contexto, *doContexto->plataforma, true);
@@ -217,9 +249,16 @@ GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, Plataforma& plataforma, boo
                                              "is-controlled-by-automation", controladaPorAutomacao, nullptr));
   configurarVisao(WEBKIT_WEB_VIEW(visao), plataforma);
   ligarMenuDeContexto(WEBKIT_WEB_VIEW(visao));
+  seguirZoom(contexto, WEBKIT_WEB_VIEW(visao));
   ligarPonteDeMensagens(WEBKIT_WEB_VIEW(visao));
   avisarVoltaDaRede(WEBKIT_WEB_VIEW(visao));
   return visao;
+}
+
+void definirZoom(WebKitWebContext* contexto, int porcento) {
+  auto& zoom = zoomDe(contexto);
+  zoom.nivel = porcento / 100.0;
+  for (WebKitWebView* visao : zoom.visoes) webkit_web_view_set_zoom_level(visao, zoom.nivel);
 }
 
 }  // namespace dz::shell

@@ -19,6 +19,9 @@ WebKitWebContext* criarContextoWeb(const std::filesystem::path& pastaDeDados, bo
 /// shows and focuses the view's window.
 GtkWidget* criarVisaoWeb(WebKitWebContext* contexto, Plataforma& plataforma, bool controladaPorAutomacao = false);
 
+/// Zooms every view of `contexto`, and each made later, to `porcento`.
+void definirZoom(WebKitWebContext* contexto, int porcento);
+
 inline constexpr const char* enderecoDaPagina = "app://localhost/index.html";
 
 }  // namespace dz::shell

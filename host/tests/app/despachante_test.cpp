@@ -200,9 +200,10 @@ TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
     EXPECT_EQ(comando.modo == Modo::assincrono, assincronos.contains(nome)) << nome;
     EXPECT_EQ(comando.corpoBruto, nome == "midia_receber") << nome;
   }
-  // 47, and `conversas_por_id`, which spares the list a whole reread for one changed row.
-  EXPECT_EQ(nomes.size(), 48u);
+  // 47, `conversas_por_id`, which spares the list a whole reread for one changed row, and the page's `mudar_zoom`.
+  EXPECT_EQ(nomes.size(), 49u);
   EXPECT_TRUE(nomes.contains("conversas_por_id"));
+  EXPECT_TRUE(nomes.contains("mudar_zoom"));
 }
 
 class DesktopPelaPonte : public ::testing::Test {
@@ -229,8 +230,11 @@ TEST_F(DesktopPelaPonte, SairDoAppAsksThePlatformToExitWithZero) {
 TEST_F(DesktopPelaPonte, SavingPreferencesShowsOrHidesTheTrayIconAfterTheFile) {
   EXPECT_EQ(chamar("gravar_preferencias", {{"prefs", {{"iconeBandeja", false}}}}).status, 200);
   EXPECT_EQ(plataforma.iconeVisivel, false);
-  EXPECT_EQ(Json::parse(chamar("preferencias", Json::object()).corpo),
-            (Json{{"abrirEscondido", true}, {"fecharEsconde", true}, {"iconeBandeja", false}}));
+  EXPECT_EQ(Json::parse(chamar("preferencias", Json::object()).corpo), (Json{{"abrirEscondido", true},
+                                                                             {"fecharEsconde", true},
+                                                                             {"iconeBandeja", false},
+                                                                             {"verificarOrtografia", true},
+                                                                             {"zoom", 100}}));
   EXPECT_EQ(chamar("gravar_preferencias", {{"prefs", {true, true, true}}}).status, 200);
   EXPECT_EQ(plataforma.iconeVisivel, true);
 
@@ -238,6 +242,33 @@ TEST_F(DesktopPelaPonte, SavingPreferencesShowsOrHidesTheTrayIconAfterTheFile) {
   const auto recusada = chamar("gravar_preferencias", {{"prefs", {{"iconeBandeja", "não"}}}});
   EXPECT_EQ(recusada.status, 400) << "an invalid argument is refused by the bridge";
   EXPECT_FALSE(plataforma.iconeVisivel);
+}
+
+TEST_F(DesktopPelaPonte, SavingPreferencesTurnsSpellCheckingOnOrOffAndKeepsTheZoom) {
+  EXPECT_EQ(chamar("mudar_zoom", {{"sentido", 1}}).corpo, "110");
+  EXPECT_EQ(chamar("gravar_preferencias", {{"prefs", {{"verificarOrtografia", false}, {"zoom", 200}}}}).status, 200);
+  EXPECT_EQ(plataforma.ortografia, false);
+  const auto lidas = Json::parse(chamar("preferencias", Json::object()).corpo);
+  EXPECT_EQ(lidas["verificarOrtografia"], false);
+  EXPECT_EQ(lidas["zoom"], 110) << "a settings screen read before the zoom moved does not put it back";
+  EXPECT_EQ(chamar("gravar_preferencias", {{"prefs", {true, true, true}}}).status, 200);
+  EXPECT_EQ(plataforma.ortografia, true);
+}
+
+TEST_F(DesktopPelaPonte, TheZoomCommandStepsKeepsAndAppliesTheLevel) {
+  struct Passo {
+    int sentido;
+    int esperado;
+  };
+  for (const auto& [sentido, esperado] : {Passo{1, 110}, Passo{5, 120}, Passo{1, 133}, Passo{-1, 120}, Passo{0, 100},
+                                          Passo{-1, 90}, Passo{-9, 80}, Passo{-1, 80}}) {
+    const auto resposta = chamar("mudar_zoom", {{"sentido", sentido}});
+    EXPECT_EQ(resposta.status, 200);
+    EXPECT_EQ(resposta.corpo, std::to_string(esperado));
+    EXPECT_EQ(plataforma.zoom, esperado);
+    EXPECT_EQ(Json::parse(chamar("preferencias", Json::object()).corpo)["zoom"], esperado);
+  }
+  EXPECT_EQ(chamar("mudar_zoom", {{"sentido", "mais"}}).status, 400);
 }
 
 TEST_F(DesktopPelaPonte, TheBadgeCommandSetsCountAndTooltip) {

@@ -37,8 +37,11 @@ class PonteTest : public ::testing::Test {
 TEST_F(PonteTest, AnswersCommandsLikeTheApp) {
   const auto prefs = chamar("/preferencias", "{}");
   EXPECT_EQ(prefs.status, 200);
-  EXPECT_EQ(Json::parse(prefs.corpo),
-            (Json{{"abrirEscondido", true}, {"fecharEsconde", true}, {"iconeBandeja", true}}));
+  EXPECT_EQ(Json::parse(prefs.corpo), (Json{{"abrirEscondido", true},
+                                            {"fecharEsconde", true},
+                                            {"iconeBandeja", true},
+                                            {"verificarOrtografia", true},
+                                            {"zoom", 100}}));
 
   const auto desconhecido = chamar("/nao_existe", "{}");
   EXPECT_EQ(desconhecido.status, 404);

@@ -1,5 +1,6 @@
-// What the settings dialog reads from and changes on the desktop: the window preferences, starting with the system,
-// the app's version, quitting, and signing this computer out once the user said yes in the system's confirm box.
+// What the settings dialog reads from and changes on the desktop: the window and spelling preferences, starting with
+// the system, the app's version, quitting, and signing this computer out once the user said yes in the system's
+// confirm box.
 import {
   abreComOSistema,
   definirAbrirComOSistema,
@@ -18,7 +19,8 @@ export type { Preferencias };
 export const PERGUNTA_DE_DESCONECTAR =
   "Desconectar este computador? As conversas guardadas aqui serão apagadas (continuam no celular).";
 
-/** The host's window preferences; rejects when the answer is not the three switches. */
+/** The host's desktop preferences; rejects when the answer is not the three window switches. Spell checking counts as
+ * on unless the host says otherwise. */
 export async function lerPreferencias(): Promise<Preferencias> {
   const lidas: unknown = await preferencias();
   if (
@@ -28,7 +30,12 @@ export async function lerPreferencias(): Promise<Preferencias> {
     typeof lidas.iconeBandeja !== "boolean"
   )
     throw new Error("Preferências ilegíveis.");
-  return { abrirEscondido: lidas.abrirEscondido, fecharEsconde: lidas.fecharEsconde, iconeBandeja: lidas.iconeBandeja };
+  return {
+    abrirEscondido: lidas.abrirEscondido,
+    fecharEsconde: lidas.fecharEsconde,
+    iconeBandeja: lidas.iconeBandeja,
+    verificarOrtografia: lidas.verificarOrtografia !== false,
+  };
 }
 
 /** Writes the whole record; rejects with the host's text. */

@@ -43,7 +43,7 @@ export function Ajustes({ aoFechar }: { aoFechar: () => void }) {
         <Privacidade estado={privacidade} aoAbrirExcecoes={(campo, lado) => setEditor({ campo, lado })} />
         <SecaoDaJanela desktop={desktop} />
         <SecaoDeNotificacoes />
-        <SecaoDeConversas />
+        <SecaoDeConversas desktop={desktop} />
         <SecaoDoAplicativo versao={desktop.versao} />
       </Modal>
       {/* After the dialog, not inside it: the dialog's glass would clip the editor's backdrop. */}

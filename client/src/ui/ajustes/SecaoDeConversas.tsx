@@ -1,12 +1,14 @@
-// "Conversas": asking the phone for the history again, the translation language and the keyboard shortcuts.
+// "Conversas": spell checking, asking the phone for the history again, the translation language and the keyboard
+// shortcuts.
 import { useState } from "react";
 import { trazerConversasDoCelular } from "../../core/conta/historico";
 import { escolherIdioma, idiomaDeDestino, idiomaDoSistema, useTraducoes } from "../../core/preferencias/traducao";
 import { Icone } from "../comum/Icone";
 import { rotuloAlt, rotuloCtrl } from "../comum/modificador";
-import { LinhaDeBotao } from "./Linhas";
+import { LinhaDeBotao, LinhaDeChave } from "./Linhas";
 import { opcoesDeIdioma } from "./regras";
 import { Seletor } from "./Seletor";
+import type { Desktop } from "./useDesktop";
 
 function LinhaDoIdioma() {
   const idiomas = useTraducoes((t) => t.idiomas);
@@ -55,11 +57,21 @@ function Atalhos() {
   );
 }
 
-export function SecaoDeConversas() {
+export function SecaoDeConversas({ desktop }: { desktop: Desktop }) {
   const traducaoLigada = useTraducoes((t) => t.ligada === true);
+  const { prefs, mudarPreferencia } = desktop;
   return (
     <section className="ajustes-secao">
       <h3 className="ajustes-titulo">Conversas</h3>
+      <LinhaDeChave
+        nome="verificarOrtografia"
+        icone="ortografia"
+        titulo="Verificar ortografia"
+        explicacao="Sublinha as palavras erradas do que você escreve e sugere a certa no clique direito"
+        ligada={prefs?.verificarOrtografia ?? true}
+        habilitada={prefs !== null}
+        aoMudar={(valor) => mudarPreferencia("verificarOrtografia", valor)}
+      />
       <LinhaDeBotao
         nome="historico"
         icone="celular"

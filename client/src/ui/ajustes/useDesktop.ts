@@ -12,7 +12,7 @@ import {
   versaoDoApp,
 } from "../../core/preferencias/ajustes";
 
-export type ChaveDaJanela = keyof Preferencias;
+export type ChaveDaPreferencia = keyof Preferencias;
 
 export interface Desktop {
   /** Null until read; a failed read leaves it so, and its switches disabled. */
@@ -20,7 +20,7 @@ export interface Desktop {
   comSistema: boolean;
   versao: string;
   mudarComSistema: (ligar: boolean) => void;
-  mudarPreferencia: (chave: ChaveDaJanela, valor: boolean) => void;
+  mudarPreferencia: (chave: ChaveDaPreferencia, valor: boolean) => void;
 }
 
 export function useDesktop(): Desktop {
@@ -62,7 +62,7 @@ export function useDesktop(): Desktop {
     });
   };
 
-  const mudarPreferencia = (chave: ChaveDaJanela, valor: boolean) => {
+  const mudarPreferencia = (chave: ChaveDaPreferencia, valor: boolean) => {
     if (atuais.current === null) return;
     const novas = { ...atuais.current, [chave]: valor };
     atuais.current = novas;

@@ -3,6 +3,7 @@
 // nears it, and ask for older pages once the first loaded row is drawn and reached.
 import { startTransition, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Mensagem } from "../../registros";
+import { rolagem } from "../comum/movimento";
 import type { Item } from "./itens";
 import { aparar, descer, emVoltaDe, type Janela, limitesDa, NO_FIM, PREENCHIDOS, subir } from "./janela";
 
@@ -184,7 +185,7 @@ export function useRolagem(
     const el = ref.current;
     const desenhadoAteOFim = atual.current.ateOFim;
     irAoFim();
-    if (desenhadoAteOFim) el?.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
+    if (desenhadoAteOFim) el?.scrollTo({ top: el.scrollHeight, behavior: rolagem() });
   }, [irAoFim]);
 
   const mostrar = useCallback((id: number, suave: boolean) => {
@@ -195,7 +196,7 @@ export function useRolagem(
     if (i >= onde.inicio && i < onde.fim) {
       ref.current
         ?.querySelector(`[data-mensagem-id="${id}"]`)
-        ?.scrollIntoView({ behavior: suave ? "smooth" : "auto", block: "center" });
+        ?.scrollIntoView({ behavior: suave ? rolagem() : "auto", block: "center" });
     } else {
       mostrarDepois.current = id;
       setJanela(emVoltaDe(todos, i));

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useEstado } from "../../core/comum/estado";
+import { estadoCliente, useEstado } from "../../core/comum/estado";
 import { useLoja } from "../../core/comum/loja";
 import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/leitura/listaDeConversas";
 import { carregarFigurinhas } from "../../core/preferencias/figurinhas";
@@ -12,6 +12,9 @@ import { useAtalhos } from "./atalhos";
 import { BoasVindas } from "./BoasVindas";
 import { encaixes } from "./encaixes";
 import { Trilho } from "./Trilho";
+
+/** The frame.css width under which the list and the conversation take turns. */
+const UMA_COLUNA = "(max-width: 719px)";
 
 /** The conversation list as the core keeps it, followed while the frame is shown. */
 function useConversas(): ListaDeConversas {
@@ -45,6 +48,11 @@ export function Frame() {
   }, [arquivada]);
 
   const alternarArquivadas = useCallback(() => setArquivadas((a) => !a), []);
+  // With one column on screen the rail's list buttons are the way back from a conversation to its list.
+  const mostrarVista = (arquivada: boolean) => {
+    setArquivadas(arquivada);
+    if (window.matchMedia?.(UMA_COLUNA).matches) estadoCliente.set({ aberta: null });
+  };
   const alternarPainel = useCallback(() => setPainel((p) => !p), []);
   const fecharPainel = useCallback(() => setPainel(false), []);
   const abrirNovaConversa = encaixes.novaConversa ? () => setNovaConversa(true) : undefined;
@@ -67,14 +75,17 @@ export function Frame() {
   const NovaConversa = encaixes.novaConversa;
   const Ajustes = encaixes.ajustes;
   return (
-    <div className={comPainel ? "frame com-painel" : "frame"} data-teste="frame">
+    <div
+      className={["frame", comPainel && "com-painel", conversa !== null && "com-conversa"].filter(Boolean).join(" ")}
+      data-teste="frame"
+    >
       <div className="frame-fundo" aria-hidden="true">
         <span />
         <span />
         <span />
       </div>
       <Protecao reserva={<nav className="trilho vidro arrastavel" />}>
-        <Trilho naoLidas={naoLidas} arquivadas={arquivadas} aoMudarVista={setArquivadas} aoAjustes={abrirAjustes} />
+        <Trilho naoLidas={naoLidas} arquivadas={arquivadas} aoMudarVista={mostrarVista} aoAjustes={abrirAjustes} />
       </Protecao>
       <Protecao reserva={<section className="lista vidro" />}>
         <Lista

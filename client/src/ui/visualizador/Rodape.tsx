@@ -2,6 +2,7 @@ import { useLayoutEffect, useRef } from "react";
 import type { ArquivoLocal, Mensagem } from "../../registros";
 import { TextoFormatado } from "../bolhas/TextoFormatado";
 import { Icone } from "../comum/Icone";
+import { rolagem } from "../comum/movimento";
 import { ehVideo, type ItemDoVisualizador, miniaturaDe } from "./itens";
 
 interface Props {
@@ -25,7 +26,7 @@ function Tira({ itens, indice, midia, aoEscolher }: Omit<Props, "mensagem">) {
     const atual = caixa?.children[indice];
     if (!caixa || !(atual instanceof HTMLElement)) return;
     const esquerda = atual.offsetLeft - (caixa.clientWidth - atual.offsetWidth) / 2;
-    caixa.scrollTo?.({ left: Math.max(0, esquerda), behavior: "smooth" });
+    caixa.scrollTo?.({ left: Math.max(0, esquerda), behavior: rolagem() });
   }, [indice]);
   return (
     <div className="visor-tira" ref={tira} data-teste="visor-tira">

@@ -132,8 +132,8 @@ describe("the window switches", () => {
     fireEvent.click(chave("iconeBandeja"));
     await assentar();
     expect(desktop.chamadasDe("gravar_preferencias")).toEqual([
-      { prefs: { abrirEscondido: true, fecharEsconde: false, iconeBandeja: true } },
-      { prefs: { abrirEscondido: true, fecharEsconde: false, iconeBandeja: false } },
+      { prefs: { abrirEscondido: true, fecharEsconde: false, iconeBandeja: true, verificarOrtografia: true } },
+      { prefs: { abrirEscondido: true, fecharEsconde: false, iconeBandeja: false, verificarOrtografia: true } },
     ]);
 
     desktop.recusas.set("gravar_preferencias", "Disco cheio");
@@ -141,6 +141,32 @@ describe("the window switches", () => {
     await assentar();
     expect(ligada("iconeBandeja")).toBe(true);
     expect(textosDosAvisos()).toEqual(["erro: Disco cheio"]);
+  });
+});
+
+describe("the spell-checking switch", () => {
+  it('shows in "Conversas", on by default, and sends the whole record when turned off', async () => {
+    delete desktop.prefs.verificarOrtografia; // a host from before the switch
+    await mostrar();
+    const secao = screen.getByText("Conversas").closest("section") as HTMLElement;
+    expect(within(secao).getByRole("switch", { name: "Verificar ortografia" })).toBe(chave("verificarOrtografia"));
+    expect(ligada("verificarOrtografia")).toBe(true);
+    fireEvent.click(chave("verificarOrtografia"));
+    await assentar();
+    expect(ligada("verificarOrtografia")).toBe(false);
+    expect(desktop.chamadasDe("gravar_preferencias")).toEqual([
+      { prefs: { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true, verificarOrtografia: false } },
+    ]);
+  });
+
+  it("shows off when the host keeps it off, and cannot change until the preferences are read", async () => {
+    let ler: () => void = () => {};
+    desktop.esperas.set("preferencias", new Promise((r) => (ler = r)));
+    desktop.prefs.verificarOrtografia = false;
+    await mostrar();
+    expect([ligada("verificarOrtografia"), chave("verificarOrtografia").disabled]).toEqual([true, true]);
+    await act(async () => ler());
+    expect([ligada("verificarOrtografia"), chave("verificarOrtografia").disabled]).toEqual([false, false]);
   });
 });
 

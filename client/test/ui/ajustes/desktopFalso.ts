@@ -5,7 +5,7 @@ import { host } from "../../core/hostFalso";
 type Registro = Record<string, unknown>;
 
 export const desktop = {
-  prefs: { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true } as Registro,
+  prefs: { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true, verificarOrtografia: true } as Registro,
   comSistema: false,
   versao: "0.3.0",
   /** What the updater's check finds: null for nothing newer. */
@@ -21,7 +21,7 @@ export const desktop = {
   chamadas: [] as { comando: string; args: Registro }[],
 
   zerar(): void {
-    this.prefs = { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true };
+    this.prefs = { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true, verificarOrtografia: true };
     this.comSistema = false;
     this.versao = "0.3.0";
     this.atualizacao = null;

@@ -195,6 +195,25 @@ describe("the keyboard shortcuts", () => {
     await tecla("ArrowDown", { altKey: true });
     expect(aberta()).toBe("arq");
   });
+
+  it.each([
+    ["goes back to the list with one column on screen", true, null],
+    ["keeps the conversation open beside the list", false, "c1"],
+  ])("the rail's list button %s", async (_nome, estreita, esperada) => {
+    const original = window.matchMedia;
+    window.matchMedia = ((consulta: string) =>
+      ({ matches: estreita && consulta === "(max-width: 719px)" }) as MediaQueryList) as typeof window.matchMedia;
+    try {
+      await mostrar([c("c1")]);
+      act(() => estadoCliente.set({ aberta: "c1" }));
+      await assentar();
+      expect(document.querySelector('[data-teste="frame"]')?.classList.contains("com-conversa")).toBe(true);
+      fireEvent.click(screen.getByTitle("Conversas"));
+      expect(aberta()).toBe(esperada);
+    } finally {
+      window.matchMedia = original;
+    }
+  });
 });
 
 describe("a render error", () => {
