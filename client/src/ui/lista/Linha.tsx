@@ -7,16 +7,22 @@ import { Icone } from "../comum/Icone";
 import { Protecao } from "../comum/Protecao";
 import { naoLida, textoDoContador } from "./filtros";
 import { Previa } from "./Previa";
+import { rotuloDaLinha } from "./rotulo";
+
+/** The id the list points its keyboard cursor at. */
+export const idDaLinha = (conversa: string) => `linha-${conversa}`;
 
 interface Props {
   conversa: Conversa;
   eu: string;
   /** Place among the rows on screen when the row first shows, for the staggered fade-in. */
   ordem: number;
+  /** Under the list's keyboard cursor. */
+  cursor: boolean;
   aoAbrir: (id: string) => void;
 }
 
-function Conteudo({ conversa: c, eu, ordem, aoAbrir }: Props) {
+function Conteudo({ conversa: c, eu, ordem, cursor, aoAbrir }: Props) {
   const aberta = useEstado((e) => e.aberta === c.id);
   const digitando = useEstado((e) => (Object.hasOwn(e.digitando, c.id) ? e.digitando[c.id] : undefined));
   const online = useEstado((e) =>
@@ -28,13 +34,17 @@ function Conteudo({ conversa: c, eu, ordem, aoAbrir }: Props) {
   const [atraso] = useState(() => Math.min(ordem, 12) * 18);
   const tipo = c.type ?? "DIRECT";
   const naoLidas = c.unreadCount ?? 0;
-  const classes = ["linha", aberta && "ativa", naoLida(c) && "nao-lida"].filter(Boolean).join(" ");
+  const classes = ["linha", aberta && "ativa", naoLida(c) && "nao-lida", cursor && "cursor"].filter(Boolean).join(" ");
   return (
-    <button
-      type="button"
+    // biome-ignore lint/a11y/useKeyWithClickEvents: the list holds the keyboard and points at its rows; Enter opens
+    // biome-ignore lint/a11y/useFocusableInteractive: the list is the one tab stop, its cursor names the row
+    <div
+      role="option"
+      id={idDaLinha(c.id)}
       className={classes}
       data-conversa={c.id}
-      aria-current={aberta ? "true" : undefined}
+      aria-selected={aberta}
+      aria-label={rotuloDaLinha(c, eu)}
       style={{ animationDelay: `${atraso}ms` }}
       onClick={() => aoAbrir(c.id)}
     >
@@ -69,7 +79,7 @@ function Conteudo({ conversa: c, eu, ordem, aoAbrir }: Props) {
           ) : null}
         </span>
       </span>
-    </button>
+    </div>
   );
 }
 
@@ -90,11 +100,26 @@ function mesmaConversa(a: Conversa, b: Conversa): boolean {
 export const Linha = memo(
   function Linha(props: Props) {
     return (
-      <Protecao reserva={<div className="linha linha-quebrada" data-conversa={props.conversa.id} />}>
+      <Protecao
+        reserva={
+          // biome-ignore lint/a11y/useFocusableInteractive: the list is the one tab stop, its cursor names the row
+          <div
+            role="option"
+            aria-selected={false}
+            aria-label={props.conversa.title || "Conversa"}
+            id={idDaLinha(props.conversa.id)}
+            className="linha linha-quebrada"
+            data-conversa={props.conversa.id}
+          />
+        }
+      >
         <Conteudo {...props} />
       </Protecao>
     );
   },
   (antes, depois) =>
-    antes.eu === depois.eu && antes.aoAbrir === depois.aoAbrir && mesmaConversa(antes.conversa, depois.conversa),
+    antes.eu === depois.eu &&
+    antes.cursor === depois.cursor &&
+    antes.aoAbrir === depois.aoAbrir &&
+    mesmaConversa(antes.conversa, depois.conversa),
 );

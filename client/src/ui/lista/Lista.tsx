@@ -1,4 +1,4 @@
-import { type RefObject, useCallback, useEffect, useMemo, useState } from "react";
+import { type KeyboardEvent, type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { estadoCliente, useEstado } from "../../core/estado";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";
@@ -6,8 +6,10 @@ import { Abas } from "./Abas";
 import { BannerDoHistorico, EntradaArquivadas, ListaVazia } from "./Avisos";
 import { Busca } from "./Busca";
 import { Cabecalho } from "./Cabecalho";
+import { passoDoCursor, teclaDeMenu } from "./cursor";
 import { abaDaPasta, linhasVisiveis } from "./filtros";
-import { Linha } from "./Linha";
+import { idDaLinha, Linha } from "./Linha";
+import { MenuDaLinha } from "./MenuDaLinha";
 import { ALTURA_DA_LINHA, useJanela } from "./useJanela";
 import { useEmpresas, usePastas } from "./usePastas";
 import "./lista.css";
@@ -59,28 +61,93 @@ export function Lista({
   const antes = comEntrada ? ALTURA_DA_ENTRADA : 0;
   const { primeiro, inicio, fim, rolagem, aoRolar } = useJanela(linhas.length, antes);
 
+  // The cursor follows its conversation when the rows reorder; without one it starts at the open conversation.
+  const aberta = useEstado((e) => e.aberta);
+  const [cursor, setCursor] = useState<string | null>(null);
+  const [menu, setMenu] = useState<{ conversa: Conversa; sob: DOMRect } | null>(null);
+  const caixaDeRolagem = useRef<HTMLDivElement | null>(null);
+  const refDaRolagem = useCallback(
+    (el: HTMLDivElement | null) => {
+      caixaDeRolagem.current = el;
+      rolagem(el);
+    },
+    [rolagem],
+  );
+  const porId = (id: string | null) => (id === null ? -1 : linhas.findIndex((c) => c.id === id));
+  const indice = Math.max(0, porId(cursor) >= 0 ? porId(cursor) : porId(aberta));
+  const comCursor = linhas.length > 0 && indice >= inicio && indice < fim;
+
+  // A row past the drawn ones is first scrolled into the window, which then draws it.
+  const mostrar = (i: number) => {
+    const el = caixaDeRolagem.current;
+    if (el === null) return;
+    const topo = antes + i * ALTURA_DA_LINHA;
+    if (topo < el.scrollTop) el.scrollTop = topo;
+    else if (topo + ALTURA_DA_LINHA > el.scrollTop + el.clientHeight) {
+      el.scrollTop = topo + ALTURA_DA_LINHA - el.clientHeight;
+    }
+    aoRolar();
+  };
+  const aoTeclar = (evento: KeyboardEvent<HTMLDivElement>) => {
+    // Alt with the arrows moves the open conversation, the frame's job.
+    if (evento.altKey || evento.ctrlKey || evento.metaKey) return;
+    const atual = linhas[indice];
+    const passo = passoDoCursor(evento.key, indice, linhas.length);
+    if (passo !== null) {
+      evento.preventDefault();
+      setCursor(linhas[passo]?.id ?? null);
+      mostrar(passo);
+    } else if ((evento.key === "Enter" || evento.key === " ") && atual) {
+      evento.preventDefault();
+      abrir(atual.id);
+    } else if (teclaDeMenu(evento) && atual) {
+      evento.preventDefault();
+      mostrar(indice);
+      const linha = document.getElementById(idDaLinha(atual.id));
+      const sob = (linha ?? evento.currentTarget).getBoundingClientRect();
+      setMenu({ conversa: atual, sob });
+    }
+  };
+
   return (
     <section className="lista vidro">
       <Cabecalho arquivadas={arquivadas} aoAlternarArquivadas={aoAlternarArquivadas} aoNovaConversa={aoNovaConversa} />
       <Busca texto={busca} aoMudar={setBusca} aoConfirmar={abrirPrimeira} campo={campoDeBusca} />
       {!arquivadas && <Abas selecionada={aba} pastas={pastas} aoSelecionar={setAba} />}
       <BannerDoHistorico />
-      <div className="lista-rolagem" ref={rolagem} onScroll={aoRolar}>
+      <div className="lista-rolagem" ref={refDaRolagem} onScroll={aoRolar}>
         {comEntrada && <EntradaArquivadas total={arquivadasTotal} aoEntrar={entrar} />}
         {linhas.length === 0 ? (
           carregada && (
             <ListaVazia busca={busca} semConversas={conversas.length === 0} aoNovaConversa={aoNovaConversa} />
           )
         ) : (
-          <div className="lista-linhas" style={{ height: linhas.length * ALTURA_DA_LINHA }}>
-            <div style={{ transform: `translateY(${inicio * ALTURA_DA_LINHA}px)` }}>
+          <div
+            className="lista-linhas"
+            role="listbox"
+            aria-label="Conversas"
+            tabIndex={0}
+            aria-activedescendant={comCursor ? idDaLinha(linhas[indice]?.id ?? "") : undefined}
+            onKeyDown={aoTeclar}
+            style={{ height: linhas.length * ALTURA_DA_LINHA }}
+            data-teste="lista-de-conversas"
+          >
+            <div role="presentation" style={{ transform: `translateY(${inicio * ALTURA_DA_LINHA}px)` }}>
               {linhas.slice(inicio, fim).map((c, i) => (
-                <Linha key={c.id} conversa={c} eu={eu} ordem={Math.max(0, inicio + i - primeiro)} aoAbrir={abrir} />
+                <Linha
+                  key={c.id}
+                  conversa={c}
+                  eu={eu}
+                  ordem={Math.max(0, inicio + i - primeiro)}
+                  cursor={comCursor && inicio + i === indice}
+                  aoAbrir={abrir}
+                />
               ))}
             </div>
           </div>
         )}
       </div>
+      {menu && <MenuDaLinha conversa={menu.conversa} sob={menu.sob} aoAbrir={abrir} aoFechar={() => setMenu(null)} />}
     </section>
   );
 }

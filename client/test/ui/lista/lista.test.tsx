@@ -212,3 +212,80 @@ describe("the list", () => {
     expect(montadas).toBeLessThan(60);
   });
 });
+
+describe("the list from the keyboard and a screen reader", () => {
+  const tecla = (key: string, campos: object = {}) =>
+    fireEvent.keyDown(screen.getByRole("listbox", { name: "Conversas" }), { key, ...campos });
+  const cursor = () => {
+    const id = screen.getByRole("listbox").getAttribute("aria-activedescendant");
+    return id === null ? null : document.getElementById(id)?.getAttribute("data-conversa");
+  };
+
+  it("names each row by the conversation, what is unread, the latest message and its time, and selects the open one", () => {
+    const quando = "2026-12-01T10:00:00Z";
+    mostrar([
+      c("a", { title: "Bruno Lima", unreadCount: 3, lastLocal: texto("bom dia", { createdAt: quando }) }),
+      c("b", { title: "Carla", unreadCount: 1, lastLocal: texto("oi") }),
+      c("c", { title: "", markedUnread: true }),
+    ]);
+    act(() => estadoCliente.set({ aberta: "b" }));
+    const opcoes = screen.getAllByRole("option");
+    expect(opcoes.map((o) => o.getAttribute("aria-label")?.split(", ").slice(0, 3))).toEqual([
+      ["Bruno Lima", "3 mensagens não lidas", "bom dia"],
+      ["Carla", "1 mensagem não lida", "oi"],
+      ["Conversa", "marcada como não lida"],
+    ]);
+    // The time closes the name, as the row shows it.
+    expect(opcoes[0]?.getAttribute("aria-label")).toMatch(/bom dia, \S+/);
+    expect(opcoes.map((o) => o.getAttribute("aria-selected"))).toEqual(["false", "true", "false"]);
+  });
+
+  it("walks the rows with the arrows, Home and End from the open one, and Enter opens the row under it", () => {
+    mostrar(["a", "b", "c", "d"].map((id) => c(id)));
+    act(() => estadoCliente.set({ aberta: "b" }));
+    expect(cursor()).toBe("b");
+    const passos: [string, string][] = [
+      ["ArrowDown", "c"],
+      ["ArrowDown", "d"],
+      // The ends hold.
+      ["ArrowDown", "d"],
+      ["Home", "a"],
+      ["ArrowUp", "a"],
+      ["End", "d"],
+      ["ArrowUp", "c"],
+    ];
+    for (const [key, esperada] of passos) {
+      tecla(key);
+      expect([key, cursor()]).toEqual([key, esperada]);
+    }
+    tecla("Enter");
+    expect(estadoCliente.get().aberta).toBe("c");
+    // Alt with an arrow is the frame's: the cursor stays.
+    tecla("ArrowDown", { altKey: true });
+    expect(cursor()).toBe("c");
+  });
+
+  it("scrolls a row past the drawn ones into view before pointing at it", () => {
+    mostrar(Array.from({ length: 300 }, (_, i) => c(`c${i}`)));
+    tecla("End");
+    expect(cursor()).toBe("c299");
+    expect(linha("c299")).not.toBeNull();
+  });
+
+  it.each([
+    ["the menu key", { key: "ContextMenu" }],
+    ["Shift+F10", { key: "F10", shiftKey: true }],
+  ])("opens the row's menu with %s, which holds the keyboard and can open the conversation", (_caso, campos) => {
+    mostrar([c("a", { title: "Ana" }), c("b", { title: "Bia" })]);
+    tecla("ArrowDown");
+    fireEvent.keyDown(screen.getByRole("listbox"), campos);
+    const menu = screen.getByRole("menu", { name: "Bia" });
+    expect(document.activeElement?.textContent).toBe("Abrir");
+    fireEvent.keyDown(menu, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toBe("Fixar");
+    fireEvent.keyDown(menu, { key: "Home" });
+    fireEvent.click(document.activeElement as HTMLElement);
+    expect(estadoCliente.get().aberta).toBe("b");
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+});
