@@ -4,6 +4,7 @@ import { carregarFigurinhas } from "../../core/figurinhas";
 import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/listaDeConversas";
 import { useLoja } from "../../core/loja";
 import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
+import { Anuncios } from "../comum/Anuncios";
 import { useCamada } from "../comum/camadas";
 import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";
@@ -103,6 +104,7 @@ export function Frame() {
       {/* The dialogs open over everything, each on its own flag. */}
       {novaConversa && NovaConversa && <NovaConversa aoFechar={() => setNovaConversa(false)} />}
       {ajustes && Ajustes && <Ajustes aoFechar={() => setAjustes(false)} />}
+      <Anuncios />
     </div>
   );
 }

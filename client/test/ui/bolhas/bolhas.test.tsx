@@ -40,6 +40,7 @@ function desenhar(campos: Partial<PropsDaBolha> = {}) {
     podeApagarParaTodos: false,
     destaque: false,
     nomes: [],
+    quem: {},
     canal: false,
     reacoes: null,
     midia: {},
