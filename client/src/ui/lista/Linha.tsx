@@ -44,7 +44,7 @@ function Conteudo({ conversa: c, eu, ordem, cursor, aoAbrir }: Props) {
       className={classes}
       data-conversa={c.id}
       aria-selected={aberta}
-      aria-label={rotuloDaLinha(c, eu)}
+      aria-label={rotuloDaLinha(c, eu, aberta)}
       style={{ animationDelay: `${atraso}ms` }}
       onClick={() => aoAbrir(c.id)}
     >

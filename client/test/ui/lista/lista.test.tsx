@@ -221,22 +221,32 @@ describe("the list from the keyboard and a screen reader", () => {
     return id === null ? null : document.getElementById(id)?.getAttribute("data-conversa");
   };
 
-  it("names each row by the conversation, what is unread, the latest message and its time, and selects the open one", () => {
-    const quando = "2026-12-01T10:00:00Z";
+  it("names each row by what it shows, in its order: name, time, latest message, then the unread count in words", () => {
     mostrar([
-      c("a", { title: "Bruno Lima", unreadCount: 3, lastLocal: texto("bom dia", { createdAt: quando }) }),
-      c("b", { title: "Carla", unreadCount: 1, lastLocal: texto("oi") }),
-      c("c", { title: "", markedUnread: true }),
+      c("a", { title: "Bruno Lima", unreadCount: 3, lastLocal: texto("bom dia") }),
+      c("b", { title: "Carla", unreadCount: 1, lastLocal: texto("oi"), draft: { text: "já vou" } }),
+      c("c", { title: "", markedUnread: true, draft: { text: " rascunho\n aqui " } }),
     ]);
     act(() => estadoCliente.set({ aberta: "b" }));
     const opcoes = screen.getAllByRole("option");
-    expect(opcoes.map((o) => o.getAttribute("aria-label")?.split(", ").slice(0, 3))).toEqual([
-      ["Bruno Lima", "3 mensagens não lidas", "bom dia"],
-      ["Carla", "1 mensagem não lida", "oi"],
-      ["Conversa", "marcada como não lida"],
+    // The time sits second; without one there is nothing there.
+    const semHora = (o: HTMLElement) => {
+      const partes = o.getAttribute("aria-label")?.split(", ") ?? [];
+      const hora = o.querySelector('[data-teste="hora"]')?.textContent ?? "";
+      return hora === "" ? partes : [partes[0], ...partes.slice(2)];
+    };
+    expect(opcoes.map(semHora)).toEqual([
+      ["Bruno Lima", "bom dia", "3 mensagens não lidas"],
+      // The open conversation shows its last message, not its draft, and so does its name.
+      ["Carla", "oi", "1 mensagem não lida"],
+      ["Conversa", "Rascunho: rascunho aqui", "marcada como não lida"],
     ]);
-    // The time closes the name, as the row shows it.
-    expect(opcoes[0]?.getAttribute("aria-label")).toMatch(/bom dia, \S+/);
+    // Every visible word is in the name, in order: the row's text, read off its parts, begins the name.
+    const a = opcoes[0] as HTMLElement;
+    const visivel = ["titulo", "hora", "previa", "nao-lidas"]
+      .map((t) => a.querySelector(`[data-teste="${t}"]`)?.textContent ?? "")
+      .filter((t) => t !== "");
+    expect(a.getAttribute("aria-label")?.replace(/,/g, "")).toContain(visivel.join(" "));
     expect(opcoes.map((o) => o.getAttribute("aria-selected"))).toEqual(["false", "true", "false"]);
   });
 
