@@ -7,7 +7,9 @@ import { Icone } from "../comum/Icone";
 import { Protecao } from "../comum/Protecao";
 import { naoLida, textoDoContador } from "./filtros";
 import { Previa } from "./Previa";
-import { rotuloDaLinha } from "./rotulo";
+
+/** A comma only a screen reader hears, between the parts of the row's name. */
+const Pausa = () => <span className="so-leitor">, </span>;
 
 /** The id the list points its keyboard cursor at. */
 export const idDaLinha = (conversa: string) => `linha-${conversa}`;
@@ -34,6 +36,7 @@ function Conteudo({ conversa: c, eu, ordem, cursor, aoAbrir }: Props) {
   const [atraso] = useState(() => Math.min(ordem, 12) * 18);
   const tipo = c.type ?? "DIRECT";
   const naoLidas = c.unreadCount ?? 0;
+  const hora = horaNaLista((c.lastLocal?.createdAt as Momento | null | undefined) ?? c.lastActivityAt);
   const classes = ["linha", aberta && "ativa", naoLida(c) && "nao-lida", cursor && "cursor"].filter(Boolean).join(" ");
   return (
     // biome-ignore lint/a11y/useKeyWithClickEvents: the list holds the keyboard and points at its rows; Enter opens
@@ -44,26 +47,30 @@ function Conteudo({ conversa: c, eu, ordem, cursor, aoAbrir }: Props) {
       className={classes}
       data-conversa={c.id}
       aria-selected={aberta}
-      aria-label={rotuloDaLinha(c, eu, aberta)}
       style={{ animationDelay: `${atraso}ms` }}
       onClick={() => aoAbrir(c.id)}
     >
-      {c.isSaved ? (
-        <span className="linha-salvo">
-          <Icone nome="salvo" tamanho={21} />
-        </span>
-      ) : (
-        <Avatar nome={c.title} url={c.avatarUrl} online={online} grupo={tipo !== "DIRECT"} />
-      )}
+      {/* The row's name is what it shows, the picture aside: its initials say nothing the title does not. */}
+      <span className="linha-figura" aria-hidden="true">
+        {c.isSaved ? (
+          <span className="linha-salvo">
+            <Icone nome="salvo" tamanho={21} />
+          </span>
+        ) : (
+          <Avatar nome={c.title} url={c.avatarUrl} online={online} grupo={tipo !== "DIRECT"} />
+        )}
+      </span>
       <span className="linha-corpo">
         <span className="linha-topo">
           <span className="linha-titulo" data-teste="titulo">
             {c.title || "Conversa"}
           </span>
+          {hora !== "" && <Pausa />}
           <span className="linha-hora" data-teste="hora">
-            {horaNaLista((c.lastLocal?.createdAt as Momento | null | undefined) ?? c.lastActivityAt)}
+            {hora}
           </span>
         </span>
+        <Pausa />
         <span className="linha-baixo">
           <span className="linha-previa" data-teste="previa">
             <Previa conversa={c} eu={eu} aberta={aberta} digitando={digitando} />
@@ -71,11 +78,17 @@ function Conteudo({ conversa: c, eu, ordem, cursor, aoAbrir }: Props) {
           {c.isMuted && <Icone nome="mudo" tamanho={15} classe="linha-marca" />}
           {c.isPinned && <Icone nome="fixar" tamanho={15} classe="linha-marca" />}
           {naoLidas > 0 ? (
-            <span className="linha-contador" data-teste="nao-lidas">
-              {textoDoContador(naoLidas)}
-            </span>
+            <>
+              <Pausa />
+              <span className="linha-contador" data-teste="nao-lidas">
+                {textoDoContador(naoLidas)}
+              </span>
+              <span className="so-leitor">{naoLidas === 1 ? " mensagem não lida" : " mensagens não lidas"}</span>
+            </>
           ) : c.markedUnread ? (
-            <span className="linha-ponto" title="Marcada como não lida" />
+            <span className="linha-ponto" title="Marcada como não lida">
+              <span className="so-leitor">, marcada como não lida</span>
+            </span>
           ) : null}
         </span>
       </span>

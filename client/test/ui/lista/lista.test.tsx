@@ -221,33 +221,26 @@ describe("the list from the keyboard and a screen reader", () => {
     return id === null ? null : document.getElementById(id)?.getAttribute("data-conversa");
   };
 
-  it("names each row by what it shows, in its order: name, time, latest message, then the unread count in words", () => {
+  it("names each row by what it shows, in its order: name, time, latest message, unread count; the open one selected", () => {
     mostrar([
       c("a", { title: "Bruno Lima", unreadCount: 3, lastLocal: texto("bom dia") }),
       c("b", { title: "Carla", unreadCount: 1, lastLocal: texto("oi"), draft: { text: "já vou" } }),
       c("c", { title: "", markedUnread: true, draft: { text: " rascunho\n aqui " } }),
+      c("d", { title: "Duda", lastLocal: texto("até", { createdAt: "2026-12-01T10:00:00Z" }) }),
     ]);
     act(() => estadoCliente.set({ aberta: "b" }));
-    const opcoes = screen.getAllByRole("option");
-    // The time sits second; without one there is nothing there.
-    const semHora = (o: HTMLElement) => {
-      const partes = o.getAttribute("aria-label")?.split(", ") ?? [];
-      const hora = o.querySelector('[data-teste="hora"]')?.textContent ?? "";
-      return hora === "" ? partes : [partes[0], ...partes.slice(2)];
-    };
-    expect(opcoes.map(semHora)).toEqual([
-      ["Bruno Lima", "bom dia", "3 mensagens não lidas"],
-      // The open conversation shows its last message, not its draft, and so does its name.
-      ["Carla", "oi", "1 mensagem não lida"],
-      ["Conversa", "Rascunho: rascunho aqui", "marcada como não lida"],
-    ]);
-    // Every visible word is in the name, in order: the row's text, read off its parts, begins the name.
-    const a = opcoes[0] as HTMLElement;
-    const visivel = ["titulo", "hora", "previa", "nao-lidas"]
-      .map((t) => a.querySelector(`[data-teste="${t}"]`)?.textContent ?? "")
-      .filter((t) => t !== "");
-    expect(a.getAttribute("aria-label")?.replace(/,/g, "")).toContain(visivel.join(" "));
-    expect(opcoes.map((o) => o.getAttribute("aria-selected"))).toEqual(["false", "true", "false"]);
+    const lista = screen.getByRole("listbox", { name: "Conversas" });
+    expect(lista.getAttribute("tabindex")).toBe("0");
+    // Between the parts, the page's own spacing (the test's name reader spaces every element).
+    const limpo = (n: string) => n.replace(/\s+,/g, ",").replace(/\s+/g, " ").trim();
+    const nome = (n: string | RegExp) =>
+      screen.getByRole("option", { name: (lido) => (typeof n === "string" ? limpo(lido) === n : n.test(limpo(lido))) });
+    // The initials of the picture are no part of the name.
+    expect(nome("Bruno Lima, bom dia, 3 mensagens não lidas").getAttribute("aria-selected")).toBe("false");
+    // The open conversation shows its last message, not its draft, and so does its name.
+    expect(nome("Carla, oi, 1 mensagem não lida").getAttribute("aria-selected")).toBe("true");
+    expect(nome("Conversa, Rascunho: rascunho aqui, marcada como não lida")).toBeTruthy();
+    expect(nome(/^Duda, \S+, até$/)).toBeTruthy();
   });
 
   it("walks the rows with the arrows, Home and End from the open one, and Enter opens the row under it", () => {
