@@ -98,6 +98,7 @@ export function BarraDeAcoes(p: Props) {
     "vidro",
     p.minha && "acoes-minha",
     aberto && "com-seletor",
+    p.pelaTecla && "pela-tecla",
     seletor === "cheio" && abaixo && "acoes-abaixo",
   ];
   return (

@@ -1,4 +1,4 @@
-import { type KeyboardEvent, memo, useState } from "react";
+import { type KeyboardEvent, type MouseEvent, memo, useState } from "react";
 import { reacoesRapidas } from "../../core/estado";
 import { escrito } from "../../registros/escrito";
 import { corDoRemetente } from "../../texto/formatos";
@@ -83,13 +83,22 @@ function Conteudo(p: PropsDaBolha) {
   const modo = p.reacoes?.mode ?? "ALL";
   const comAcoes = !d.apagada && typeof m.id === "number";
   const sairDoTeclado = () => setPelaTecla(false);
-  // Keys typed on the message itself, not on a control inside it.
-  const aoTeclar = (evento: KeyboardEvent<HTMLDivElement>) => {
+  const abrirMenu = () => {
+    setComBarra(true);
+    setPelaTecla(true);
+  };
+  // Keys typed on the message itself, not on a control inside it. The desktop turns the menu key and Shift+F10 into
+  // a context menu event on the focused element, which is the message itself only when the keyboard asked.
+  const aoMenu = (evento: MouseEvent<HTMLElement>) => {
+    if (evento.target !== evento.currentTarget || !comAcoes) return;
+    evento.preventDefault();
+    abrirMenu();
+  };
+  const aoTeclar = (evento: KeyboardEvent<HTMLElement>) => {
     if (evento.target !== evento.currentTarget) return;
     if ((evento.key === "ContextMenu" || (evento.key === "F10" && evento.shiftKey)) && comAcoes) {
       evento.preventDefault();
-      setComBarra(true);
-      setPelaTecla(true);
+      abrirMenu();
     } else if (evento.key === "Enter") {
       const midia = evento.currentTarget.querySelector<HTMLButtonElement>("button.midia");
       if (midia !== null) {
@@ -107,6 +116,7 @@ function Conteudo(p: PropsDaBolha) {
       aria-label={rotuloDaMensagem(m, p.eu, p.status, p.quem)}
       tabIndex={-1}
       onKeyDown={aoTeclar}
+      onContextMenu={aoMenu}
       className={linha.filter(Boolean).join(" ")}
       data-mensagem={texto(m.key)}
       data-mensagem-id={typeof m.id === "number" ? m.id : undefined}

@@ -112,6 +112,11 @@ function ouvir(): void {
   window.addEventListener("resize", aoRedimensionar);
 }
 
+/** Whether `alvo` lies in an open dialog, viewer or menu: Tab there is the layer's to move. */
+export function emCamadaQuePrende(alvo: EventTarget | null): boolean {
+  return pilha.some((c) => prende(c) && contem(c, alvo));
+}
+
 /** Puts a layer on the stack; answers the call that takes it off. Opening a layer closes the menus under it. */
 export function abrirCamada(nivel: Nivel, opcoes: OpcoesDaCamada): () => void {
   ouvir();

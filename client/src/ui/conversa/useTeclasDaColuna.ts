@@ -2,6 +2,7 @@
 // newest drawn one); ↑ ↓ Home End walk the drawn messages and the column scrolls to follow, which draws more at the
 // ends; Escape goes to the composer; Tab leaves the column whichever control inside it holds the keyboard.
 import { type FocusEvent, type KeyboardEvent, type RefObject, useCallback, useRef } from "react";
+import { emCamadaQuePrende } from "../comum/camadas";
 import { tabulaveis } from "../comum/foco";
 
 const MENSAGEM = "article.linha-msg";
@@ -51,8 +52,11 @@ export function useTeclasDaColuna(coluna: RefObject<HTMLElement | null>): Teclas
         ultima.current = alvo.getAttribute("data-mensagem");
         return;
       }
-      // Only the column itself, reached by Tab, hands the keyboard on; a control inside it keeps what it got.
-      if (alvo !== el) return;
+      // The column, or a control inside it reached by Tab from outside it, hands the keyboard on to a message; a
+      // control the pointer pressed keeps it, and so does one inside an open menu.
+      const deFora = !(evento.relatedTarget instanceof Node && el.contains(evento.relatedTarget));
+      const pelaTecla = alvo !== el && deFora && alvo.matches(":focus-visible") && !emCamadaQuePrende(alvo);
+      if (alvo !== el && !pelaTecla) return;
       const lista = mensagensEm(el);
       const volta = lista.find((m) => m.getAttribute("data-mensagem") === ultima.current);
       const destino = volta ?? lista[lista.length - 1];
@@ -67,7 +71,7 @@ export function useTeclasDaColuna(coluna: RefObject<HTMLElement | null>): Teclas
       if (el === null || evento.altKey || evento.ctrlKey || evento.metaKey) return;
       const alvo = evento.target as HTMLElement;
       const naMensagem = alvo === el || alvo.matches(MENSAGEM);
-      if (evento.key === "Tab") {
+      if (evento.key === "Tab" && !emCamadaQuePrende(alvo)) {
         // Past every control inside the column, to the next stop outside it.
         const todas = tabulaveis(document.body);
         const fora = todas.filter((e) => !el.contains(e) || e === el);
@@ -78,6 +82,7 @@ export function useTeclasDaColuna(coluna: RefObject<HTMLElement | null>): Teclas
         destino.focus();
         return;
       }
+      if (evento.key === "Tab") return;
       if (evento.key === "Escape" && naMensagem) {
         const campo = el.closest(".conversa")?.querySelector<HTMLTextAreaElement>("textarea");
         if (campo) {

@@ -1,4 +1,13 @@
-import { type KeyboardEvent, type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  type KeyboardEvent,
+  type MouseEvent,
+  type RefObject,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { estadoCliente, useEstado } from "../../core/estado";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";
@@ -88,6 +97,19 @@ export function Lista({
     }
     aoRolar();
   };
+  const abrirMenu = (caixa: HTMLElement) => {
+    const atual = linhas[indice];
+    if (!atual) return;
+    mostrar(indice);
+    const linha = document.getElementById(idDaLinha(atual.id));
+    setMenu({ conversa: atual, sob: (linha ?? caixa).getBoundingClientRect() });
+  };
+  // The desktop turns the menu key and Shift+F10 into a context menu event on the list itself.
+  const aoMenu = (evento: MouseEvent<HTMLDivElement>) => {
+    if (evento.target !== evento.currentTarget) return;
+    evento.preventDefault();
+    abrirMenu(evento.currentTarget);
+  };
   const aoTeclar = (evento: KeyboardEvent<HTMLDivElement>) => {
     // Alt with the arrows moves the open conversation, the frame's job.
     if (evento.altKey || evento.ctrlKey || evento.metaKey) return;
@@ -100,12 +122,9 @@ export function Lista({
     } else if ((evento.key === "Enter" || evento.key === " ") && atual) {
       evento.preventDefault();
       abrir(atual.id);
-    } else if (teclaDeMenu(evento) && atual) {
+    } else if (teclaDeMenu(evento)) {
       evento.preventDefault();
-      mostrar(indice);
-      const linha = document.getElementById(idDaLinha(atual.id));
-      const sob = (linha ?? evento.currentTarget).getBoundingClientRect();
-      setMenu({ conversa: atual, sob });
+      abrirMenu(evento.currentTarget);
     }
   };
 
@@ -129,6 +148,7 @@ export function Lista({
             tabIndex={0}
             aria-activedescendant={comCursor ? idDaLinha(linhas[indice]?.id ?? "") : undefined}
             onKeyDown={aoTeclar}
+            onContextMenu={aoMenu}
             style={{ height: linhas.length * ALTURA_DA_LINHA }}
             data-teste="lista-de-conversas"
           >
