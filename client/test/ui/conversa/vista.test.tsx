@@ -660,11 +660,14 @@ describe("the column from the keyboard and a screen reader", () => {
   it.each([
     ["the menu key", { key: "ContextMenu" }],
     ["Shift+F10", { key: "F10", shiftKey: true }],
+    // What the desktop makes of either key: a context menu event on the focused message.
+    ["the context menu event", null],
   ])("opens the message's menu with %s: it holds the keyboard, reacts and gives it back", async (_caso, campos) => {
     loja(serie(1, 2));
     await abrir(direta());
     act(() => feed().focus());
-    tecla(campos.key, campos);
+    if (campos === null) fireEvent.contextMenu(document.activeElement as Element);
+    else tecla(campos.key, campos);
     const barra = screen.getAllByRole("toolbar", { name: "Ações da mensagem" }).at(-1) as HTMLElement;
     expect(barra.contains(document.activeElement)).toBe(true);
     expect(document.activeElement?.getAttribute("title")).toBe("Reagir");

@@ -278,10 +278,12 @@ describe("the list from the keyboard and a screen reader", () => {
   it.each([
     ["the menu key", { key: "ContextMenu" }],
     ["Shift+F10", { key: "F10", shiftKey: true }],
+    ["the context menu event the desktop makes of them", null],
   ])("opens the row's menu with %s, which holds the keyboard and can open the conversation", (_caso, campos) => {
     mostrar([c("a", { title: "Ana" }), c("b", { title: "Bia" })]);
     tecla("ArrowDown");
-    fireEvent.keyDown(screen.getByRole("listbox"), campos);
+    if (campos === null) fireEvent.contextMenu(screen.getByRole("listbox"));
+    else fireEvent.keyDown(screen.getByRole("listbox"), campos);
     const menu = screen.getByRole("menu", { name: "Bia" });
     expect(document.activeElement?.textContent).toBe("Abrir");
     fireEvent.keyDown(menu, { key: "ArrowDown" });
