@@ -19,7 +19,9 @@ const rodar = `
   axe.run(document, { resultTypes: ["violations"] }).then(
     (r) => feito(r.violations.map((v) => ({
       id: v.id, impact: v.impact, help: v.help,
-      nodes: v.nodes.slice(0, 6).map((n) => n.target.join(" ") + " — " + (n.failureSummary ?? "").replace(/\\s+/g, " ")),
+      nodes: v.nodes
+        .slice(0, 6)
+        .map((n) => n.target.join(" ") + " — " + (n.failureSummary ?? "").replace(/\\s+/g, " ")),
     }))),
     (e) => feito([{ id: "erro", impact: "critical", help: String(e), nodes: [] }]),
   );

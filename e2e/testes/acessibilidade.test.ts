@@ -59,7 +59,7 @@ async function abrirPorTitulo(p: Pagina, linhas: Linha[], titulo: string): Promi
   await clicar(p, `[data-conversa="${linha.id}"]`);
   await p.esperar(
     `as mensagens de ${titulo}`,
-    `return document.querySelectorAll('[data-teste="mensagens"] article').length > 0 ? true : null;`,
+    `return document.querySelectorAll('[data-teste="mensagens"] [role="article"]').length > 0 ? true : null;`,
   );
 }
 
@@ -117,7 +117,8 @@ describe("as telas sob o axe", () => {
       await verificar("painel de emojis");
       await clicar(p, '[title="Figurinhas"]');
       await verificar("painel de figurinhas");
-      await p.executar("document.activeElement?.blur(); document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));");
+      // A press outside the panel closes it.
+      await p.executar("document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));");
 
       // The message menu, opened from the keyboard on the newest message.
       await p.executar(`document.querySelector('[data-teste="mensagens"]').focus();`);
@@ -132,7 +133,7 @@ describe("as telas sob o axe", () => {
       await clicar(p, '[data-teste="mensagens"] button.midia');
       await p.esperar("o visualizador", `return document.querySelector('[data-teste="visualizador"]') ? true : null;`);
       await verificar("visualizador");
-      await clicar(p, '[data-teste="visualizador"] [aria-label="Fechar"], [data-teste="visualizador"] [title^="Fechar"]');
+      await clicar(p, '[data-teste="visualizador"] [title^="Fechar"]');
       await esperarSumir(p, '[data-teste="visualizador"]');
 
       await clicar(p, '[data-teste="cabecalho"]');

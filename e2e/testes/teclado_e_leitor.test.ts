@@ -47,7 +47,9 @@ const foco = (p: Pagina) =>
     };`);
 
 /** Presses `tecla` until `chegou` holds for the focus; fails after `vezes`. */
-async function ate(p: Pagina, tecla: string, descricao: string, chegou: (f: Awaited<ReturnType<typeof foco>>) => boolean, vezes = 40) {
+type Foco = Awaited<ReturnType<typeof foco>>;
+
+async function ate(p: Pagina, tecla: string, descricao: string, chegou: (f: Foco) => boolean, vezes = 40) {
   for (let i = 0; i < vezes; i++) {
     const f = await foco(p);
     if (chegou(f)) return f;
@@ -86,41 +88,57 @@ describe("só com o teclado", () => {
     // Tab to the list, then the arrows to Bruno's row and Enter.
     await ate(p, "Tab", "a lista", (f) => f.papel === "listbox");
     await ate(p, "Down", "a linha do Bruno", (f) => f.ativo === `linha-${semente.direta}`);
+    await p.capturar("escuro-teclado-cursor-da-lista-depois");
     await teclar("Return");
     await esperarMensagem(p, outra);
 
     // Tab into the column, which lands on the newest message; up to the question.
-    const naColuna = await ate(p, "Tab", "uma mensagem", (f) => f.tag === "article");
+    const naColuna = await ate(p, "Tab", "uma mensagem", (f) => f.papel === "article");
     expect(naColuna.nome).toContain(outra);
     await ate(p, "Up", "a pergunta", (f) => f.nome.includes(pergunta));
     await teclar("shift+F10");
+    await p.esperar(
+      "o menu da mensagem",
+      `return document.activeElement?.closest('[data-teste="acoes"]') ? true : null;`,
+    );
+    await p.capturar("escuro-teclado-menu-da-mensagem-depois");
     await ate(p, "Tab", "Responder", (f) => f.titulo === "Responder", 8);
     await teclar("Return");
-    await p.esperar("o campo com a resposta", `return document.activeElement?.dataset.teste === "compositor" ? true : null;`);
+    await p.esperar(
+      "o campo com a resposta",
+      `return document.activeElement?.dataset.teste === "compositor" ? true : null;`,
+    );
     await executar("xdotool", ["type", "--delay", "40", "Bora sim"]);
     await teclar("Return");
     await esperarMensagem(p, "Bora sim");
 
     // Back to the column: it gives the keyboard to the message it had, then down to the other one and react.
-    await ate(p, "shift+Tab", "uma mensagem", (f) => f.tag === "article", 12);
+    await ate(p, "shift+Tab", "uma mensagem", (f) => f.papel === "article", 12);
     await ate(p, "Down", "a outra mensagem", (f) => f.nome.includes(outra));
     await teclar("Menu");
     await ate(p, "Tab", "Reagir", (f) => f.titulo === "Reagir", 8);
     await teclar("Return");
-    await p.esperar("o seletor", `return document.activeElement?.classList.contains("seletor-emoji") ? true : null;`);
+    await p.esperar(
+      "o seletor",
+      `return document.activeElement?.classList.contains("seletor-emoji") ? true : null;`,
+    );
     const emoji = (await p.executar<string>("return document.activeElement.textContent;")) ?? "";
     await teclar("Return");
     // The keyboard is back on the message; Escape takes it to the composer.
-    await p.esperar("o foco de volta na mensagem", `return document.activeElement?.tagName === "ARTICLE" ? true : null;`);
+    await p.esperar(
+      "o foco de volta na mensagem",
+      `return document.activeElement?.getAttribute("role") === "article" ? true : null;`,
+    );
     await teclar("Escape");
     expect((await foco(p)).tag).toBe("textarea");
 
-    const estado = async () =>
-      cenario.servidor.dev<{ mensagens: { id: number; content: string; replyToMessageId?: number | null; reactions?: { reaction: string }[] }[] }>(
-        "GET",
-        "estado",
-      );
-    await p.esperar("a reação no servidor", "return true;");
+    interface NoServidor {
+      id: number;
+      content: string;
+      replyToMessageId?: number | null;
+      reactions?: { reaction: string }[];
+    }
+    const estado = () => cenario.servidor.dev<{ mensagens: NoServidor[] }>("GET", "estado");
     let mensagens = (await estado()).mensagens;
     for (let i = 0; i < 50 && !mensagens.find((m) => m.id === alvoDaReacao.id)?.reactions?.length; i++) {
       await dormir(100);
@@ -129,7 +147,7 @@ describe("só com o teclado", () => {
     const perguntaNoServidor = mensagens.find((m) => m.content === pergunta);
     expect(mensagens.find((m) => m.content === "Bora sim")?.replyToMessageId).toBe(perguntaNoServidor?.id);
     expect(mensagens.find((m) => m.id === alvoDaReacao.id)?.reactions?.map((r) => r.reaction)).toEqual([emoji]);
-    await p.capturar("teclado-depois");
+    await p.capturar("escuro-teclado-resposta-e-reacao-depois");
   });
 });
 
@@ -160,7 +178,8 @@ describe("pelo AT-SPI", () => {
     const artigo = nos.find((n) => n.papel === "article" && n.nome.includes(texto));
     expect(artigo?.nome, resumo).toMatch(new RegExp(`^${titulo}, \\d\\d:\\d\\d, ${texto}$`));
     // Icon buttons, named as their tooltips read.
-    for (const nome of ["Nova conversa", "Dados da conversa (Ctrl+I)", "Arquivadas", "Mandar foto, vídeo ou documento"]) {
+    const icones = ["Nova conversa", "Dados da conversa (Ctrl+I)", "Arquivadas", "Mandar foto, vídeo ou documento"];
+    for (const nome of icones) {
       expect(nos.some((n) => n.papel === "push button" && n.nome === nome), `${nome}: ${resumo}`).toBe(true);
     }
     expect(nos.some((n) => n.papel === "entry" && n.nome === "Mensagem"), resumo).toBe(true);

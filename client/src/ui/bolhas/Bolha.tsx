@@ -112,7 +112,9 @@ function Conteudo(p: PropsDaBolha) {
     acao();
   };
   return (
-    <article
+    // biome-ignore lint/a11y/useSemanticElements: a row of the column stays the div the column's readers look for
+    <div
+      role="article"
       aria-label={rotuloDaMensagem(m, p.eu, p.status, p.quem)}
       tabIndex={-1}
       onKeyDown={aoTeclar}
@@ -187,7 +189,7 @@ function Conteudo(p: PropsDaBolha) {
         </div>
       )}
       {!d.apagada && <Reacoes mensagem={m} eu={p.eu} aoReagir={p.aoReagir} />}
-    </article>
+    </div>
   );
 }
 
@@ -209,9 +211,16 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
   return (
     <Protecao
       reserva={
-        <article className="linha-msg" aria-label="Mensagem não suportada" tabIndex={-1} data-mensagem={chave}>
+        // biome-ignore lint/a11y/useSemanticElements: a row of the column stays the div the column's readers look for
+        <div
+          role="article"
+          className="linha-msg"
+          aria-label="Mensagem não suportada"
+          tabIndex={-1}
+          data-mensagem={chave}
+        >
           <div className="bolha apagada">Mensagem não suportada</div>
-        </article>
+        </div>
       }
     >
       <Conteudo {...p} />

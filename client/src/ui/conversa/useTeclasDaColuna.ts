@@ -5,7 +5,7 @@ import { type FocusEvent, type KeyboardEvent, type RefObject, useCallback, useRe
 import { emCamadaQuePrende } from "../comum/camadas";
 import { tabulaveis } from "../comum/foco";
 
-const MENSAGEM = "article.linha-msg";
+const MENSAGEM = '[role="article"]';
 
 const mensagensEm = (coluna: HTMLElement) => [...coluna.querySelectorAll<HTMLElement>(MENSAGEM)];
 
