@@ -121,8 +121,11 @@ export function emCamadaQuePrende(alvo: EventTarget | null): boolean {
 export function abrirCamada(nivel: Nivel, opcoes: OpcoesDaCamada): () => void {
   ouvir();
   const camada: Camada = { ...opcoes, nivel, ordem: ++contador, abridor: null };
+  // A menu's toggle is one of its own elements and its opener; a field inside a dialog or viewer that took the focus
+  // as it opened is not, so those take what held the keyboard before.
   const foco = document.activeElement;
-  camada.abridor = foco !== null && foco !== document.body && !contem(camada, foco) ? foco : ultimoFora;
+  const dela = nivel !== "menu" && contem(camada, foco);
+  camada.abridor = foco !== null && foco !== document.body && !dela ? foco : ultimoFora;
   const cobertos = menus();
   pilha.push(camada);
   for (const c of cobertos) c.fechar();

@@ -204,3 +204,21 @@ describe("the keyboard in a layer", () => {
     expect(document.activeElement).toBe(abridor);
   });
 });
+
+describe("a menu's toggle", () => {
+  it("is the opener it gives the keyboard back to, though it is one of the menu's own elements", async () => {
+    const [antes] = botoes(document.body, "antes");
+    const ancora = document.body.appendChild(document.createElement("span"));
+    const [botao] = botoes(ancora, "Mais opções");
+    antes?.focus();
+    botao?.focus();
+    const caixa = ancora.appendChild(document.createElement("div"));
+    const [escolha] = botoes(caixa, "escolha");
+    const tirar = abrirCamada("menu", { fechar: () => {}, dentro: () => [ancora] });
+    escolha?.focus();
+    caixa.remove();
+    tirar();
+    await Promise.resolve();
+    expect(document.activeElement).toBe(botao);
+  });
+});
