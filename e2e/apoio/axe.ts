@@ -33,7 +33,11 @@ export async function verificarTela(p: Pagina, tela: string): Promise<Violacao[]
   if (!carregado) await p.executar(`${fonte}\n;return typeof window.axe;`);
   const todas = await p.sessao.executarAssincrono<Violacao[]>(rodar);
   const graves = todas.filter((v) => v.impact === "serious" || v.impact === "critical");
-  console.log(`axe: ${tela}: ${graves.length} violações graves ou críticas (${todas.length} no total)`);
+  const menores = todas.filter((v) => !graves.includes(v)).map((v) => `${v.id} ${v.impact}`);
+  console.log(
+    `axe: ${tela}: ${graves.length} violações graves ou críticas` +
+      (menores.length > 0 ? ` (e ${menores.length} menores: ${menores.join(", ")})` : ""),
+  );
   for (const v of graves) console.log(`  ${v.impact} ${v.id}: ${v.help}\n    ${v.nodes.join("\n    ")}`);
   return graves;
 }
