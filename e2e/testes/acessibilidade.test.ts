@@ -49,6 +49,16 @@ const clicar = (p: Pagina, seletor: string) =>
     [seletor],
   );
 
+/** Types into a React field as the keyboard would have it see the value. */
+const digitar = (p: Pagina, seletor: string, texto: string) =>
+  p.executar(
+    `const [seletor, texto] = arguments;
+     const campo = document.querySelector(seletor);
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(campo, texto);
+     campo.dispatchEvent(new Event("input", { bubbles: true }));`,
+    [seletor, texto],
+  );
+
 const esperarSumir = (p: Pagina, seletor: string) =>
   p.esperar(`sumir ${seletor}`, "return document.querySelector(arguments[0]) ? null : true;", 10_000, [seletor]);
 
@@ -88,11 +98,7 @@ describe("as telas sob o axe", () => {
       await clicar(p, '.trilho [title="Arquivadas"]');
       await verificar("arquivadas");
       await clicar(p, '.trilho [title="Conversas"]');
-      await p.executar(
-        `const campo = document.querySelector('[data-teste="busca"]');
-         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(campo, "a");
-         campo.dispatchEvent(new Event("input", { bubbles: true }));`,
-      );
+      await digitar(p, '[data-teste="busca"]', "a");
       await verificar("busca na lista");
       await clicar(p, '.busca-limpar');
 
@@ -152,6 +158,8 @@ describe("as telas sob o axe", () => {
       await clicar(p, '[aria-label="Nova conversa"]');
       await p.esperar("a nova conversa", `return document.querySelector('[role="dialog"]') ? true : null;`);
       await verificar("nova conversa");
+      await digitar(p, '[role="dialog"] input', "ca");
+      await verificar("nova conversa, busca de pessoas");
       await clicar(p, '[role="dialog"] [aria-label="Fechar"]');
       await esperarSumir(p, '[role="dialog"]');
 

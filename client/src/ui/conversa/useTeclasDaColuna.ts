@@ -10,7 +10,7 @@ const MENSAGEM = '[role="article"]';
 const mensagensEm = (coluna: HTMLElement) => [...coluna.querySelectorAll<HTMLElement>(MENSAGEM)];
 
 /** Which message a key moves to among `total`, from `atual` (-1: none yet), or null when the key is not the walk's. */
-export function passoNaColuna(tecla: string, atual: number, total: number): number | null {
+function passoNaColuna(tecla: string, atual: number, total: number): number | null {
   if (total === 0) return null;
   const ultima = total - 1;
   if (atual < 0) return tecla === "Home" ? 0 : ultima;
