@@ -154,7 +154,8 @@ export function corDoRemetente(id?: string | null): string {
   return CORES_DO_REMETENTE[hash % CORES_DO_REMETENTE.length] as string;
 }
 
-const CORES_DO_AVATAR = ["#5AA0DC", "#F06A6E", "#22C55E", "#F4A648", "#9B7EE0", "#2BB7C2", "#E07A9C"] as const;
+// Dark enough for the white initials to read (4.5:1 at the least), each the hue it always was.
+const CORES_DO_AVATAR = ["#2878BC", "#D6343A", "#178640", "#AB620A", "#825DD8", "#1E8088", "#C93A69"] as const;
 
 /** The background of an avatar without a picture, stable per name. */
 export function corDoAvatar(nome?: string | null): string {

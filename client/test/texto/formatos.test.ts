@@ -158,12 +158,12 @@ describe("names and colours", () => {
   });
 
   it.each([
-    ["", "#5AA0DC"],
-    ["   ", "#5AA0DC"],
-    ["Ana", "#22C55E"],
-    [" Ana ", "#22C55E"],
-    ["João Silva", "#9B7EE0"],
-    ["😀 Zé", "#E07A9C"],
+    ["", "#2878BC"],
+    ["   ", "#2878BC"],
+    ["Ana", "#178640"],
+    [" Ana ", "#178640"],
+    ["João Silva", "#825DD8"],
+    ["😀 Zé", "#C93A69"],
   ])("corDoAvatar(%j) is %j", (nome, cor) => {
     expect(corDoAvatar(nome)).toBe(cor);
   });

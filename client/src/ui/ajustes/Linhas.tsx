@@ -16,7 +16,11 @@ interface PropsDaChave {
 
 export function LinhaDeChave({ icone, titulo, explicacao, ligada, habilitada = true, aoMudar, nome }: PropsDaChave) {
   return (
-    <div className={habilitada ? "ajustes-linha" : "ajustes-linha apagada"} data-chave={nome}>
+    <div
+      className={habilitada ? "ajustes-linha" : "ajustes-linha apagada"}
+      aria-disabled={habilitada ? undefined : true}
+      data-chave={nome}
+    >
       <Icone nome={icone} />
       <span className="ajustes-textos">
         <strong>{titulo}</strong>

@@ -19,6 +19,9 @@ interface Props {
   paraTodos: boolean;
   /** The translation toggle, when there is one. */
   traduzir?: ReactNode;
+  /** Opened from the keyboard as the message's menu: the bar takes the keyboard and holds it until it closes. */
+  pelaTecla?: boolean;
+  aoSairDoTeclado?: () => void;
   aoReagir: (emoji: string) => void;
   aoResponder: () => void;
   aoCopiar: () => void;
@@ -50,8 +53,15 @@ export function BarraDeAcoes(p: Props) {
   const [abaixo, setAbaixo] = useState(false);
   const barra = useRef<HTMLDivElement>(null);
   const aberto = seletor !== "fechado";
-  const fechar = () => setSeletor("fechado");
-  useCamada("menu", aberto, fechar, [barra]);
+  const fechar = () => {
+    setSeletor("fechado");
+    p.aoSairDoTeclado?.();
+  };
+  useCamada("menu", aberto || p.pelaTecla === true, fechar, [barra]);
+
+  useEffect(() => {
+    if (p.pelaTecla) barra.current?.querySelector<HTMLButtonElement>("button")?.focus({ preventScroll: true });
+  }, [p.pelaTecla]);
 
   // Heard on the window rather than as the bar's leave: the button under the pointer disappears when the picker
   // switches, and a pointer over a removed node never gets its leave event.
@@ -88,10 +98,17 @@ export function BarraDeAcoes(p: Props) {
     "vidro",
     p.minha && "acoes-minha",
     aberto && "com-seletor",
+    p.pelaTecla && "pela-tecla",
     seletor === "cheio" && abaixo && "acoes-abaixo",
   ];
   return (
-    <div ref={barra} role="toolbar" className={classes.filter(Boolean).join(" ")} data-teste="acoes">
+    <div
+      ref={barra}
+      role="toolbar"
+      aria-label="Ações da mensagem"
+      className={classes.filter(Boolean).join(" ")}
+      data-teste="acoes"
+    >
       {seletor === "fechado" ? (
         <>
           {p.rapidas.length > 0 && <Acao titulo="Reagir" icone="emoji" fazer={() => setSeletor("rapido")} />}

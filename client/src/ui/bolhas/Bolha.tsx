@@ -1,4 +1,4 @@
-import { memo, useState } from "react";
+import { type KeyboardEvent, type MouseEvent, memo, useState } from "react";
 import { reacoesRapidas } from "../../core/comum/estado";
 import { escrito } from "../../registros/escrito";
 import { corDoRemetente } from "../../texto/formatos";
@@ -19,6 +19,7 @@ import { LinhaDeSistema } from "./LinhaDeSistema";
 import { EspacoDoTempo, LinhaDoTempo } from "./LinhaDoTempo";
 import { Localizacao } from "./Localizacao";
 import { Reacoes } from "./Reacoes";
+import { rotuloDaMensagem } from "./rotulo";
 import { TextoFormatado } from "./TextoFormatado";
 import type { PropsDaBolha } from "./tipos";
 import { UmaVez } from "./UmaVez";
@@ -61,6 +62,8 @@ function Conteudo(p: PropsDaBolha) {
   // The action bar is built the first time the pointer comes over the bubble: a column of bubbles each holding a
   // hidden toolbar of icons would cost every drawn row its buttons.
   const [comBarra, setComBarra] = useState(false);
+  // Opened from the keyboard, the bar is the message's menu: it holds the keyboard until an action or Escape.
+  const [pelaTecla, setPelaTecla] = useState(false);
   const mostrarBarra = () => setComBarra(true);
   const m = p.mensagem;
   if (m.type === "SYSTEM") return <LinhaDeSistema mensagem={m} eu={p.eu} />;
@@ -79,8 +82,43 @@ function Conteudo(p: PropsDaBolha) {
   const rapidas = listaRapida(p.reacoes, reacoesRapidas);
   const modo = p.reacoes?.mode ?? "ALL";
   const comAcoes = !d.apagada && typeof m.id === "number";
+  const sairDoTeclado = () => setPelaTecla(false);
+  const abrirMenu = () => {
+    setComBarra(true);
+    setPelaTecla(true);
+  };
+  // Keys typed on the message itself, not on a control inside it. The desktop turns the menu key and Shift+F10 into
+  // a context menu event on the focused element, which is the message itself only when the keyboard asked.
+  const aoMenu = (evento: MouseEvent<HTMLElement>) => {
+    if (evento.target !== evento.currentTarget || !comAcoes) return;
+    evento.preventDefault();
+    abrirMenu();
+  };
+  const aoTeclar = (evento: KeyboardEvent<HTMLElement>) => {
+    if (evento.target !== evento.currentTarget) return;
+    if ((evento.key === "ContextMenu" || (evento.key === "F10" && evento.shiftKey)) && comAcoes) {
+      evento.preventDefault();
+      abrirMenu();
+    } else if (evento.key === "Enter") {
+      const midia = evento.currentTarget.querySelector<HTMLButtonElement>("button.midia");
+      if (midia !== null) {
+        evento.preventDefault();
+        midia.click();
+      }
+    }
+  };
+  const eDepois = (acao: () => void) => () => {
+    setPelaTecla(false);
+    acao();
+  };
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a row of the column stays the div the column's readers look for
     <div
+      role="article"
+      aria-label={rotuloDaMensagem(m, p.eu, p.status, p.quem)}
+      tabIndex={-1}
+      onKeyDown={aoTeclar}
+      onContextMenu={aoMenu}
       className={linha.filter(Boolean).join(" ")}
       data-mensagem={texto(m.key)}
       data-mensagem-id={typeof m.id === "number" ? m.id : undefined}
@@ -125,11 +163,16 @@ function Conteudo(p: PropsDaBolha) {
             podeEditar={p.podeEditar}
             paraTodos={p.podeApagarParaTodos}
             traduzir={<BotaoTraduzir mensagem={m} />}
-            aoReagir={(e) => p.aoReagir(m, e)}
-            aoResponder={() => p.aoAgir("responder", m)}
-            aoCopiar={() => p.aoAgir("copiar", m)}
-            aoEditar={() => p.aoAgir("editar", m)}
-            aoApagar={() => p.aoAgir(p.podeApagarParaTodos ? "apagarParaTodos" : "apagarParaMim", m)}
+            pelaTecla={pelaTecla}
+            aoSairDoTeclado={sairDoTeclado}
+            aoReagir={(e) => {
+              setPelaTecla(false);
+              p.aoReagir(m, e);
+            }}
+            aoResponder={eDepois(() => p.aoAgir("responder", m))}
+            aoCopiar={eDepois(() => p.aoAgir("copiar", m))}
+            aoEditar={eDepois(() => p.aoAgir("editar", m))}
+            aoApagar={eDepois(() => p.aoAgir(p.podeApagarParaTodos ? "apagarParaTodos" : "apagarParaMim", m))}
           />
         )}
       </div>
@@ -168,7 +211,14 @@ export const Bolha = memo(function Bolha(p: PropsDaBolha) {
   return (
     <Protecao
       reserva={
-        <div className="linha-msg" data-mensagem={chave}>
+        // biome-ignore lint/a11y/useSemanticElements: a row of the column stays the div the column's readers look for
+        <div
+          role="article"
+          className="linha-msg"
+          aria-label="Mensagem não suportada"
+          tabIndex={-1}
+          data-mensagem={chave}
+        >
           <div className="bolha apagada">Mensagem não suportada</div>
         </div>
       }

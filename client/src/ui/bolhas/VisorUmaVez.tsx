@@ -1,3 +1,4 @@
+import { useRef } from "react";
 import { createPortal } from "react-dom";
 import type { Registro } from "../../registros";
 import { useCamada } from "../comum/camadas";
@@ -7,7 +8,8 @@ import { texto } from "./derivados";
 /** The view-once media over the whole window; closing it is for good. */
 export function VisorUmaVez({ anexo, aoFechar }: { anexo: Registro; aoFechar: () => void }) {
   // Escape closes this layer only: the conversation behind it stays open.
-  useCamada("visor", true, aoFechar);
+  const caixa = useRef<HTMLDivElement>(null);
+  useCamada("visor", true, aoFechar, [caixa]);
   const url = texto(anexo.url);
   const tipo = anexo.type;
   const midia =
@@ -24,6 +26,7 @@ export function VisorUmaVez({ anexo, aoFechar }: { anexo: Registro; aoFechar: ()
     // biome-ignore lint/a11y/noStaticElementInteractions: a click outside the media closes, as the button does
     // biome-ignore lint/a11y/useKeyWithClickEvents: the close button takes the keyboard
     <div
+      ref={caixa}
       className="visor-uma-vez"
       data-teste="visor-uma-vez"
       onClick={(e) => !(e.target instanceof HTMLImageElement || e.target instanceof HTMLMediaElement) && aoFechar()}

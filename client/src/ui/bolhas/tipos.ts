@@ -17,6 +17,8 @@ export interface PropsDaBolha {
   podeApagarParaTodos: boolean;
   destaque: boolean;
   nomes: readonly string[];
+  /** The members' names by id, for who reacted. */
+  quem: Readonly<Record<string, string>>;
   canal: boolean;
   reacoes: ReacoesDaConversa | null;
   /** Local media answers of this message's attachments. */

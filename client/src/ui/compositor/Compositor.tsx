@@ -303,6 +303,7 @@ function CompositorDaConversa({
           maxLength={LIMITE_DA_CAIXA}
           value={texto}
           placeholder={editando ? "Edite a mensagem" : "Escreva uma mensagem"}
+          aria-label={editando ? "Editar mensagem" : "Mensagem"}
           spellCheck
           data-teste="compositor"
           onChange={(evento) => mudar(evento.target.value)}

@@ -1,4 +1,4 @@
-import { type ReactNode, useId } from "react";
+import { type ReactNode, useId, useRef } from "react";
 import { useCamada } from "./camadas";
 import { Icone } from "./Icone";
 
@@ -15,7 +15,8 @@ export interface PropsDoModal {
  */
 export function Modal({ titulo, onFechar, largura = 460, children }: PropsDoModal) {
   const idDoTitulo = useId();
-  useCamada("dialogo", true, onFechar);
+  const caixa = useRef<HTMLDivElement>(null);
+  useCamada("dialogo", true, onFechar, [caixa]);
   return (
     // biome-ignore lint/a11y/noStaticElementInteractions: the backdrop closes by mouse; Escape closes it by keyboard
     <div
@@ -25,6 +26,7 @@ export function Modal({ titulo, onFechar, largura = 460, children }: PropsDoModa
       }}
     >
       <div
+        ref={caixa}
         className="modal vidro"
         role="dialog"
         aria-modal="true"

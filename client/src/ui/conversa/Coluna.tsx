@@ -1,4 +1,4 @@
-import { memo, type ReactNode } from "react";
+import { memo, type ReactNode, useMemo } from "react";
 import { useEstado } from "../../core/comum/estado";
 import type { ArquivoLocal, Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
@@ -57,6 +57,17 @@ function Digitando({ conversa, eu }: { conversa: string; eu: string }) {
 /** A drawn row under a day's pill. */
 type Linha = Exclude<Item, { tipo: "dia" }>;
 
+/** The members' names by id. */
+function quemDa(c: Conversa): Record<string, string> {
+  const quem: Record<string, string> = {};
+  for (const m of Array.isArray(c.members) ? (c.members as Registro[]) : []) {
+    const user = typeof m?.user === "object" && m.user !== null ? (m.user as Registro) : {};
+    const id = typeof m?.userId === "string" ? m.userId : typeof user.id === "string" ? user.id : "";
+    if (id !== "" && typeof user.name === "string" && user.name !== "") quem[id] = user.name;
+  }
+  return quem;
+}
+
 /**
  * The drawn rows grouped by day. A window that begins inside a day still opens that day's block with its pill, so the
  * reader scrolling through a long day keeps seeing which day it is.
@@ -81,6 +92,7 @@ function diasDe(itens: readonly Item[]): { dia: Dia; linhas: Linha[] }[] {
 export const Coluna = memo(function Coluna(p: Props) {
   const c = p.conversa;
   const tipo = c.type ?? "DIRECT";
+  const quem = useMemo(() => quemDa(c), [c]);
   const reacoes = (
     typeof c.reactions === "object" && c.reactions !== null ? c.reactions : null
   ) as ReacoesDaConversa | null;
@@ -112,6 +124,7 @@ export const Coluna = memo(function Coluna(p: Props) {
         podeApagarParaTodos={minha || (tipo !== "DIRECT" && p.regras.apagaDosOutros)}
         destaque={comId && m.id === p.destaque}
         nomes={p.nomes}
+        quem={quem}
         canal={tipo === "CHANNEL"}
         reacoes={reacoes}
         midia={midiaDa(m, p.midia)}

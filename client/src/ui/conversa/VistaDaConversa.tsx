@@ -18,10 +18,12 @@ import { usePilulasDoDia } from "./pilulas";
 import { fimDoModoLento, regrasDa } from "./regras";
 import { CamadaDeSoltura, CamadaPreparando, useSoltura } from "./soltura";
 import { useAcoes } from "./useAcoes";
+import { useAnuncioDeNovas } from "./useAnuncioDeNovas";
 import { useArquivosPendentes } from "./useArquivosPendentes";
 import { useLeitura } from "./useLeitura";
 import { useMensagens } from "./useMensagens";
 import { useRolagem } from "./useRolagem";
+import { useTeclasDaColuna } from "./useTeclasDaColuna";
 import { useVisualizador } from "./useVisualizador";
 import { useVistasDoCanal } from "./vistas";
 import "./conversa.css";
@@ -56,6 +58,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
   const rolagem = useRolagem(itens, lista, eu, carregarAntigas);
   const desenhados = rolagem.desenhados;
+  const teclas = useTeclasDaColuna(rolagem.ref);
 
   useEffect(() => {
     anunciarConversaAberta(c.id);
@@ -70,6 +73,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const visualizador = useVisualizador(lista);
 
   useLeitura(c, lista, eu);
+  useAnuncioDeNovas(lista, eu);
   useVistasDoCanal(rolagem.ref, c.id, c.type === "CHANNEL", desenhados);
   usePilulasDoDia(rolagem.ref);
 
@@ -132,6 +136,13 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
         className="mensagens"
         ref={rolagem.ref}
         onScroll={rolagem.aoRolar}
+        role="feed"
+        aria-label="Mensagens"
+        aria-busy={carregando}
+        // biome-ignore lint/a11y/noNoninteractiveTabindex: the feed is the column's one tab stop, handing it on to a message
+        tabIndex={0}
+        onKeyDown={teclas.aoTeclar}
+        onFocus={teclas.aoFocar}
         data-teste="mensagens"
         data-carregadas={lista.length}
       >

@@ -4,6 +4,7 @@ import { useLoja } from "../../core/comum/loja";
 import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/leitura/listaDeConversas";
 import { carregarFigurinhas } from "../../core/preferencias/figurinhas";
 import { carregarDisponibilidadeDeTraducao } from "../../core/preferencias/traducao";
+import { Anuncios } from "../comum/Anuncios";
 import { useCamada } from "../comum/camadas";
 import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";
@@ -114,6 +115,7 @@ export function Frame() {
       {/* The dialogs open over everything, each on its own flag. */}
       {novaConversa && NovaConversa && <NovaConversa aoFechar={() => setNovaConversa(false)} />}
       {ajustes && Ajustes && <Ajustes aoFechar={() => setAjustes(false)} />}
+      <Anuncios />
     </div>
   );
 }

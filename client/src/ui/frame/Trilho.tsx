@@ -24,6 +24,7 @@ export function Trilho({ naoLidas, arquivadas, aoMudarVista, aoAjustes }: Props)
         type="button"
         className={arquivadas ? "trilho-botao" : "trilho-botao ativo"}
         title="Conversas"
+        aria-label={naoLidas > 0 ? `Conversas, ${textoDoContador(naoLidas)} não lidas` : "Conversas"}
         onClick={() => aoMudarVista(false)}
       >
         <Icone nome="conversas" tamanho={22} />

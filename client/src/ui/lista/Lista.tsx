@@ -1,4 +1,13 @@
-import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  type KeyboardEvent,
+  type MouseEvent,
+  type RefObject,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { estadoCliente, useEstado } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";
@@ -6,8 +15,10 @@ import { Abas } from "./Abas";
 import { BannerDoHistorico, EntradaArquivadas, ListaVazia } from "./Avisos";
 import { Busca } from "./Busca";
 import { Cabecalho } from "./Cabecalho";
+import { passoDoCursor, teclaDeMenu } from "./cursor";
 import { abaDaPasta, linhasVisiveis } from "./filtros";
-import { Linha } from "./Linha";
+import { idDaLinha, Linha } from "./Linha";
+import { MenuDaLinha } from "./MenuDaLinha";
 import { ALTURA_DA_LINHA, useJanela } from "./useJanela";
 import { useEmpresas, usePastas } from "./usePastas";
 import "./lista.css";
@@ -69,6 +80,44 @@ export function Lista({
     if (i >= 0) mostrar(i);
   }, [aberta, mostrar]);
 
+  // The cursor follows its conversation when the rows reorder; without one it starts at the open conversation.
+  const [cursor, setCursor] = useState<string | null>(null);
+  const [menu, setMenu] = useState<{ conversa: Conversa; sob: DOMRect } | null>(null);
+  const porId = (id: string | null) => (id === null ? -1 : linhas.findIndex((c) => c.id === id));
+  const indice = Math.max(0, porId(cursor) >= 0 ? porId(cursor) : porId(aberta));
+  const comCursor = linhas.length > 0 && indice >= inicio && indice < fim;
+
+  const abrirMenu = (caixa: HTMLElement) => {
+    const atual = linhas[indice];
+    if (!atual) return;
+    mostrar(indice);
+    const linha = document.getElementById(idDaLinha(atual.id));
+    setMenu({ conversa: atual, sob: (linha ?? caixa).getBoundingClientRect() });
+  };
+  // The desktop turns the menu key and Shift+F10 into a context menu event on the list itself.
+  const aoMenu = (evento: MouseEvent<HTMLDivElement>) => {
+    if (evento.target !== evento.currentTarget) return;
+    evento.preventDefault();
+    abrirMenu(evento.currentTarget);
+  };
+  const aoTeclar = (evento: KeyboardEvent<HTMLDivElement>) => {
+    // Alt with the arrows moves the open conversation, the frame's job.
+    if (evento.altKey || evento.ctrlKey || evento.metaKey) return;
+    const atual = linhas[indice];
+    const passo = passoDoCursor(evento.key, indice, linhas.length);
+    if (passo !== null) {
+      evento.preventDefault();
+      setCursor(linhas[passo]?.id ?? null);
+      mostrar(passo);
+    } else if ((evento.key === "Enter" || evento.key === " ") && atual) {
+      evento.preventDefault();
+      abrir(atual.id);
+    } else if (teclaDeMenu(evento)) {
+      evento.preventDefault();
+      abrirMenu(evento.currentTarget);
+    }
+  };
+
   return (
     <section className="lista vidro">
       <Cabecalho arquivadas={arquivadas} aoAlternarArquivadas={aoAlternarArquivadas} aoNovaConversa={aoNovaConversa} />
@@ -82,15 +131,33 @@ export function Lista({
             <ListaVazia busca={busca} semConversas={conversas.length === 0} aoNovaConversa={aoNovaConversa} />
           )
         ) : (
-          <div className="lista-linhas" style={{ height: linhas.length * ALTURA_DA_LINHA }}>
-            <div style={{ transform: `translateY(${inicio * ALTURA_DA_LINHA}px)` }}>
+          <div
+            className="lista-linhas"
+            role="listbox"
+            aria-label="Conversas"
+            tabIndex={0}
+            aria-activedescendant={comCursor ? idDaLinha(linhas[indice]?.id ?? "") : undefined}
+            onKeyDown={aoTeclar}
+            onContextMenu={aoMenu}
+            style={{ height: linhas.length * ALTURA_DA_LINHA }}
+            data-teste="lista-de-conversas"
+          >
+            <div role="presentation" style={{ transform: `translateY(${inicio * ALTURA_DA_LINHA}px)` }}>
               {linhas.slice(inicio, fim).map((c, i) => (
-                <Linha key={c.id} conversa={c} eu={eu} ordem={Math.max(0, inicio + i - primeiro)} aoAbrir={abrir} />
+                <Linha
+                  key={c.id}
+                  conversa={c}
+                  eu={eu}
+                  ordem={Math.max(0, inicio + i - primeiro)}
+                  cursor={comCursor && inicio + i === indice}
+                  aoAbrir={abrir}
+                />
               ))}
             </div>
           </div>
         )}
       </div>
+      {menu && <MenuDaLinha conversa={menu.conversa} sob={menu.sob} aoAbrir={abrir} aoFechar={() => setMenu(null)} />}
     </section>
   );
 }

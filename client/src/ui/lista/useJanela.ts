@@ -45,16 +45,20 @@ export function useJanela(total: number, antes: number): Janela {
   );
   useEffect(() => () => observador.current?.disconnect(), []);
 
-  const mostrar = useCallback((i: number) => {
-    const el = elemento.current;
-    const linhas = el?.querySelector<HTMLElement>(".lista-linhas");
-    if (!el || !linhas) return;
-    const topo =
-      linhas.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop + i * ALTURA_DA_LINHA;
-    if (topo < el.scrollTop) el.scrollTop = topo;
-    else if (topo + ALTURA_DA_LINHA > el.scrollTop + el.clientHeight)
-      el.scrollTop = topo + ALTURA_DA_LINHA - el.clientHeight;
-  }, []);
+  // The rows sit `antes` below the top, as the window itself counts them; the window is measured again at once, so
+  // a row the keyboard moves to is drawn before it is pointed at.
+  const mostrar = useCallback(
+    (i: number) => {
+      const el = elemento.current;
+      if (!el) return;
+      const topo = antes + i * ALTURA_DA_LINHA;
+      if (topo < el.scrollTop) el.scrollTop = topo;
+      else if (topo + ALTURA_DA_LINHA > el.scrollTop + el.clientHeight)
+        el.scrollTop = topo + ALTURA_DA_LINHA - el.clientHeight;
+      medir();
+    },
+    [antes, medir],
+  );
 
   const primeiro = Math.floor(Math.max(0, topo - antes) / ALTURA_DA_LINHA);
   const inicio = Math.max(0, primeiro - FOLGA);

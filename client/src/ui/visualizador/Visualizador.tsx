@@ -103,7 +103,7 @@ export function Visualizador({ itens, inicio, midia, eu, aoFechar, aoIrParaMensa
 
   const ampliada = enquadre.zoom > 1;
   // Escape first brings a zoomed photo back to the screen's size, then closes.
-  useCamada("visor", true, () => (ampliada ? setEnquadre(INTEIRA) : aoFechar()));
+  useCamada("visor", true, () => (ampliada ? setEnquadre(INTEIRA) : aoFechar()), [camada]);
   useTeclas({
     foto: !video,
     inteira: () => setEnquadre(INTEIRA),

@@ -40,6 +40,7 @@ function desenhar(campos: Partial<PropsDaBolha> = {}) {
     podeApagarParaTodos: false,
     destaque: false,
     nomes: [],
+    quem: {},
     canal: false,
     reacoes: null,
     midia: {},
@@ -456,5 +457,26 @@ describe("kinds", () => {
     cleanup();
     desenhar({ mensagem: mensagem({ content: 42, attachments: "x", reactions: [null, 3], meta: [1] }) });
     expect(document.querySelector("[data-mensagem]")).not.toBeNull();
+  });
+});
+
+describe("a message from the keyboard", () => {
+  it("opens its first photo on Enter, and Enter on a message without media does nothing", () => {
+    const aoAbrirMidia = vi.fn();
+    desenhar({ mensagem: mensagem({ type: "IMAGE", content: "", attachments: [foto("a"), foto("b")] }), aoAbrirMidia });
+    const artigo = screen.getByRole("article");
+    fireEvent.keyDown(artigo, { key: "Enter" });
+    expect(aoAbrirMidia).toHaveBeenCalledWith(expect.objectContaining({ id: 7 }), expect.objectContaining({ id: "a" }));
+    cleanup();
+    const semMidia = vi.fn();
+    desenhar({ aoAbrirMidia: semMidia });
+    const evento = fireEvent.keyDown(screen.getByRole("article"), { key: "Enter" });
+    expect(evento).toBe(true);
+    expect(semMidia).not.toHaveBeenCalled();
+  });
+
+  it("is named by a media's description when it has no text", () => {
+    desenhar({ mensagem: mensagem({ type: "IMAGE", content: "", attachments: [foto("a")] }) });
+    expect(screen.getByRole("article").getAttribute("aria-label")).toMatch(/^Bia Lima, \d\d:\d\d, .*Foto/);
   });
 });

@@ -128,3 +128,97 @@ describe("useCamada", () => {
     expect(getByRole("button").textContent).toBe("aberto");
   });
 });
+
+const tab = (shift = false) => {
+  const evento = new KeyboardEvent("keydown", { key: "Tab", shiftKey: shift, bubbles: true, cancelable: true });
+  (document.activeElement ?? window).dispatchEvent(evento);
+  return evento;
+};
+
+function botoes(pai: Element, ...nomes: string[]): HTMLButtonElement[] {
+  return nomes.map((n) => {
+    const b = pai.appendChild(document.createElement("button"));
+    b.textContent = n;
+    return b;
+  });
+}
+
+describe("the keyboard in a layer", () => {
+  it.each<[string, Nivel, boolean]>([
+    ["a dialog", "dialogo", true],
+    ["a viewer", "visor", true],
+    ["a menu", "menu", true],
+    // The panel sits beside the conversation: Tab walks out of it.
+    ["the info panel", "painel", false],
+  ])("Tab turns round inside %s while it is the topmost: %s", (_caso, nivel, prende) => {
+    const [fora] = botoes(document.body, "fora");
+    const caixa = document.body.appendChild(document.createElement("div"));
+    const [primeiro, , ultimo] = botoes(caixa, "um", "dois", "tres");
+    fora?.focus();
+    abrir([nivel, caixa]);
+    // From outside, Tab enters the layer.
+    expect(tab().defaultPrevented).toBe(prende);
+    if (!prende) return;
+    expect(document.activeElement).toBe(primeiro);
+    // Between the ends the page moves the focus itself; at the ends it turns round.
+    expect(tab().defaultPrevented).toBe(false);
+    ultimo?.focus();
+    tab();
+    expect(document.activeElement).toBe(primeiro);
+    tab(true);
+    expect(document.activeElement).toBe(ultimo);
+  });
+
+  it("gives the keyboard back to its opener when it closes, unless a press outside gave it elsewhere", async () => {
+    const [abridor, outro] = botoes(document.body, "abridor", "outro");
+    const caixa = document.body.appendChild(document.createElement("div"));
+    const [dentro] = botoes(caixa, "dentro");
+    abridor?.focus();
+    const tirar = abrirCamada("dialogo", { fechar: () => {}, dentro: () => [caixa] });
+    dentro?.focus();
+    tirar();
+    caixa.remove();
+    await Promise.resolve();
+    expect(document.activeElement).toBe(abridor);
+
+    const caixa2 = document.body.appendChild(document.createElement("div"));
+    const [dentro2] = botoes(caixa2, "dentro");
+    const tirar2 = abrirCamada("menu", { fechar: () => {}, dentro: () => [caixa2] });
+    dentro2?.focus();
+    outro?.focus();
+    tirar2();
+    await Promise.resolve();
+    expect(document.activeElement).toBe(outro);
+  });
+
+  it("takes as opener what held the keyboard before a field inside the layer took it first", async () => {
+    const [abridor] = botoes(document.body, "abridor");
+    abridor?.focus();
+    const caixa = document.body.appendChild(document.createElement("div"));
+    const campo = caixa.appendChild(document.createElement("input"));
+    campo.focus();
+    const tirar = abrirCamada("dialogo", { fechar: () => {}, dentro: () => [caixa] });
+    tirar();
+    caixa.remove();
+    await Promise.resolve();
+    expect(document.activeElement).toBe(abridor);
+  });
+});
+
+describe("a menu's toggle", () => {
+  it("is the opener it gives the keyboard back to, though it is one of the menu's own elements", async () => {
+    const [antes] = botoes(document.body, "antes");
+    const ancora = document.body.appendChild(document.createElement("span"));
+    const [botao] = botoes(ancora, "Mais opções");
+    antes?.focus();
+    botao?.focus();
+    const caixa = ancora.appendChild(document.createElement("div"));
+    const [escolha] = botoes(caixa, "escolha");
+    const tirar = abrirCamada("menu", { fechar: () => {}, dentro: () => [ancora] });
+    escolha?.focus();
+    caixa.remove();
+    tirar();
+    await Promise.resolve();
+    expect(document.activeElement).toBe(botao);
+  });
+});

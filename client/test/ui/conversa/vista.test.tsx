@@ -6,6 +6,7 @@ import { lerJanela } from "../../../src/core/leitura/janelaDaConversa";
 import type { Mensagem, Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { rotuloDoDia } from "../../../src/texto/formatos";
+import { Anuncios } from "../../../src/ui/comum/Anuncios";
 import { Coluna } from "../../../src/ui/conversa/Coluna";
 import { itensDaColuna } from "../../../src/ui/conversa/itens";
 import { MAXIMO } from "../../../src/ui/conversa/janela";
@@ -614,5 +615,104 @@ describe("the writing area", () => {
     expect(document.querySelector('[data-teste="nota-bloqueio"]')?.textContent).toBe(
       "Só administradores publicam neste canal.",
     );
+  });
+});
+
+describe("the column from the keyboard and a screen reader", () => {
+  beforeEach(() => {
+    Element.prototype.scrollIntoView = vi.fn();
+  });
+  const feed = () => screen.getByRole("feed", { name: "Mensagens" });
+  const focada = () => document.activeElement?.getAttribute("data-mensagem");
+  const tecla = (key: string, campos: object = {}) =>
+    fireEvent.keyDown(document.activeElement as Element, { key, ...campos });
+
+  it("is a feed of articles named by sender, time, text, delivery and who reacted", async () => {
+    loja([
+      msg(1, "bia", { content: "bom dia", reactions: [{ reaction: "👍", count: 2, userIds: ["eu", "caio"] }] }),
+      msg(2, "eu", { content: "oi" }),
+    ]);
+    await abrir(
+      direta({
+        type: "GROUP",
+        readUpToId: 2,
+        members: [{ userId: "caio", user: { id: "caio", name: "Caio Reis" } }],
+      }),
+    );
+    const nomes = screen.getAllByRole("article").map((a) => a.getAttribute("aria-label"));
+    expect(nomes).toEqual([
+      expect.stringMatching(/^bia, \d\d:\d\d, bom dia, reações: 👍 de você e Caio Reis$/),
+      expect.stringMatching(/^Você, \d\d:\d\d, oi, lida$/),
+    ]);
+    expect(feed().getAttribute("aria-busy")).toBe("false");
+    expect(screen.getByRole("textbox", { name: "Mensagem" })).toBeTruthy();
+  });
+
+  it("is one stop: Tab lands on the newest message, the arrows walk, Escape goes to the composer", async () => {
+    loja(serie(1, 3));
+    await abrir(direta());
+    act(() => feed().focus());
+    expect(focada()).toBe("bia:3");
+    for (const [key, esperada] of [
+      ["ArrowUp", "bia:2"],
+      ["Home", "bia:1"],
+      ["ArrowUp", "bia:1"],
+      ["End", "bia:3"],
+      ["ArrowDown", "bia:3"],
+      ["ArrowUp", "bia:2"],
+    ] as const) {
+      tecla(key);
+      expect([key, focada()]).toEqual([key, esperada]);
+    }
+    tecla("Escape");
+    expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Mensagem" }));
+    // Back in the column, the keyboard finds the message it left.
+    act(() => feed().focus());
+    expect(focada()).toBe("bia:2");
+  });
+
+  it.each([
+    ["the menu key", { key: "ContextMenu" }],
+    ["Shift+F10", { key: "F10", shiftKey: true }],
+    // What the desktop makes of either key: a context menu event on the focused message.
+    ["the context menu event", null],
+  ])("opens the message's menu with %s: it holds the keyboard, reacts and gives it back", async (_caso, campos) => {
+    loja(serie(1, 2));
+    await abrir(direta());
+    act(() => feed().focus());
+    if (campos === null) fireEvent.contextMenu(document.activeElement as Element);
+    else tecla(campos.key, campos);
+    const barra = screen.getAllByRole("toolbar", { name: "Ações da mensagem" }).at(-1) as HTMLElement;
+    expect(barra.contains(document.activeElement)).toBe(true);
+    expect(document.activeElement?.getAttribute("title")).toBe("Reagir");
+    fireEvent.click(document.activeElement as HTMLElement);
+    fireEvent.click(barra.querySelector(".seletor-emoji") as HTMLElement);
+    expect(nucleo.reagir).toHaveBeenCalledWith(expect.objectContaining({ id: 2 }), expect.any(String));
+    await assentar();
+    expect(focada()).toBe("bia:2");
+  });
+
+  it("says a new message of someone else once, in front only, and nothing for what was there or older pages", async () => {
+    const todas = serie(1, 2);
+    loja(todas);
+    render(<Anuncios />);
+    const regiao = () => document.querySelector('[data-teste="anuncios"]')?.textContent;
+    const antes = regiao();
+    await abrir(direta());
+    expect(regiao()).toBe(antes);
+    todas.push(msg(3, "bia", { content: "chegou" }));
+    act(() => marcarMudanca({ mensagens: ["c1"] }));
+    await assentar();
+    expect(regiao()).toBe("bia: chegou");
+    // Behind other windows, nothing; the user's own message, nothing.
+    act(() => estadoCliente.set({ focada: false }));
+    todas.push(msg(4, "bia", { content: "de fundo" }));
+    act(() => marcarMudanca({ mensagens: ["c1"] }));
+    await assentar();
+    act(() => estadoCliente.set({ focada: true }));
+    todas.push(msg(5, "eu", { content: "minha" }));
+    act(() => marcarMudanca({ mensagens: ["c1"] }));
+    await assentar();
+    expect(regiao()).toBe("bia: chegou");
   });
 });

@@ -95,7 +95,7 @@ describe("the avatar", () => {
     const { container } = render(<Avatar nome="" />);
     const circulo = container.querySelector(".avatar") as HTMLElement;
     expect(circulo.textContent).toBe("?");
-    expect(circulo.style.background.toLowerCase()).toMatch(/#5aa0dc|rgb\(90, 160, 220\)/);
+    expect(circulo.style.background.toLowerCase()).toMatch(/#2878bc|rgb\(40, 120, 188\)/);
   });
 
   it("falls back to the initials when the picture fails, and tries a new address again", () => {

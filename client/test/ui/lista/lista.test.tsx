@@ -217,3 +217,85 @@ describe("the list", () => {
     expect(montadas).toBeLessThan(60);
   });
 });
+
+describe("the list from the keyboard and a screen reader", () => {
+  const tecla = (key: string, campos: object = {}) =>
+    fireEvent.keyDown(screen.getByRole("listbox", { name: "Conversas" }), { key, ...campos });
+  const cursor = () => {
+    const id = screen.getByRole("listbox").getAttribute("aria-activedescendant");
+    return id === null ? null : document.getElementById(id)?.getAttribute("data-conversa");
+  };
+
+  it("names each row by what it shows, in its order: name, time, latest message, unread count; the open one selected", () => {
+    mostrar([
+      c("a", { title: "Bruno Lima", unreadCount: 3, lastLocal: texto("bom dia") }),
+      c("b", { title: "Carla", unreadCount: 1, lastLocal: texto("oi"), draft: { text: "já vou" } }),
+      c("c", { title: "", markedUnread: true, draft: { text: " rascunho\n aqui " } }),
+      c("d", { title: "Duda", lastLocal: texto("até", { createdAt: "2026-12-01T10:00:00Z" }) }),
+    ]);
+    act(() => estadoCliente.set({ aberta: "b" }));
+    const lista = screen.getByRole("listbox", { name: "Conversas" });
+    expect(lista.getAttribute("tabindex")).toBe("0");
+    // Between the parts, the page's own spacing (the test's name reader spaces every element).
+    const limpo = (n: string) => n.replace(/\s+,/g, ",").replace(/\s+/g, " ").trim();
+    const nome = (n: string | RegExp) =>
+      screen.getByRole("option", { name: (lido) => (typeof n === "string" ? limpo(lido) === n : n.test(limpo(lido))) });
+    // The initials of the picture are no part of the name.
+    expect(nome("Bruno Lima, bom dia, 3 mensagens não lidas").getAttribute("aria-selected")).toBe("false");
+    // The open conversation shows its last message, not its draft, and so does its name.
+    expect(nome("Carla, oi, 1 mensagem não lida").getAttribute("aria-selected")).toBe("true");
+    expect(nome("Conversa, Rascunho: rascunho aqui, marcada como não lida")).toBeTruthy();
+    expect(nome(/^Duda, \S+, até$/)).toBeTruthy();
+  });
+
+  it("walks the rows with the arrows, Home and End from the open one, and Enter opens the row under it", () => {
+    mostrar(["a", "b", "c", "d"].map((id) => c(id)));
+    act(() => estadoCliente.set({ aberta: "b" }));
+    expect(cursor()).toBe("b");
+    const passos: [string, string][] = [
+      ["ArrowDown", "c"],
+      ["ArrowDown", "d"],
+      // The ends hold.
+      ["ArrowDown", "d"],
+      ["Home", "a"],
+      ["ArrowUp", "a"],
+      ["End", "d"],
+      ["ArrowUp", "c"],
+    ];
+    for (const [key, esperada] of passos) {
+      tecla(key);
+      expect([key, cursor()]).toEqual([key, esperada]);
+    }
+    tecla("Enter");
+    expect(estadoCliente.get().aberta).toBe("c");
+    // Alt with an arrow is the frame's: the cursor stays.
+    tecla("ArrowDown", { altKey: true });
+    expect(cursor()).toBe("c");
+  });
+
+  it("scrolls a row past the drawn ones into view before pointing at it", () => {
+    mostrar(Array.from({ length: 300 }, (_, i) => c(`c${i}`)));
+    tecla("End");
+    expect(cursor()).toBe("c299");
+    expect(linha("c299")).not.toBeNull();
+  });
+
+  it.each([
+    ["the menu key", { key: "ContextMenu" }],
+    ["Shift+F10", { key: "F10", shiftKey: true }],
+    ["the context menu event the desktop makes of them", null],
+  ])("opens the row's menu with %s, which holds the keyboard and can open the conversation", (_caso, campos) => {
+    mostrar([c("a", { title: "Ana" }), c("b", { title: "Bia" })]);
+    tecla("ArrowDown");
+    if (campos === null) fireEvent.contextMenu(screen.getByRole("listbox"));
+    else fireEvent.keyDown(screen.getByRole("listbox"), campos);
+    const menu = screen.getByRole("menu", { name: "Bia" });
+    expect(document.activeElement?.textContent).toBe("Abrir");
+    fireEvent.keyDown(menu, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toBe("Fixar");
+    fireEvent.keyDown(menu, { key: "Home" });
+    fireEvent.click(document.activeElement as HTMLElement);
+    expect(estadoCliente.get().aberta).toBe("b");
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+});
