@@ -126,8 +126,10 @@ Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs) {
     return false;
   });
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
-  const auto proximas = static_cast<std::int64_t>(static_cast<double>(linhas) * alvoMs / std::max(ms, 0.5));
-  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, 20000));
+  // Grows by half at most: a slice's cost is not quite proportional to its rows (the index's segments are merged as
+  // they pile up), and one slice far over its time is what the window must never see.
+  const auto proximas = static_cast<std::int64_t>(static_cast<double>(linhas) * alvoMs / std::max(ms, 0.1));
+  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, linhas + linhas / 2));
   return resto;
 }
 
