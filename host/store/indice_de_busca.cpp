@@ -129,7 +129,7 @@ Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs) {
   // Grows by half at most: a slice's cost is not quite proportional to its rows (the index's segments are merged as
   // they pile up), and one slice far over its time is what the window must never see.
   const auto proximas = static_cast<std::int64_t>(static_cast<double>(linhas) * alvoMs / std::max(ms, 0.1));
-  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, linhas + linhas / 2));
+  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, std::min<std::int64_t>(linhas + linhas / 2, 5000)));
   return resto;
 }
 

@@ -28,9 +28,9 @@ class Lado {
   }
 
   /// Moves to the first id at or below `alvo`: steps while that is cheap, else starts again from it.
-  Resultado<void> descerAte(std::int64_t alvo, int passosAntesDeSaltar) {
+  Resultado<void> descerAte(std::int64_t alvo) {
     for (int passos = 0; atual_ && *atual_ > alvo; ++passos) {
-      if (passos == passosAntesDeSaltar) return saltar(alvo + 1);
+      if (passos == fluxo_.passosAntesDeSaltar) return saltar(alvo + 1);
       if (auto feito = avancar(); !feito) return feito;
     }
     return {};
@@ -48,7 +48,7 @@ class Lado {
 }  // namespace
 
 Resultado<std::vector<std::int64_t>> idsEmComum(Conexao& conexao, const FluxoDeIds& a, const FluxoDeIds& b,
-                                                std::int64_t antesDe, std::int64_t limite, int passosAntesDeSaltar) {
+                                                std::int64_t antesDe, std::int64_t limite) {
   std::vector<std::int64_t> comuns;
   Lado ladoA(conexao, a), ladoB(conexao, b);
   if (auto feito = ladoA.saltar(antesDe); !feito) return falha(feito.error());
@@ -61,9 +61,9 @@ Resultado<std::vector<std::int64_t>> idsEmComum(Conexao& conexao, const FluxoDeI
       feito = ladoA.avancar();
       if (feito) feito = ladoB.avancar();
     } else if (idA > idB) {
-      feito = ladoA.descerAte(idB, passosAntesDeSaltar);
+      feito = ladoA.descerAte(idB);
     } else {
-      feito = ladoB.descerAte(idA, passosAntesDeSaltar);
+      feito = ladoB.descerAte(idA);
     }
     if (!feito) return falha(feito.error());
   }

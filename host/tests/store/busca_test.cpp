@@ -181,8 +181,8 @@ TEST_F(Busca, AConversationsHitsAreThePlainQuerysWhereverTheyLie) {
             << conversa << " " << palavra << " " << antesDe;
         for (const int passos : {0, 1, 3, 1000000}) {
           auto ids = estado.comBanco([&](store::Conexao& c) {
-            return store::idsEmComum(c, {store::sql::idsDaBusca, *store::fraseDaBusca(palavra)},
-                                     {store::sql::idsDaConversa, conversa}, antesDe, 30, passos);
+            return store::idsEmComum(c, {store::sql::idsDaBusca, *store::fraseDaBusca(palavra), passos},
+                                     {store::sql::idsDaConversa, conversa, std::max(passos / 2, 1)}, antesDe, 30);
           });
           ASSERT_TRUE(ids) << ids.error();
           EXPECT_EQ(*ids, esperado(conversa, palavra, antesDe, 30)) << conversa << " " << palavra << " " << passos;
