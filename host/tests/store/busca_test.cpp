@@ -88,6 +88,21 @@ TEST_F(Busca, FindsTheTermAnywhereWhateverItsAccentsAndCapitals) {
   }
 }
 
+TEST_F(Busca, OddDocumentRecordsAreStoredAndFoundByWhatTheyHold) {
+  ingerir({mensagem(1, "c", "o",
+                    {{"type", "DOCUMENT"},
+                     {"content", "ata"},
+                     {"attachments", {"texto solto", 3, nullptr, {{"fileName", 5}}, {{"fileName", "Pauta.txt"}}}}}),
+           mensagem(2, "c", "o", {{"type", "DOCUMENT"}, {"content", "sem anexos"}, {"attachments", "pauta"}}),
+           mensagem(3, "c", "o", {{"type", "DOCUMENT"}, {"content", nullptr}})});
+  EXPECT_EQ(buscar("pauta"), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(buscar("anexos"), (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(buscar("solto"), (std::vector<std::int64_t>{})) << "only an attachment's file name counts";
+  sql("INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, data) "
+      "VALUES ('ilegivel', 4, 'c', 'o', 'DOCUMENT', 'registro ilegível', 't', 't', 'não é JSON')");
+  EXPECT_EQ(buscar("ilegivel").size(), 1u) << "found by its text, though its record reads as an empty object";
+}
+
 TEST_F(Busca, ATermUnderThreeCharactersFindsNothing) {
   ingerir({texto(1, "c", "ab ãé xy"), texto(2, "c", "abc")});
   for (const std::string termo : {"", "a", "ab", "  ab  ", "ãé", "\t\n"})
