@@ -379,31 +379,46 @@ int main(int argc, char** argv) {
           nome, static_cast<long long>(acertos), percentil(novas, 0.5), percentil(novas, 0.99),
           percentil(antigas, 0.5));
     }
-    // Inside one conversation: the common word in conversations of falling activity, and the next page.
-    for (const int c : {0, 20, 500}) {
-      const std::string conversa = "conv-" + std::to_string(c);
-      std::vector<double> tempos, seguintes;
-      Json pagina;
+    // A page far back: the index walked newest first from the middle of the store.
+    for (const char* termo : {"Bom", "reunião"}) {
+      std::vector<double> tempos;
       for (int i = 0; i < 100; ++i)
         tempos.push_back(medir([&] {
-          pagina = emTexto(dz::store::buscarMensagens, {{"termo", "Bom"}, {"conversa", conversa}});
+          exigir(emTexto(dz::store::buscarMensagens, {{"termo", termo}, {"antesDe", total / 2}}).size() == 50,
+                 "a short page");
         }));
-      std::int64_t mensagensDaConversa = 0;
-      noBancoAberto([&](dz::store::Conexao& conexao) {
-        auto s = conexao.preparar("SELECT COUNT(*) FROM messages WHERE conversation_id = ?1", {conversa});
-        exigir(s->proxima().value_or(false), "count");
-        mensagensDaConversa = s->inteiro(0);
-      });
-      if (!pagina.empty()) {
-        const std::int64_t antesDe = pagina.back()["id"];
+      std::printf("buscar_mensagens, %-8s page at the middle      p50 %7.3f ms  p99 %7.3f ms\n", termo,
+                  percentil(tempos, 0.5), percentil(tempos, 0.99));
+    }
+    // Inside one conversation: common words in conversations of falling activity, and the next page.
+    for (const char* termo : {"Bom", "reunião"}) {
+      for (const int c : {0, 20, 500}) {
+        const std::string conversa = "conv-" + std::to_string(c);
+        std::vector<double> tempos, seguintes;
+        Json pagina;
         for (int i = 0; i < 100; ++i)
-          seguintes.push_back(medir([&] {
-            emTexto(dz::store::buscarMensagens, {{"termo", "Bom"}, {"conversa", conversa}, {"antesDe", antesDe}});
+          tempos.push_back(medir([&] {
+            pagina = emTexto(dz::store::buscarMensagens, {{"termo", termo}, {"conversa", conversa}});
           }));
+        std::int64_t mensagensDaConversa = 0;
+        noBancoAberto([&](dz::store::Conexao& conexao) {
+          auto s = conexao.preparar("SELECT COUNT(*) FROM messages WHERE conversation_id = ?1", {conversa});
+          exigir(s->proxima().value_or(false), "count");
+          mensagensDaConversa = s->inteiro(0);
+        });
+        if (!pagina.empty()) {
+          const std::int64_t antesDe = pagina.back()["id"];
+          for (int i = 0; i < 100; ++i)
+            seguintes.push_back(medir([&] {
+              emTexto(dz::store::buscarMensagens, {{"termo", termo}, {"conversa", conversa}, {"antesDe", antesDe}});
+            }));
+        }
+        std::printf(
+            "buscar_mensagens, %-8s in %-8s (%6lld msgs, %2zu hits) p50 %7.3f ms  p99 %7.3f ms  next page p99 "
+            "%7.3f ms\n",
+            termo, conversa.c_str(), static_cast<long long>(mensagensDaConversa), pagina.size(), percentil(tempos, 0.5),
+            percentil(tempos, 0.99), seguintes.empty() ? 0.0 : percentil(seguintes, 0.99));
       }
-      std::printf("buscar_mensagens, common, %-8s (%6lld msgs) p50 %7.3f ms  p99 %7.3f ms  next page p99 %7.3f ms\n",
-                  conversa.c_str(), static_cast<long long>(mensagensDaConversa), percentil(tempos, 0.5),
-                  percentil(tempos, 0.99), seguintes.empty() ? 0.0 : percentil(seguintes, 0.99));
     }
 
     // --- an existing store indexed at its open ---

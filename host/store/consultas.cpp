@@ -313,10 +313,10 @@ Resultado<std::string> buscarMensagens(Contexto& contexto, const Chamada& chamad
     } else {
       // Walking the hits newest first and keeping the conversation's would cost every newer hit of the others: a
       // common word in a small conversation means the whole index. The hits and the conversation's ids meet instead.
-      // Newest first, the index steps through a hit in a tenth of a microsecond but takes about a hundred to start
-      // again from an id; the conversation's index does both in a few.
-      const auto ids =
-          idsEmComum(conexao, {sql::idsDaBusca, *frase, 1000}, {sql::idsDaConversa, *conversa, 16}, antesDe, limite);
+      // Newest first, the index steps through a hit in a tenth of a microsecond but takes hundreds to thousands to
+      // start again from an id, and some tens to look one id up; the conversation's index steps and jumps in a few.
+      const auto ids = idsEmComum(conexao, {sql::idsDaBusca, *frase, 1000, sql::idNaBusca},
+                                  {sql::idsDaConversa, *conversa, 16}, antesDe, limite);
       if (!ids) return falha(ids.error());
       for (const std::int64_t id : *ids)
         if (auto feito = juntar(conexao.preparar(sql::mensagemPorId, {id})); !feito) return falha(feito.error());

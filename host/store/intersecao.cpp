@@ -37,6 +37,21 @@ class Lado {
   }
 
   const std::optional<std::int64_t>& atual() const { return atual_; }
+  /// Whether `alvo` is one of this side's ids, looked up alone.
+  Resultado<bool> tem(std::int64_t alvo) {
+    auto ponto = conexao_.preparar(fluxo_.sqlDoPonto, {fluxo_.valor, alvo});
+    if (!ponto) return falha(ponto.error());
+    return ponto->proxima();
+  }
+  /// Steps at most its number of steps towards `alvo`: false when it is still above it.
+  Resultado<bool> passarPor(std::int64_t alvo) {
+    for (int passos = 0; atual_ && *atual_ > alvo; ++passos) {
+      if (passos == fluxo_.passosAntesDeSaltar) return false;
+      if (auto feito = avancar(); !feito) return falha(feito.error());
+    }
+    return true;
+  }
+  bool consultaPontos() const { return fluxo_.sqlDoPonto != nullptr; }
 
  private:
   Conexao& conexao_;
@@ -44,6 +59,9 @@ class Lado {
   std::optional<Sentenca> sentenca_;
   std::optional<std::int64_t> atual_;
 };
+
+// A few jumps' worth of look-ups, so a side that becomes dense again is soon walked again.
+constexpr int pontosEntreSaltos = 64;
 
 }  // namespace
 
@@ -60,6 +78,19 @@ Resultado<std::vector<std::int64_t>> idsEmComum(Conexao& conexao, const FluxoDeI
       comuns.push_back(idA);
       feito = ladoA.avancar();
       if (feito) feito = ladoB.avancar();
+    } else if (idA > idB && ladoA.consultaPontos()) {
+      auto chegou = ladoA.passarPor(idB);
+      if (!chegou) return falha(chegou.error());
+      if (*chegou) continue;
+      // Far behind: B's next ids are looked up in A one by one, then A starts again below them.
+      for (int vez = 0; vez < pontosEntreSaltos && ladoB.atual() && static_cast<std::int64_t>(comuns.size()) < limite;
+           ++vez) {
+        auto tem = ladoA.tem(*ladoB.atual());
+        if (!tem) return falha(tem.error());
+        if (*tem) comuns.push_back(*ladoB.atual());
+        if (feito = ladoB.avancar(); !feito) return falha(feito.error());
+      }
+      if (ladoB.atual() && static_cast<std::int64_t>(comuns.size()) < limite) feito = ladoA.saltar(*ladoB.atual() + 1);
     } else if (idA > idB) {
       feito = ladoA.descerAte(idB);
     } else {

@@ -13,10 +13,16 @@ namespace dz::store {
 /// A query of ids in descending order: `sql` takes its own value as ?1 and an exclusive upper bound as ?2. It steps
 /// at most `passosAntesDeSaltar` rows towards the other side's id before it jumps there with a new query: about what
 /// a jump costs in steps.
+///
+/// A side whose jumps cost far more than looking one id up (FTS5 starts a walk towards older rows by reading the term's
+/// list up to its start) may give `sqlDoPonto`, a query with its value as ?1 and an id as ?2 that has a row when the
+/// id is one of its own. When it is far behind, the other side's next ids are then looked up in it one by one, a few
+/// dozen at a time between jumps.
 struct FluxoDeIds {
   const char* sql;
   std::string valor;
   int passosAntesDeSaltar;
+  const char* sqlDoPonto = nullptr;
 };
 
 /// Up to `limite` ids below `antesDe` that both queries give, newest first. Each side steps while the other is a few

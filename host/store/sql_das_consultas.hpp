@@ -55,6 +55,8 @@ inline constexpr const char* buscaNoIndice =
 /// ?1 an FTS5 phrase, ?2 an exclusive upper bound: the hits' ids, newest first.
 inline constexpr const char* idsDaBusca =
     "SELECT rowid FROM messages_search WHERE messages_search MATCH ?1 AND rowid < ?2 ORDER BY rowid DESC";
+/// ?1 an FTS5 phrase, ?2 a server id: a row when that message holds the phrase.
+inline constexpr const char* idNaBusca = "SELECT 1 FROM messages_search WHERE messages_search MATCH ?1 AND rowid = ?2";
 /// ?1 a conversation, ?2 an exclusive upper bound: its server ids, newest first, from the index alone.
 inline constexpr const char* idsDaConversa =
     "SELECT id FROM messages WHERE conversation_id = ?1 AND id < ?2 ORDER BY id DESC";

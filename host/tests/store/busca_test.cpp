@@ -195,12 +195,15 @@ TEST_F(Busca, AConversationsHitsAreThePlainQuerysWhereverTheyLie) {
                   esperado(conversa, palavra, antesDe, 100))
             << conversa << " " << palavra << " " << antesDe;
         for (const int passos : {0, 1, 3, 1000000}) {
-          auto ids = estado.comBanco([&](store::Conexao& c) {
-            return store::idsEmComum(c, {store::sql::idsDaBusca, *store::fraseDaBusca(palavra), passos},
-                                     {store::sql::idsDaConversa, conversa, std::max(passos / 2, 1)}, antesDe, 30);
-          });
-          ASSERT_TRUE(ids) << ids.error();
-          EXPECT_EQ(*ids, esperado(conversa, palavra, antesDe, 30)) << conversa << " " << palavra << " " << passos;
+          for (const char* ponto : {static_cast<const char*>(nullptr), store::sql::idNaBusca}) {
+            auto ids = estado.comBanco([&](store::Conexao& c) {
+              return store::idsEmComum(c, {store::sql::idsDaBusca, *store::fraseDaBusca(palavra), passos, ponto},
+                                       {store::sql::idsDaConversa, conversa, std::max(passos / 2, 1)}, antesDe, 30);
+            });
+            ASSERT_TRUE(ids) << ids.error();
+            EXPECT_EQ(*ids, esperado(conversa, palavra, antesDe, 30))
+                << conversa << " " << palavra << " " << passos << (ponto ? " looking ids up" : "");
+          }
         }
       }
     }
