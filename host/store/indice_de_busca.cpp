@@ -138,6 +138,12 @@ void indexarEmSegundoPlano(Contexto& contexto, const std::string& conta) {
   const std::uint64_t abertura = ++aberturas;
   auto iniciar = contexto.emSegundoPlano;
   if (!iniciar) return;
+  const auto atraso = contexto.estado.comBancoDaConta(conta, [](Conexao& conexao) -> Resultado<bool> {
+    auto consulta = conexao.preparar("SELECT 1 FROM messages_search_backlog");
+    if (!consulta) return falha(consulta.error());
+    return consulta->proxima();
+  });
+  if (!atraso || !*atraso) return;
   iniciar([contexto, conta, abertura]() mutable { proximaParte(std::move(contexto), std::move(conta), abertura); });
 }
 

@@ -21,9 +21,9 @@ Resultado<void> prepararIndiceDeBusca(Conexao& conexao);
 /// Indexes one slice of the backlog, sized to take about `alvoMs`; answers whether backlog remains.
 Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs = 8);
 
-/// Works the backlog of account `conta`'s store off in the background, one slice per task, pausing between slices so
-/// the commands waiting for the store lock get it. Stops when the backlog is done, when another store is opened, or
-/// at the first failure (the next open takes it up again).
+/// Works the backlog of account `conta`'s store, when it has one, off in the background, one slice per task, pausing
+/// between slices so the commands waiting for the store lock get it. Stops when the backlog is done, when another
+/// store is opened, or at the first failure (the next open takes it up again).
 void indexarEmSegundoPlano(Contexto& contexto, const std::string& conta);
 
 }  // namespace dz::store

@@ -6,8 +6,6 @@
 #include <sstream>
 #include <thread>
 
-#include "base/pasta_de_dados.hpp"
-#include "store/abertura.hpp"
 #include "store/banco_de_teste.hpp"
 #include "store/consultas.hpp"
 #include "store/indice_de_busca.hpp"
@@ -267,22 +265,20 @@ TEST_F(Busca, TheMessagesAroundOneAreThoseOfItsConversationInOrder) {
 // every write meanwhile keeps what is already indexed in step.
 class IndiceDeUmBancoAntigo : public BancoDeTeste {
  protected:
-  // Opened as banco_abrir does, but without its background slices, which the test drives itself.
-  void abrirSemIndexar() {
-    auto dados = pastaDeDados();
-    ASSERT_TRUE(dados) << dados.error();
-    auto aberta = store::abrirBanco(store::arquivoDoBanco(*dados, "eu"));
-    ASSERT_TRUE(aberta) << aberta.error();
-    ASSERT_TRUE(estado.abrir("eu", std::move(*aberta)));
-  }
+  // A fresh store has no backlog, so its open started no background slices: the test drives them itself.
   void SetUp() override {
-    abrirSemIndexar();
+    BancoDeTeste::SetUp();
     sql("DROP TABLE messages_search; DROP TABLE messages_search_backlog; DROP TRIGGER messages_search_insert; "
         "DROP TRIGGER messages_search_delete; DROP TRIGGER messages_search_update;");
     sql("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 3000) "
         "INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, data) "
         "SELECT 'k' || i, i, 'c', 'o', 'TEXT', 'Antiga ' || i, printf('%08d', i), printf('%08d', i), "
         "json_object('key', 'k' || i, 'id', i) FROM s");
+  }
+  // What every open does, here without the slices banco_abrir starts.
+  void prepararIndice() {
+    auto feito = estado.comBanco([](store::Conexao& c) { return store::prepararIndiceDeBusca(c); });
+    ASSERT_TRUE(feito) << feito.error();
   }
   std::vector<std::int64_t> buscar(const std::string& termo, Json filtro = Json::object()) {
     filtro["termo"] = termo;
@@ -293,7 +289,7 @@ class IndiceDeUmBancoAntigo : public BancoDeTeste {
 };
 
 TEST_F(IndiceDeUmBancoAntigo, IndexesTheBacklogNewestFirstAndKeepsWritesMeanwhileInStep) {
-  abrirSemIndexar();
+  prepararIndice();
   EXPECT_EQ(valor("SELECT up_to FROM messages_search_backlog"), "3000");
   EXPECT_EQ(buscar("antiga"), (std::vector<std::int64_t>{})) << "nothing indexed yet";
 
