@@ -6,6 +6,7 @@
 
 #include "base/disco.hpp"
 #include "base/pasta_de_dados.hpp"
+#include "store/indice_de_busca.hpp"
 
 namespace dz::store {
 
@@ -115,6 +116,7 @@ Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo, const 
     // On failure the batch stops inside its transaction; dropping the connection rolls it back.
     if (auto feito = (*conexao)->executar(migracao.c_str()); !feito) return falha(feito.error());
   }
+  if (auto feito = prepararIndiceDeBusca(**conexao); !feito) return falha(feito.error());
   return conexao;
 }
 
@@ -173,6 +175,7 @@ Manipulador bancoAbrir(CofreDoBanco cofre) {
     sodium_memzero(chave->data(), chave->size());
     if (!conexao) return falha(conexao.error());
     if (auto feito = contexto.estado.abrir(conta, std::move(*conexao)); !feito) return falha(feito.error());
+    indexarEmSegundoPlano(contexto, conta);
     return recriado ? Json{{"recriado", true}} : Json(nullptr);
   };
 }

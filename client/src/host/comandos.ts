@@ -182,6 +182,26 @@ export const conversa = (id: string) => chamar<unknown>("conversa", { id }).then
 export const mensagens = (conversaId: string, antesDe: number | null, limite: number | null) =>
   chamar<unknown>("mensagens", { conversa: conversaId, antesDe, limite }).then(comoMensagens);
 export const buscar = (termo: string) => chamar<unknown>("buscar", { termo }).then(comoMensagens);
+/** Narrows a search over the whole history: one conversation, hits older than a server id, a page size (1 to 100). */
+export interface FiltroDaBusca {
+  conversa?: string;
+  antesDe?: number;
+  limite?: number;
+}
+/**
+ * Messages holding `termo` anywhere (case and accents ignored), newest first by server id; a term under three
+ * characters finds nothing. The next page passes the smallest id answered as `antesDe`.
+ */
+export const buscarMensagens = (termo: string, filtro: FiltroDaBusca = {}) =>
+  chamar<unknown>("buscar_mensagens", {
+    termo,
+    conversa: filtro.conversa ?? null,
+    antesDe: filtro.antesDe ?? null,
+    limite: filtro.limite ?? null,
+  }).then(comoMensagens);
+/** In message order: the `limite` messages before message `id`, that message, and the `limite` after it. */
+export const mensagensAoRedor = (conversaId: string, id: number, limite: number) =>
+  chamar<unknown>("mensagens_ao_redor", { conversa: conversaId, id, limite }).then(comoMensagens);
 export const comMidia = () => chamar<unknown>("com_midia").then(comoMensagens);
 export const usuarios = () =>
   chamar<unknown>("usuarios").then((valor) =>

@@ -200,10 +200,11 @@ TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
     EXPECT_EQ(comando.modo == Modo::assincrono, assincronos.contains(nome)) << nome;
     EXPECT_EQ(comando.corpoBruto, nome == "midia_receber") << nome;
   }
-  // 47, `conversas_por_id`, which spares the list a whole reread for one changed row, and the page's `mudar_zoom`.
-  EXPECT_EQ(nomes.size(), 49u);
-  EXPECT_TRUE(nomes.contains("conversas_por_id"));
-  EXPECT_TRUE(nomes.contains("mudar_zoom"));
+  // 47, `conversas_por_id`, which spares the list a whole reread for one changed row, the search over the whole
+  // history with the page it opens on, and the page's `mudar_zoom`.
+  EXPECT_EQ(nomes.size(), 51u);
+  for (const char* nome : {"conversas_por_id", "buscar_mensagens", "mensagens_ao_redor", "mudar_zoom"})
+    EXPECT_TRUE(nomes.contains(nome)) << nome;
 }
 
 class DesktopPelaPonte : public ::testing::Test {
