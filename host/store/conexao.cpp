@@ -2,6 +2,11 @@
 
 #include <utility>
 
+// The store is built on the engine the project compiles in, never on a system SQLite, which cannot encrypt.
+#ifndef SQLITE3MC_VERSION_STRING
+#error "store/conexao.cpp must be compiled against the SQLite3 Multiple Ciphers amalgamation"
+#endif
+
 namespace dz::store {
 
 // --- Sentenca ---
