@@ -1,5 +1,5 @@
 // The client's layers: each folder of src/ may import only the folders below it, and no two folders (the screens'
-// folders under ui/ included) may import each other, even through others. Run by `npm run check`.
+// folders under ui/ and the core's rooms included) may import each other, even through others. Run by `npm run check`.
 import fs from "node:fs";
 import path from "node:path";
 
@@ -15,6 +15,12 @@ const permitidos = {
   assets: [],
 };
 
+// The core's rooms, from the top of the flow down: each may import only the rooms after it. The account opens and
+// closes everything; sending writes the server's answers through the read side; the read side follows the server
+// and hands new messages to media and notices; all of them talk to the server through the connection; the shared
+// room holds the state store and the small helpers every room uses.
+const salasDoCore = ["preferencias", "conta", "envio", "leitura", "midia", "alertas", "conexao", "comum"];
+
 function arquivos(pasta) {
   return fs.readdirSync(pasta, { withFileTypes: true }).flatMap((e) => {
     const caminho = path.join(pasta, e.name);
@@ -23,12 +29,20 @@ function arquivos(pasta) {
   });
 }
 
-/** The folder a file belongs to for this check: its top folder, or ui's screen folder ("ui" for ui/Raiz.tsx). */
+/**
+ * The folder a file belongs to for this check: its top folder, ui's screen folder ("ui" for ui/Raiz.tsx) or the
+ * core's room ("core" for a file outside the rooms).
+ */
 function pastaDe(arquivo) {
   const partes = path.relative(raiz, arquivo).split(path.sep);
   if (partes.length === 1) return fs.existsSync(arquivo) && fs.statSync(arquivo).isDirectory() ? partes[0] : null;
-  if (partes[0] === "ui" && partes.length > 2) return `ui/${partes[1]}`;
+  if ((partes[0] === "ui" || partes[0] === "core") && partes.length > 2) return `${partes[0]}/${partes[1]}`;
   return partes[0];
+}
+
+/** The position of a core room in the flow, or null for a folder outside the core. */
+function posicaoNoCore(pasta) {
+  return pasta.startsWith("core/") ? salasDoCore.indexOf(pasta.slice("core/".length)) : null;
 }
 
 const topo = (pasta) => pasta.split("/")[0];
@@ -38,6 +52,9 @@ const arestas = new Map();
 for (const arquivo of arquivos(raiz)) {
   const de = pastaDe(arquivo);
   if (de === null) continue;
+  if (de === "core" || posicaoNoCore(de) === -1) {
+    erros.push(`${path.relative(raiz, arquivo)}: fora das salas do core (${salasDoCore.join(", ")})`);
+  }
   const texto = fs.readFileSync(arquivo, "utf8");
   for (const [, alvo] of texto.matchAll(/(?:from\s+|import\s*\(?\s*)["'](\.{1,2}\/[^"']+)["']/g)) {
     const para = pastaDe(path.resolve(path.dirname(arquivo), alvo));
@@ -48,6 +65,10 @@ for (const arquivo of arquivos(raiz)) {
     if (para === de) continue;
     if (topo(para) !== topo(de) && !permitidos[topo(de)]?.includes(topo(para))) {
       erros.push(`${path.relative(raiz, arquivo)}: ${topo(de)} não pode importar ${topo(para)} (${alvo})`);
+    }
+    const [acima, abaixo] = [posicaoNoCore(de), posicaoNoCore(para)];
+    if (acima !== null && abaixo !== null && acima >= 0 && abaixo >= 0 && abaixo < acima) {
+      erros.push(`${path.relative(raiz, arquivo)}: ${de} não pode importar ${para}, que vem acima dele (${alvo})`);
     }
     if (!arestas.has(de)) arestas.set(de, new Set());
     arestas.get(de).add(para);

@@ -1,8 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./assets/tema.css";
-import { diagnosticarEm } from "./core/diagnostico";
-import { ligarAoHost } from "./core/ligacao";
+import { diagnosticarEm } from "./core/comum/diagnostico";
+import { ligarAoHost } from "./core/conexao/ligacao";
 import { Raiz } from "./ui/Raiz";
 
 // Without a host (a plain browser with no bridge) the origin stays empty and server calls fail as network errors,

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
-import { agendarAtualizacoes } from "../core/atualizacao";
-import { estadoCliente, useEstado } from "../core/estado";
-import { iniciarCliente } from "../core/pareamento";
+import { estadoCliente, useEstado } from "../core/comum/estado";
+import { iniciarCliente } from "../core/conta/pareamento";
+import { agendarAtualizacoes } from "../core/preferencias/atualizacao";
 import { Protecao } from "./comum/Protecao";
 import { Entrada } from "./entrada/Entrada";
 import { Avisos } from "./frame/Avisos";

@@ -1,7 +1,7 @@
 // The REST side of the messaging server for core tests: a transport that records each request and answers it from
 // the test's own function, plus a signed-in session whose token the requests carry.
-import { definirOrigem, definirTransporte, type PedidoHttp } from "../../src/core/http";
-import { gravarSessao } from "../../src/core/sessao";
+import { definirOrigem, definirTransporte, type PedidoHttp } from "../../src/core/conexao/http";
+import { gravarSessao } from "../../src/core/conexao/sessao";
 
 export interface RespostaFalsa {
   status: number;

@@ -3,8 +3,8 @@
 // the move of the prepared files under the server's attachment ids once the message is accepted.
 import { inserirLocal, midiaAdotar, midiaApagar, midiaSubir } from "../../host/comandos";
 import type { Mensagem, Registro } from "../../registros";
-import { ApiError, api, type PedidoDePresign } from "../api";
-import { diagnosticarEm } from "../diagnostico";
+import { diagnosticarEm } from "../comum/diagnostico";
+import { ApiError, api, type PedidoDePresign } from "../conexao/api";
 
 /** A file copied into the media cache under a provisional id, ready to be sent. */
 export interface ArquivoPreparado {

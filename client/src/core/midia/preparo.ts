@@ -3,9 +3,9 @@
 import { enderecoLocal } from "../../host/asset";
 import { midiaApagar, midiaLocais, midiaPreparar, midiaReceber } from "../../host/comandos";
 import { escolherArquivosNoSistema } from "../../host/servicos";
-import { diagnosticarEm } from "../diagnostico";
-import { medirImagem, medirVideo } from "../medidas";
+import { diagnosticarEm } from "../comum/diagnostico";
 import type { ArquivoPreparado } from "./anexos";
+import { medirImagem, medirVideo } from "./medidas";
 
 /** A host path (from the file picker) or a file dropped on the window. */
 export type FonteDeArquivo = string | File;

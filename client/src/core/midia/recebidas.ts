@@ -4,9 +4,9 @@
 // being tried in a loop; they belong to the signed-in account and go at sign-out.
 import { comMidia, midiaBaixar } from "../../host/comandos";
 import type { ArquivoLocal, Mensagem, Pedido } from "../../registros";
-import { api } from "../api";
-import { marcarMudanca } from "../estado";
-import { aoEsquecerConta, geracaoDaConta } from "../memoriaDaConta";
+import { marcarMudanca } from "../comum/estado";
+import { aoEsquecerConta, geracaoDaConta } from "../comum/memoriaDaConta";
+import { api } from "../conexao/api";
 import { lerArquivosLocais } from "./locais";
 
 /** An attachment of a stored message, with what locating it again on the server takes. */

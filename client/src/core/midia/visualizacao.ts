@@ -5,8 +5,8 @@ import { midiaBaixar, mostrarNaPasta, salvarArquivo } from "../../host/comandos"
 import { copiarImagem, escolherDestino } from "../../host/servicos";
 import { type Anexo, ehObjeto, textoCheio } from "../../registros";
 import { extensaoDoNome, type Momento, nomeParaSalvar } from "../../texto";
-import { textoDaFalha, textoDoErro } from "../api";
-import { avisar } from "../avisos";
+import { avisar } from "../alertas/avisos";
+import { textoDaFalha, textoDoErro } from "../conexao/api";
 
 const SALVO_MS = 5000;
 const FOTO_SUMIU = "A foto não está mais disponível no servidor.";

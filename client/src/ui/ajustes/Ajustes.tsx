@@ -1,8 +1,8 @@
 // The "Configurações" dialog: profile, privacy, the window and start-up switches, notifications, conversations and
 // the app itself. Everything is read afresh each time it opens and changed at once; there is no save button.
 import { useState } from "react";
-import { useEstado } from "../../core/estado";
-import type { CampoDePrivacidade, Lado } from "../../core/privacidade";
+import { useEstado } from "../../core/comum/estado";
+import type { CampoDePrivacidade, Lado } from "../../core/preferencias/privacidade";
 import { telefoneFormatado } from "../../texto";
 import { Avatar } from "../comum/Avatar";
 import { Modal } from "../comum/Modal";

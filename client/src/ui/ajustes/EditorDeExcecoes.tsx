@@ -1,9 +1,9 @@
 // The people a privacy rule excepts on one side: found through the people search, added to the end, taken out one
 // by one, and saved as the rule's new list.
 import { useEffect, useState } from "react";
-import { criarBuscaDeUsuarios } from "../../core/buscaDeUsuarios";
-import { useLoja } from "../../core/loja";
-import type { Lado } from "../../core/privacidade";
+import { useLoja } from "../../core/comum/loja";
+import { criarBuscaDeUsuarios } from "../../core/leitura/buscaDeUsuarios";
+import type { Lado } from "../../core/preferencias/privacidade";
 import type { Usuario } from "../../registros";
 import { Avatar } from "../comum/Avatar";
 import { Icone } from "../comum/Icone";

@@ -1,6 +1,6 @@
 // "Privacidade": the three rules kept on the server, each with its mode and its exception buttons.
 import { useState } from "react";
-import type { CampoDePrivacidade, Lado, Modo, Regra } from "../../core/privacidade";
+import type { CampoDePrivacidade, Lado, Modo, Regra } from "../../core/preferencias/privacidade";
 import { Icone } from "../comum/Icone";
 import { botoesDeExcecao, ROTULO_DO_MODO } from "./regras";
 import { Seletor } from "./Seletor";

@@ -1,7 +1,7 @@
 // "Conversas": asking the phone for the history again, the translation language and the keyboard shortcuts.
 import { useState } from "react";
-import { trazerConversasDoCelular } from "../../core/historico";
-import { escolherIdioma, idiomaDeDestino, idiomaDoSistema, useTraducoes } from "../../core/traducao";
+import { trazerConversasDoCelular } from "../../core/conta/historico";
+import { escolherIdioma, idiomaDeDestino, idiomaDoSistema, useTraducoes } from "../../core/preferencias/traducao";
 import { Icone } from "../comum/Icone";
 import { rotuloAlt, rotuloCtrl } from "../comum/modificador";
 import { LinhaDeBotao } from "./Linhas";

@@ -1,6 +1,12 @@
 // "Notificações": the desktop notifications and the new-message sound, kept on this computer.
 import { useState } from "react";
-import { definirNotificacoes, definirSom, notificacoesLigadas, somLigado, tocarSom } from "../../core/notificacoes";
+import {
+  definirNotificacoes,
+  definirSom,
+  notificacoesLigadas,
+  somLigado,
+  tocarSom,
+} from "../../core/alertas/notificacoes";
 import { LinhaDeChave } from "./Linhas";
 
 export function SecaoDeNotificacoes() {

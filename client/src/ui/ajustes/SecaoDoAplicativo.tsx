@@ -1,9 +1,9 @@
 // "Aplicativo": the version and its update row, signing this computer out, and quitting.
 import { useState } from "react";
-import { desconectarEsteComputador, fecharOApp, querDesconectar } from "../../core/ajustes";
-import { textoDaFalha } from "../../core/api";
-import { procurarAtualizacao } from "../../core/atualizacao";
-import { avisar } from "../../core/avisos";
+import { avisar } from "../../core/alertas/avisos";
+import { textoDaFalha } from "../../core/conexao/api";
+import { desconectarEsteComputador, fecharOApp, querDesconectar } from "../../core/preferencias/ajustes";
+import { procurarAtualizacao } from "../../core/preferencias/atualizacao";
 import { Icone } from "../comum/Icone";
 import { LinhaDeBotao } from "./Linhas";
 import { textoDaVersao } from "./regras";

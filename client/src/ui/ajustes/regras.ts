@@ -1,8 +1,8 @@
 // The settings dialog's texts and choices that depend on data: which exception buttons a rule offers, the version
 // line, and the translation languages offered.
 
-import type { Lado, Modo, Regra } from "../../core/privacidade";
-import type { Idioma } from "../../core/traducao";
+import type { Lado, Modo, Regra } from "../../core/preferencias/privacidade";
+import type { Idioma } from "../../core/preferencias/traducao";
 
 export interface BotaoDeExcecao {
   lado: Lado;

@@ -1,6 +1,8 @@
 // The desktop side of the settings: the window preferences and starting with the system, read afresh each time the
 // dialog opens and changed at once, and the app's version.
 import { useEffect, useRef, useState } from "react";
+import { avisar } from "../../core/alertas/avisos";
+import { textoDaFalha } from "../../core/conexao/api";
 import {
   abreJuntoComOSistema,
   abrirJuntoComOSistema,
@@ -8,9 +10,7 @@ import {
   lerPreferencias,
   type Preferencias,
   versaoDoApp,
-} from "../../core/ajustes";
-import { textoDaFalha } from "../../core/api";
-import { avisar } from "../../core/avisos";
+} from "../../core/preferencias/ajustes";
 
 export type ChaveDaJanela = keyof Preferencias;
 

@@ -1,15 +1,15 @@
 // The privacy rules while the settings dialog is open: read once when it opens, each change saved as a whole rule
 // and replaced by the server's answer.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { textoDoErro } from "../../core/api";
-import { avisar } from "../../core/avisos";
+import { avisar } from "../../core/alertas/avisos";
+import { textoDoErro } from "../../core/conexao/api";
 import {
   type CampoDePrivacidade,
   gravarRegra,
   lerPrivacidade,
   type Privacidade,
   type Regra,
-} from "../../core/privacidade";
+} from "../../core/preferencias/privacidade";
 
 export interface EstadoDaPrivacidade {
   /** Null while being read, and for good when the read failed. */

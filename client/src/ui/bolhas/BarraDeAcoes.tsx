@@ -1,5 +1,5 @@
 import { type ReactNode, useEffect, useRef, useState } from "react";
-import { emojis } from "../../core/estado";
+import { emojis } from "../../core/comum/estado";
 import { useCamada } from "../comum/camadas";
 import { Icone } from "../comum/Icone";
 

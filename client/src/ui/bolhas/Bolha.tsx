@@ -1,5 +1,5 @@
 import { memo, useState } from "react";
-import { reacoesRapidas } from "../../core/estado";
+import { reacoesRapidas } from "../../core/comum/estado";
 import { escrito } from "../../registros/escrito";
 import { corDoRemetente } from "../../texto/formatos";
 import { resumoDaMensagem } from "../../texto/mensagens";

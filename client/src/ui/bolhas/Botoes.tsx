@@ -1,4 +1,4 @@
-import type { Botao } from "../../core/caixaDeSaida";
+import type { Botao } from "../../core/envio/caixaDeSaida";
 import type { Mensagem, Registro } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { objeto, texto } from "./derivados";

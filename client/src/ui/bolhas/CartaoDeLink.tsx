@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { avisar } from "../../core/avisos";
-import { abrirEndereco } from "../../core/sistema";
+import { avisar } from "../../core/alertas/avisos";
+import { abrirEndereco } from "../../core/comum/sistema";
 import type { Registro } from "../../registros";
 import { texto } from "./derivados";
 

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { avisar } from "../../core/avisos";
-import { abrirArquivo } from "../../core/sistema";
+import { avisar } from "../../core/alertas/avisos";
+import { abrirArquivo } from "../../core/comum/sistema";
 import type { ArquivoLocal, Registro } from "../../registros";
 import { tamanhoDeArquivo } from "../../texto/formatos";
 import { SeloDeDocumento } from "../comum/SeloDeDocumento";

@@ -1,4 +1,4 @@
-import { useFigurinhas } from "../../core/figurinhas";
+import { useFigurinhas } from "../../core/preferencias/figurinhas";
 import type { Mensagem, Registro } from "../../registros";
 import { objeto, texto } from "./derivados";
 

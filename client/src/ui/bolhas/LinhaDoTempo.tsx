@@ -1,4 +1,4 @@
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import type { Mensagem, Registro } from "../../registros";
 import { formaDaHora, lerMomento } from "../../texto/formatos";
 import type { StatusDeEntrega } from "../../texto/mensagens";

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
-import { avisar } from "../../core/avisos";
-import { useEstado } from "../../core/estado";
-import { abrirEndereco } from "../../core/sistema";
+import { avisar } from "../../core/alertas/avisos";
+import { useEstado } from "../../core/comum/estado";
+import { abrirEndereco } from "../../core/comum/sistema";
 import type { Mensagem, Registro } from "../../registros";
 import { formaDaHora, lerMomento } from "../../texto/formatos";
 import { Icone } from "../comum/Icone";

@@ -1,6 +1,6 @@
 import { type SyntheticEvent, useMemo, useState } from "react";
-import { avisar } from "../../core/avisos";
-import { abrirEndereco } from "../../core/sistema";
+import { avisar } from "../../core/alertas/avisos";
+import { abrirEndereco } from "../../core/comum/sistema";
 import { formatarTexto, type Trecho } from "../../texto/formatar";
 
 function classes(t: Trecho): string {

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { abrirUmaVez } from "../../core/operacoes";
+import { abrirUmaVez } from "../../core/envio/operacoes";
 import type { Mensagem, Registro } from "../../registros";
 import { nomeDaMidia } from "../../texto/formatos";
 import { texto } from "./derivados";

@@ -1,4 +1,4 @@
-import type { Botao } from "../../core/caixaDeSaida";
+import type { Botao } from "../../core/envio/caixaDeSaida";
 import type { Anexo, ArquivoLocal, Mensagem } from "../../registros";
 import type { StatusDeEntrega } from "../../texto/mensagens";
 import type { ReacoesDaConversa } from "./derivados";

@@ -1,11 +1,11 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { textoDaFalha } from "../../core/api";
-import { avisar } from "../../core/avisos";
-import { enviarFigurinha, enviarTexto, type OpcoesDeEnvio } from "../../core/caixaDeSaida";
-import { digitei, esquecerDigitacao, pareiDeDigitar } from "../../core/digitando";
-import { constantes, useEstado } from "../../core/estado";
-import { type Figurinha, lembrarFigurinha } from "../../core/figurinhas";
-import { editarMensagem } from "../../core/operacoes";
+import { avisar } from "../../core/alertas/avisos";
+import { constantes, useEstado } from "../../core/comum/estado";
+import { textoDaFalha } from "../../core/conexao/api";
+import { enviarFigurinha, enviarTexto, type OpcoesDeEnvio } from "../../core/envio/caixaDeSaida";
+import { digitei, esquecerDigitacao, pareiDeDigitar } from "../../core/envio/digitando";
+import { editarMensagem } from "../../core/envio/operacoes";
+import { type Figurinha, lembrarFigurinha } from "../../core/preferencias/figurinhas";
 import type { Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";

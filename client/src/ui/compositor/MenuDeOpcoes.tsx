@@ -1,5 +1,5 @@
 import type { Ref } from "react";
-import type { OpcoesDeEnvio } from "../../core/caixaDeSaida";
+import type { OpcoesDeEnvio } from "../../core/envio/caixaDeSaida";
 import { descreverPrazo } from "../../texto/formatos";
 import { Icone } from "../comum/Icone";
 

@@ -1,5 +1,5 @@
 import type { Ref } from "react";
-import { emojis } from "../../core/estado";
+import { emojis } from "../../core/comum/estado";
 
 interface Props {
   aoEscolher: (emoji: string) => void;

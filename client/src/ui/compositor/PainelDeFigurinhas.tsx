@@ -1,5 +1,5 @@
 import { type Ref, useEffect, useState } from "react";
-import { carregarFigurinhas, type Figurinha, pacotesVisiveis, useFigurinhas } from "../../core/figurinhas";
+import { carregarFigurinhas, type Figurinha, pacotesVisiveis, useFigurinhas } from "../../core/preferencias/figurinhas";
 import { Icone } from "../comum/Icone";
 
 const RECENTES = "recentes";

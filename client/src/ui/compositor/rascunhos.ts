@@ -1,7 +1,7 @@
 // The composers' drafts for the whole app run: what the user typed in each conversation (outside edit mode) and
 // the text last known to be on the server, so a draft is saved only when it differs from it. They survive
 // switching conversations, not a restart (the server keeps its own copy).
-import { salvarRascunho } from "../../core/operacoes";
+import { salvarRascunho } from "../../core/envio/operacoes";
 
 const digitados = new Map<string, string>();
 const salvos = new Map<string, string>();

@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 import { Avatar } from "../comum/Avatar";
 import { Icone } from "../comum/Icone";

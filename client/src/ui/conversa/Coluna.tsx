@@ -1,5 +1,5 @@
 import { memo, type ReactNode } from "react";
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import type { ArquivoLocal, Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { statusDeEntrega } from "../../texto/mensagens";

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { avisar } from "../../core/avisos";
-import { mudarModoLento, mudarTemporarias } from "../../core/operacoes";
+import { avisar } from "../../core/alertas/avisos";
+import { mudarModoLento, mudarTemporarias } from "../../core/envio/operacoes";
 import type { Conversa } from "../../registros/conversa";
 import { descreverPrazo } from "../../texto/formatos";
 import { useCamada } from "../comum/camadas";

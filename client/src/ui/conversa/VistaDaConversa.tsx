@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { avisar } from "../../core/avisos";
-import { anunciarConversaAberta } from "../../core/conversaAberta";
-import { useEstado } from "../../core/estado";
-import { tirarMarcaDeNaoLida } from "../../core/operacoes";
+import { avisar } from "../../core/alertas/avisos";
+import { useEstado } from "../../core/comum/estado";
+import { tirarMarcaDeNaoLida } from "../../core/envio/operacoes";
+import { anunciarConversaAberta } from "../../core/leitura/conversaAberta";
 import type { Mensagem, Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import type { OpcoesDosArquivos } from "../arquivos/DialogoDeArquivos";

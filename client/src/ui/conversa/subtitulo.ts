@@ -1,5 +1,5 @@
 // The line under the conversation's name: who is typing, who is in it, or whether the other person is around.
-import type { Digitando, Mapa, Presenca } from "../../core/estado";
+import type { Digitando, Mapa, Presenca } from "../../core/comum/estado";
 import type { Registro } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { primeiroNome, vistoPorUltimo } from "../../texto/formatos";

@@ -1,11 +1,11 @@
 // What the bubbles' actions do. Handlers stay the same object for the view's life, so a bubble never redraws
 // because of them; they read the current conversation through a ref.
 import { useCallback, useMemo, useRef } from "react";
-import { textoDoErro } from "../../core/api";
-import { avisar } from "../../core/avisos";
-import { type Botao, descartar, responderBotao, tentarDeNovo } from "../../core/caixaDeSaida";
-import { apagarMensagem, reagir } from "../../core/operacoes";
-import { confirmar } from "../../core/sistema";
+import { avisar } from "../../core/alertas/avisos";
+import { confirmar } from "../../core/comum/sistema";
+import { textoDoErro } from "../../core/conexao/api";
+import { type Botao, descartar, responderBotao, tentarDeNovo } from "../../core/envio/caixaDeSaida";
+import { apagarMensagem, reagir } from "../../core/envio/operacoes";
 import type { Mensagem } from "../../registros";
 import type { Acao } from "../bolhas/tipos";
 

@@ -1,9 +1,9 @@
 // The files waiting in the send dialog: prepared from a drop, removed one by one or all at once (their prepared
 // media deleted), and sent as the messages they split into. Files still waiting when the view closes are deleted.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { textoDaFalha } from "../../core/api";
-import { avisar } from "../../core/avisos";
-import { enviarArquivos } from "../../core/caixaDeSaida";
+import { avisar } from "../../core/alertas/avisos";
+import { textoDaFalha } from "../../core/conexao/api";
+import { enviarArquivos } from "../../core/envio/caixaDeSaida";
 import { type ArquivoPreparado, apagarArquivosPreparados } from "../../core/midia/anexos";
 import { escolherArquivos, type FonteDeArquivo, prepararArquivos } from "../../core/midia/preparo";
 import type { Registro } from "../../registros";

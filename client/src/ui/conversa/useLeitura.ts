@@ -1,8 +1,8 @@
 // Marks what the user has seen as read while the window has focus: the read receipt and the own read position.
 import { useEffect } from "react";
-import { diagnosticarEm } from "../../core/diagnostico";
-import { useEstado } from "../../core/estado";
-import { aplicarMinhaLeitura, marcarLidas } from "../../core/recibos";
+import { diagnosticarEm } from "../../core/comum/diagnostico";
+import { useEstado } from "../../core/comum/estado";
+import { aplicarMinhaLeitura, marcarLidas } from "../../core/leitura/recibos";
 import type { Mensagem } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { maiorDosOutros } from "./itens";

@@ -1,7 +1,7 @@
 // The loaded messages of the open conversation, as the core's window of that conversation holds them.
 import { useLayoutEffect, useState } from "react";
-import { abrirJanela, type Janela, type JanelaDaConversa } from "../../core/janelaDaConversa";
-import { criarLoja, useLoja } from "../../core/loja";
+import { criarLoja, useLoja } from "../../core/comum/loja";
+import { abrirJanela, type Janela, type JanelaDaConversa } from "../../core/leitura/janelaDaConversa";
 
 export interface MensagensCarregadas extends Janela {
   carregarAntigas: () => void;

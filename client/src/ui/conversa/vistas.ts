@@ -1,7 +1,7 @@
 // Channel messages the user has seen, gathered across channels and reported in batches. Each id is reported once
 // in the page's life.
 import { useEffect } from "react";
-import { contarVistas } from "../../core/operacoes";
+import { contarVistas } from "../../core/envio/operacoes";
 
 const ESPERA_MS = 800;
 const VISIVEL = 0.6;

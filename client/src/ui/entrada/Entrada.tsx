@@ -1,6 +1,6 @@
 import logo from "../../assets/logo.png";
-import { useEstado } from "../../core/estado";
-import { abrirPrivacidade } from "../../core/pareamento";
+import { useEstado } from "../../core/comum/estado";
+import { abrirPrivacidade } from "../../core/conta/pareamento";
 import { Icone } from "../comum/Icone";
 import { QuadroDoCodigo } from "./QuadroDoCodigo";
 import { useCodigoQr } from "./useCodigoQr";

@@ -2,8 +2,8 @@
 // approves it, renewed when it expires or vanishes, and paused once more than five codes have expired unused.
 import QRCode from "qrcode";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { type InicioDoQr, textoDoErro } from "../../core/api";
-import { consultarPareamento, entrarComAprovacao, iniciarPareamento, textoDoQr } from "../../core/pareamento";
+import { type InicioDoQr, textoDoErro } from "../../core/conexao/api";
+import { consultarPareamento, entrarComAprovacao, iniciarPareamento, textoDoQr } from "../../core/conta/pareamento";
 
 export const CONSULTA_MS = 2000;
 export const ANEL_MS = 250;

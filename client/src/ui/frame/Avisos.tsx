@@ -1,4 +1,4 @@
-import { descartarAviso, useAvisos } from "../../core/avisos";
+import { descartarAviso, useAvisos } from "../../core/alertas/avisos";
 import { Icone } from "../comum/Icone";
 
 const iconeDoTom = { erro: "alerta", ok: "check", info: "info" } as const;

@@ -1,5 +1,5 @@
 import logo from "../../assets/logo.png";
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import { Icone } from "../comum/Icone";
 import { nomeDaMaquina, rotuloAlt, rotuloCtrl } from "../comum/modificador";
 

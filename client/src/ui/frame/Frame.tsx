@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useEstado } from "../../core/estado";
-import { carregarFigurinhas } from "../../core/figurinhas";
-import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/listaDeConversas";
-import { useLoja } from "../../core/loja";
-import { carregarDisponibilidadeDeTraducao } from "../../core/traducao";
+import { useEstado } from "../../core/comum/estado";
+import { useLoja } from "../../core/comum/loja";
+import { acompanharConversas, type ListaDeConversas, listaDeConversas } from "../../core/leitura/listaDeConversas";
+import { carregarFigurinhas } from "../../core/preferencias/figurinhas";
+import { carregarDisponibilidadeDeTraducao } from "../../core/preferencias/traducao";
 import { useCamada } from "../comum/camadas";
 import { Protecao } from "../comum/Protecao";
 import { contarNaoLidas } from "../lista/filtros";

@@ -1,6 +1,6 @@
 import logo from "../../assets/logo.png";
-import { useEstado } from "../../core/estado";
-import { trazerConversasDoCelular } from "../../core/historico";
+import { useEstado } from "../../core/comum/estado";
+import { trazerConversasDoCelular } from "../../core/conta/historico";
 import { Avatar } from "../comum/Avatar";
 import { Icone } from "../comum/Icone";
 import { rotuloCtrl } from "../comum/modificador";

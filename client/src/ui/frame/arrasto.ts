@@ -1,8 +1,8 @@
 // Window drag regions: any element with the class "arrastavel" is one. Pressing the primary button on it (not on a
 // control inside it) hands the move to the window manager, which needs the press's screen position and button.
 import { useEffect } from "react";
-import { diagnosticarEm } from "../../core/diagnostico";
-import { arrastarJanela } from "../../core/sistema";
+import { diagnosticarEm } from "../../core/comum/diagnostico";
+import { arrastarJanela } from "../../core/comum/sistema";
 
 const CONTROLES = "button, input, textarea, select, a, [role='button'], [contenteditable='true'], .nao-arrasta";
 

@@ -1,6 +1,6 @@
 // The frame's keyboard shortcuts. The listener is installed once; it reads the frame's latest state through a ref.
 import { type RefObject, useEffect, useRef } from "react";
-import { estadoCliente } from "../../core/estado";
+import { estadoCliente } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 
 export interface ContextoDosAtalhos {

@@ -1,9 +1,9 @@
 // The window's focus, visibility and network: a returning window or network reconnects and syncs at once instead
 // of waiting for the connection's own retry.
 import { useEffect } from "react";
-import { estadoCliente } from "../../core/estado";
-import { sincronizar } from "../../core/sincronizacao";
-import { religarTempoReal } from "../../core/tempoReal";
+import { estadoCliente } from "../../core/comum/estado";
+import { religarTempoReal } from "../../core/conexao/tempoReal";
+import { sincronizar } from "../../core/leitura/sincronizacao";
 
 function aoVoltar(): void {
   const temFoco = document.hasFocus();

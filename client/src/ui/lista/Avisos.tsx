@@ -1,6 +1,6 @@
 // The list's own notices: the history transfer in progress, the way into the archived conversations and the
 // texts for an empty list.
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import { Icone } from "../comum/Icone";
 
 export function BannerDoHistorico() {

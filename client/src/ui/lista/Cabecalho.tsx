@@ -1,4 +1,4 @@
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import { Icone } from "../comum/Icone";
 import { rotuloCtrl } from "../comum/modificador";
 

@@ -1,5 +1,5 @@
 import { memo, useState } from "react";
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 import { horaNaLista, type Momento } from "../../texto/formatos";
 import { Avatar } from "../comum/Avatar";

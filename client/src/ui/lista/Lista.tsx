@@ -1,5 +1,5 @@
 import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { estadoCliente, useEstado } from "../../core/estado";
+import { estadoCliente, useEstado } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";
 import { Abas } from "./Abas";

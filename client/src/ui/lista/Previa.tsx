@@ -1,4 +1,4 @@
-import type { Digitando, Mapa } from "../../core/estado";
+import type { Digitando, Mapa } from "../../core/comum/estado";
 import type { Conversa } from "../../registros/conversa";
 import { previaDaConversa, statusDeEntrega } from "../../texto/mensagens";
 import { MarcaDeEntrega } from "../comum/MarcaDeEntrega";

@@ -1,7 +1,7 @@
 // Which conversations the list shows: the view (archived or not), the search, the fixed tabs and the user's
 // server folders. The rows keep the store's order; nothing here sorts.
 
-import type { Pasta } from "../../core/pastas";
+import type { Pasta } from "../../core/leitura/pastas";
 import type { Conversa } from "../../registros/conversa";
 import { semAcentos } from "../../texto/formatos";
 

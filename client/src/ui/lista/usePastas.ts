@@ -1,8 +1,8 @@
 // The user's server folders, and the business accounts a folder with the type "BUSINESS" needs. Failures keep
 // what was there: the list never shows an error for them.
 import { useEffect, useMemo, useState } from "react";
-import { useEstado } from "../../core/estado";
-import { lerEmpresas, lerPastas, type Pasta } from "../../core/pastas";
+import { useEstado } from "../../core/comum/estado";
+import { lerEmpresas, lerPastas, type Pasta } from "../../core/leitura/pastas";
 
 export function usePastas(): readonly Pasta[] {
   const versao = useEstado((e) => e.versaoPastas);

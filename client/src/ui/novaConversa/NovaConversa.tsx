@@ -1,10 +1,10 @@
 // The "Nova conversa" dialog: find a person by name, user name, e-mail or phone and open the direct conversation
 // with them (the server answers the existing one when there is one).
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
-import { buscaCurta, criarBuscaDeUsuarios } from "../../core/buscaDeUsuarios";
-import { estadoCliente } from "../../core/estado";
-import { useLoja } from "../../core/loja";
-import { abrirDireta } from "../../core/operacoes";
+import { estadoCliente } from "../../core/comum/estado";
+import { useLoja } from "../../core/comum/loja";
+import { abrirDireta } from "../../core/envio/operacoes";
+import { buscaCurta, criarBuscaDeUsuarios } from "../../core/leitura/buscaDeUsuarios";
 import type { Usuario } from "../../registros";
 import { Avatar } from "../comum/Avatar";
 import { Icone } from "../comum/Icone";

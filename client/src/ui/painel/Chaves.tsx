@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { avisar } from "../../core/avisos";
-import { arquivarConversa, fixarConversa, silenciarConversa } from "../../core/operacoes";
+import { avisar } from "../../core/alertas/avisos";
+import { arquivarConversa, fixarConversa, silenciarConversa } from "../../core/envio/operacoes";
 import type { Conversa } from "../../registros";
 import { Icone } from "../comum/Icone";
 

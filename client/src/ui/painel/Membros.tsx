@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import { Avatar } from "../comum/Avatar";
 import { membrosEmOrdem } from "./membros";
 

@@ -1,7 +1,7 @@
 // The info panel at the right of the open conversation: who it is, what they wrote about themselves or the group, a
 // business's details, the three switches, the members and when the group was made.
 import type { CSSProperties } from "react";
-import { useEstado } from "../../core/estado";
+import { useEstado } from "../../core/comum/estado";
 import type { Conversa, Perfil } from "../../registros";
 import { corDoRemetente, formaDaData, lerMomento, vistoPorUltimo } from "../../texto/formatos";
 import { Avatar } from "../comum/Avatar";

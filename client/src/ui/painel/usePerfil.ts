@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { atualizarConversa, lerPerfil } from "../../core/dadosDaConversa";
+import { atualizarConversa, lerPerfil } from "../../core/leitura/dadosDaConversa";
 import type { Conversa, Perfil } from "../../registros";
 
 /**

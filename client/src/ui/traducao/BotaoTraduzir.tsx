@@ -1,4 +1,4 @@
-import { textoTraduzivel, traduzir, useTraducoes } from "../../core/traducao";
+import { textoTraduzivel, traduzir, useTraducoes } from "../../core/preferencias/traducao";
 import type { Mensagem } from "../../registros";
 import { Icone } from "../comum/Icone";
 import { useTraducao } from "./useTraducao";

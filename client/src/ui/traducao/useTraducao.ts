@@ -1,5 +1,5 @@
 import { useCallback } from "react";
-import { fecharTraducao, type Traducao, useTraducoes } from "../../core/traducao";
+import { fecharTraducao, type Traducao, useTraducoes } from "../../core/preferencias/traducao";
 import type { Mensagem } from "../../registros";
 
 export interface TraducaoDaMensagem {

@@ -62,7 +62,7 @@ const medidas = vi.hoisted(() => ({
     miniatura: 321,
   })),
 }));
-vi.mock("../../../src/core/medidas", () => medidas);
+vi.mock("../../../src/core/midia/medidas", () => medidas);
 
 function largado(nome: string, type: string, conteudo = "abc", tamanho?: number): File {
   const arquivo = new File([conteudo], nome, { type });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { estadoCliente } from "../../../src/core/estado";
-import { esquecerConta } from "../../../src/core/memoriaDaConta";
+import { estadoCliente } from "../../../src/core/comum/estado";
+import { esquecerConta } from "../../../src/core/comum/memoriaDaConta";
 import {
   ancorasDe,
   aoConhecerMidia,

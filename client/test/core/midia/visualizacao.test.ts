@@ -1,7 +1,7 @@
 // Saving and copying the viewer's media through the host bridge, faked at its transport: each command and shell
 // service answers from the test, so the calls are checked as the host would receive them.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
+import { avisos } from "../../../src/core/alertas/avisos";
 import { copiarFoto, salvarMidia } from "../../../src/core/midia/visualizacao";
 import type { Anexo } from "../../../src/registros";
 

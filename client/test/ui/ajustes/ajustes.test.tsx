@@ -2,21 +2,21 @@
 // preferences and the confirm box through an in-memory desktop, the switches in local storage.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PERGUNTA_DE_DESCONECTAR } from "../../../src/core/ajustes";
-import { avisos } from "../../../src/core/avisos";
-import { PAUSA_DA_BUSCA_MS } from "../../../src/core/buscaDeUsuarios";
-import { estadoCliente, estadoInicial } from "../../../src/core/estado";
-import type { PedidoHttp } from "../../../src/core/http";
-import { desconectar } from "../../../src/core/pareamento";
-import { traducoes } from "../../../src/core/traducao";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial } from "../../../src/core/comum/estado";
+import type { PedidoHttp } from "../../../src/core/conexao/http";
+import { desconectar } from "../../../src/core/conta/pareamento";
+import { PAUSA_DA_BUSCA_MS } from "../../../src/core/leitura/buscaDeUsuarios";
+import { PERGUNTA_DE_DESCONECTAR } from "../../../src/core/preferencias/ajustes";
+import { traducoes } from "../../../src/core/preferencias/traducao";
 import { Ajustes } from "../../../src/ui/ajustes/Ajustes";
 import { host } from "../../core/hostFalso";
 import { caminho, consulta, entrar, instalarRest, type RespostaFalsa, rest } from "../../core/restFalso";
 import { desktop } from "./desktopFalso";
 
 vi.mock("../../../src/host/transporte", async () => (await import("./desktopFalso")).transporteDoDesktop);
-vi.mock("../../../src/core/pareamento", async (original) => ({
-  ...(await original<typeof import("../../../src/core/pareamento")>()),
+vi.mock("../../../src/core/conta/pareamento", async (original) => ({
+  ...(await original<typeof import("../../../src/core/conta/pareamento")>()),
   desconectar: vi.fn(async () => {}),
 }));
 

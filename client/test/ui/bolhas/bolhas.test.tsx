@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import { traducoes } from "../../../src/core/traducao";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
+import { traducoes } from "../../../src/core/preferencias/traducao";
 import type { Mensagem, Registro } from "../../../src/registros";
 import { Bolha } from "../../../src/ui/bolhas/Bolha";
 import type { PropsDaBolha } from "../../../src/ui/bolhas/tipos";
@@ -10,7 +10,7 @@ import type { PropsDaBolha } from "../../../src/ui/bolhas/tipos";
 const host = vi.hoisted(() => ({ abrirArquivo: vi.fn(async (..._a: unknown[]): Promise<unknown> => null) }));
 vi.mock("../../../src/host/comandos", () => host);
 vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
-vi.mock("../../../src/core/operacoes", () => ({ abrirUmaVez: vi.fn(async () => null) }));
+vi.mock("../../../src/core/envio/operacoes", () => ({ abrirUmaVez: vi.fn(async () => null) }));
 
 const mensagem = (campos: Registro = {}): Mensagem => ({
   conversationId: "c1",

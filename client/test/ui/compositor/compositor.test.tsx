@@ -1,30 +1,30 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import { figurinhas } from "../../../src/core/figurinhas";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
+import { figurinhas } from "../../../src/core/preferencias/figurinhas";
 import type { Mensagem } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { Compositor, type PropsDoCompositor } from "../../../src/ui/compositor/Compositor";
 
 const tempoReal = vi.hoisted(() => ({ emitirTempoReal: vi.fn() }));
-vi.mock("../../../src/core/tempoReal", () => tempoReal);
+vi.mock("../../../src/core/conexao/tempoReal", () => tempoReal);
 const saida = vi.hoisted(() => ({
   enviarTexto: vi.fn(async (..._a: unknown[]): Promise<string | null> => "k1"),
   enviarFigurinha: vi.fn(async (..._a: unknown[]): Promise<string | null> => "k2"),
 }));
-vi.mock("../../../src/core/caixaDeSaida", () => saida);
+vi.mock("../../../src/core/envio/caixaDeSaida", () => saida);
 const operacoes = vi.hoisted(() => ({
   editarMensagem: vi.fn(async (..._a: unknown[]) => true),
   salvarRascunho: vi.fn(async (..._a: unknown[]) => true),
 }));
-vi.mock("../../../src/core/operacoes", () => operacoes);
+vi.mock("../../../src/core/envio/operacoes", () => operacoes);
 const api = vi.hoisted(() => ({
   api: { figurinhas: vi.fn(async (): Promise<unknown> => ({ packs: [] })) },
   textoDaFalha: (e: unknown) => (typeof e === "string" && e !== "" ? e : "Não deu certo. Tente de novo."),
 }));
-vi.mock("../../../src/core/api", () => api);
+vi.mock("../../../src/core/conexao/api", () => api);
 
 // Drafts live for the whole run, so every case writes in a conversation of its own.
 let contador = 0;

@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import { lerJanela } from "../../../src/core/janelaDaConversa";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
+import { lerJanela } from "../../../src/core/leitura/janelaDaConversa";
 import type { Mensagem, Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
 import { rotuloDoDia } from "../../../src/texto/formatos";
@@ -54,12 +54,12 @@ const sistema = vi.hoisted(() => ({
   confirmarNoSistema: vi.fn(async (_pergunta: string, _acao: string): Promise<boolean> => false),
 }));
 vi.mock("../../../src/host/servicos", () => sistema);
-vi.mock("../../../src/core/conversaAberta", () => nucleo);
-vi.mock("../../../src/core/recibos", () => nucleo);
-vi.mock("../../../src/core/operacoes", () => nucleo);
-vi.mock("../../../src/core/caixaDeSaida", () => nucleo);
+vi.mock("../../../src/core/leitura/conversaAberta", () => nucleo);
+vi.mock("../../../src/core/leitura/recibos", () => nucleo);
+vi.mock("../../../src/core/envio/operacoes", () => nucleo);
+vi.mock("../../../src/core/envio/caixaDeSaida", () => nucleo);
 vi.mock("../../../src/core/midia/preparo", () => nucleo);
-vi.mock("../../../src/core/api", () => ({
+vi.mock("../../../src/core/conexao/api", () => ({
   textoDoErro: (e: unknown) => String(e),
   textoDaFalha: (e: unknown) => String(e),
 }));

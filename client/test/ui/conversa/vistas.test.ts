@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const operacoes = vi.hoisted(() => ({ contarVistas: vi.fn(async (_c: string, _ids: readonly number[]) => {}) }));
-vi.mock("../../../src/core/operacoes", () => operacoes);
+vi.mock("../../../src/core/envio/operacoes", () => operacoes);
 
 const { vistas } = await import("../../../src/ui/conversa/vistas");
 

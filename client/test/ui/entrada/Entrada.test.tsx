@@ -2,9 +2,9 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import QRCode from "qrcode";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { definirOrigem, definirTransporte, type PedidoHttp } from "../../../src/core/api";
-import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
-import { entrarComAprovacao } from "../../../src/core/pareamento";
+import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
+import { definirOrigem, definirTransporte, type PedidoHttp } from "../../../src/core/conexao/api";
+import { entrarComAprovacao } from "../../../src/core/conta/pareamento";
 import { Entrada } from "../../../src/ui/entrada/Entrada";
 
 const host = vi.hoisted(() => ({
@@ -18,13 +18,13 @@ const servicos = vi.hoisted(() => ({ abrirEndereco: vi.fn(async (_endereco: stri
 vi.mock("../../../src/host/servicos", () => servicos);
 
 // The account's own modules play no part before an approval.
-vi.mock("../../../src/core/tempoReal", () => ({}));
-vi.mock("../../../src/core/eventos", () => ({}));
-vi.mock("../../../src/core/sincronizacao", () => ({}));
-vi.mock("../../../src/core/recibos", () => ({}));
-vi.mock("../../../src/core/notificacoes", () => ({}));
-vi.mock("../../../src/core/pareamento", async (original) => ({
-  ...(await original<typeof import("../../../src/core/pareamento")>()),
+vi.mock("../../../src/core/conexao/tempoReal", () => ({}));
+vi.mock("../../../src/core/conta/eventos", () => ({}));
+vi.mock("../../../src/core/leitura/sincronizacao", () => ({}));
+vi.mock("../../../src/core/leitura/recibos", () => ({}));
+vi.mock("../../../src/core/alertas/notificacoes", () => ({}));
+vi.mock("../../../src/core/conta/pareamento", async (original) => ({
+  ...(await original<typeof import("../../../src/core/conta/pareamento")>()),
   entrarComAprovacao: vi.fn(async () => {}),
 }));
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { useCallback, useState } from "react";
 import { flushSync } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisar, avisos, descartarAviso } from "../../../src/core/avisos";
+import { avisar, avisos, descartarAviso } from "../../../src/core/alertas/avisos";
 import { Avatar, iniciais } from "../../../src/ui/comum/Avatar";
 import { Modal } from "../../../src/ui/comum/Modal";
 import { Avisos } from "../../../src/ui/frame/Avisos";

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
 import type { Conversa } from "../../../src/registros/conversa";
 import { Frame } from "../../../src/ui/frame/Frame";
 
@@ -11,7 +11,7 @@ const host = vi.hoisted(() => ({
 }));
 vi.mock("../../../src/host/comandos", () => host);
 vi.mock("../../../src/host/servicos", () => ({ arrastarJanela: vi.fn(async () => null) }));
-vi.mock("../../../src/core/api", () => ({ api: { pastas: async () => ({ enabled: false, folders: [] }) } }));
+vi.mock("../../../src/core/conexao/api", () => ({ api: { pastas: async () => ({ enabled: false, folders: [] }) } }));
 
 const c = (id: string, campos: Partial<Conversa> = {}): Conversa => ({ id, type: "DIRECT", title: id, ...campos });
 

@@ -1,7 +1,7 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import { estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
 import { Raiz } from "../../../src/ui/Raiz";
 
 const nucleo = vi.hoisted(() => ({
@@ -10,10 +10,10 @@ const nucleo = vi.hoisted(() => ({
   sincronizar: vi.fn(async () => {}),
   agendarAtualizacoes: vi.fn(),
 }));
-vi.mock("../../../src/core/pareamento", () => ({ iniciarCliente: nucleo.iniciarCliente }));
-vi.mock("../../../src/core/tempoReal", () => ({ religarTempoReal: nucleo.religarTempoReal }));
-vi.mock("../../../src/core/sincronizacao", () => ({ sincronizar: nucleo.sincronizar }));
-vi.mock("../../../src/core/atualizacao", () => ({ agendarAtualizacoes: nucleo.agendarAtualizacoes }));
+vi.mock("../../../src/core/conta/pareamento", () => ({ iniciarCliente: nucleo.iniciarCliente }));
+vi.mock("../../../src/core/conexao/tempoReal", () => ({ religarTempoReal: nucleo.religarTempoReal }));
+vi.mock("../../../src/core/leitura/sincronizacao", () => ({ sincronizar: nucleo.sincronizar }));
+vi.mock("../../../src/core/preferencias/atualizacao", () => ({ agendarAtualizacoes: nucleo.agendarAtualizacoes }));
 vi.mock("../../../src/ui/entrada/Entrada", () => ({ Entrada: () => <div data-teste="entrada" /> }));
 vi.mock("../../../src/host/comandos", () => ({
   conversas: async () => [],
@@ -21,7 +21,7 @@ vi.mock("../../../src/host/comandos", () => ({
   usuarios: async () => [],
 }));
 vi.mock("../../../src/host/servicos", () => ({ arrastarJanela: vi.fn(async () => null) }));
-vi.mock("../../../src/core/api", () => ({ api: { pastas: async () => ({ enabled: false, folders: [] }) } }));
+vi.mock("../../../src/core/conexao/api", () => ({ api: { pastas: async () => ({ enabled: false, folders: [] }) } }));
 
 const tela = () => document.querySelector("[data-teste]")?.getAttribute("data-teste");
 

@@ -1,14 +1,19 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { comecouADigitar, estadoCliente, estadoInicial, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import {
+  comecouADigitar,
+  estadoCliente,
+  estadoInicial,
+  pararVarreduraDeDigitando,
+} from "../../../src/core/comum/estado";
 import type { Conversa } from "../../../src/registros/conversa";
 import { Lista } from "../../../src/ui/lista/Lista";
 
 const servidor = vi.hoisted(() => ({
   pastas: vi.fn(async (): Promise<unknown> => ({ enabled: false, folders: [] })),
 }));
-vi.mock("../../../src/core/api", () => ({ api: { pastas: servidor.pastas } }));
+vi.mock("../../../src/core/conexao/api", () => ({ api: { pastas: servidor.pastas } }));
 vi.mock("../../../src/host/comandos", () => ({ usuarios: async () => [] }));
 
 const c = (id: string, campos: Partial<Conversa> = {}): Conversa => ({ id, type: "DIRECT", title: id, ...campos });

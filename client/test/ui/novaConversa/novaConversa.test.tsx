@@ -2,10 +2,10 @@
 // scripted server, the opened conversation into the in-memory host store.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { PAUSA_DA_BUSCA_MS } from "../../../src/core/buscaDeUsuarios";
-import { estadoCliente, estadoInicial } from "../../../src/core/estado";
-import type { PedidoHttp } from "../../../src/core/http";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial } from "../../../src/core/comum/estado";
+import type { PedidoHttp } from "../../../src/core/conexao/http";
+import { PAUSA_DA_BUSCA_MS } from "../../../src/core/leitura/buscaDeUsuarios";
 import { NovaConversa } from "../../../src/ui/novaConversa/NovaConversa";
 import { host } from "../../core/hostFalso";
 import { caminho, consulta, entrar, instalarRest, type RespostaFalsa, rest } from "../../core/restFalso";

@@ -2,9 +2,9 @@
 // in-memory host store.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { estadoCliente, estadoInicial } from "../../../src/core/estado";
-import type { PedidoHttp } from "../../../src/core/http";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial } from "../../../src/core/comum/estado";
+import type { PedidoHttp } from "../../../src/core/conexao/http";
 import type { Conversa } from "../../../src/registros";
 import { linhaDoEndereco } from "../../../src/ui/painel/Empresa";
 import { membrosEmOrdem } from "../../../src/ui/painel/membros";

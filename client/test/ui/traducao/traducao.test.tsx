@@ -1,8 +1,8 @@
 // The translate action and block over the real translation core, REST client and local storage.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { CHAVE_DO_IDIOMA, escolherIdioma, traducoes } from "../../../src/core/traducao";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { CHAVE_DO_IDIOMA, escolherIdioma, traducoes } from "../../../src/core/preferencias/traducao";
 import type { Mensagem } from "../../../src/registros";
 import { BlocoDaTraducao } from "../../../src/ui/traducao/BlocoDaTraducao";
 import { BotaoTraduzir } from "../../../src/ui/traducao/BotaoTraduzir";

@@ -2,8 +2,8 @@
 // starts, that it keeps its list while open, and that it can send the reader back to an item's message.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { avisos } from "../../../src/core/avisos";
-import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/estado";
+import { avisos } from "../../../src/core/alertas/avisos";
+import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
 import type { Anexo, Mensagem } from "../../../src/registros";
 import { VistaDaConversa } from "../../../src/ui/conversa/VistaDaConversa";
 
@@ -23,9 +23,9 @@ const nucleo = vi.hoisted(() => ({
 }));
 vi.mock("../../../src/host/comandos", () => host);
 vi.mock("../../../src/host/servicos", () => ({ abrirEndereco: vi.fn(async () => null) }));
-vi.mock("../../../src/core/conversaAberta", () => nucleo);
-vi.mock("../../../src/core/recibos", () => nucleo);
-vi.mock("../../../src/core/operacoes", () => nucleo);
+vi.mock("../../../src/core/leitura/conversaAberta", () => nucleo);
+vi.mock("../../../src/core/leitura/recibos", () => nucleo);
+vi.mock("../../../src/core/envio/operacoes", () => nucleo);
 vi.mock("../../../src/core/midia/visualizacao", () => nucleo);
 
 const anexo = (id: string, type = "IMAGE"): Anexo => ({ id, type, url: `http://s/${id}`, mimeType: "image/jpeg" });
