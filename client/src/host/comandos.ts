@@ -175,6 +175,19 @@ export const conversa = (id: string) => chamar<unknown>("conversa", { id }).then
 export const mensagens = (conversaId: string, antesDe: number | null, limite: number | null) =>
   chamar<unknown>("mensagens", { conversa: conversaId, antesDe, limite }).then(comoMensagens);
 export const buscar = (termo: string) => chamar<unknown>("buscar", { termo }).then(comoMensagens);
+/** Where the message search looks: one conversation, and the page before a server id. */
+export interface OpcoesDaBusca {
+  conversa?: string;
+  antesDe?: number;
+  /** 1 to 100; 50 when absent. */
+  limite?: number;
+}
+/** Messages holding the term (three characters or more) anywhere, accents and case aside; newest first by id. */
+export const buscarMensagens = (termo: string, opcoes: OpcoesDaBusca = {}) =>
+  chamar<unknown>("buscar_mensagens", { termo, ...opcoes }).then(comoMensagens);
+/** In message order: the `limite` messages before `id`, that message, and the `limite` after it. */
+export const mensagensAoRedor = (conversaId: string, id: number, limite: number) =>
+  chamar<unknown>("mensagens_ao_redor", { conversa: conversaId, id, limite }).then(comoMensagens);
 export const comMidia = () => chamar<unknown>("com_midia").then(comoMensagens);
 export const usuarios = () =>
   chamar<unknown>("usuarios").then((valor) =>
