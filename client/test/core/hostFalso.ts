@@ -336,7 +336,12 @@ export class HostFalso {
   // messages never match.
   private buscarMensagens(a: Registro) {
     const dobrar = (t: unknown) =>
-      typeof t === "string" ? t.normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase() : "";
+      typeof t === "string"
+        ? t
+            .normalize("NFD")
+            .replace(/[\u0300-\u036f]/g, "")
+            .toLowerCase()
+        : "";
     const termo = dobrar(a.termo).trim();
     if ([...termo].length < 3) return [];
     const nomes = (m: Registro) =>

@@ -12,7 +12,12 @@ describe("placing the mark of a hit", () => {
     ["an unaccented text found by an accented term", "a acao foi boa", "ação", "a [acao] foi boa"],
     ["capitals both ways", "Bom Dia", "BOM DIA", "[Bom Dia]"],
     ["inside a word", "paralelepípedo", "lepi", "parale[lepí]pedo"],
-    ["part of a web address", "veja https://www.exemplo.com.br/x", "exemplo.com", "veja https://www.[exemplo.com].br/x"],
+    [
+      "part of a web address",
+      "veja https://www.exemplo.com.br/x",
+      "exemplo.com",
+      "veja https://www.[exemplo.com].br/x",
+    ],
     ["at the very start", "Ação entre amigos", "acao", "[Ação] entre amigos"],
     ["at the very end", "fim da ação", "acao", "fim da [ação]"],
     ["an already decomposed text keeps its marks inside the match", "cafe\u0301 quente", "cafe", "[cafe\u0301] quente"],

@@ -42,7 +42,11 @@ export function criarBuscaDeMensagens(conversa?: string, porPagina = HITS_POR_PA
     fora = true;
     let hits: Mensagem[] | null = null;
     try {
-      const opcoes = { limite: porPagina, ...(conversa === undefined ? {} : { conversa }), ...(antesDe ? { antesDe } : {}) };
+      const opcoes = {
+        limite: porPagina,
+        ...(conversa === undefined ? {} : { conversa }),
+        ...(antesDe ? { antesDe } : {}),
+      };
       hits = await buscarMensagens(termo, opcoes);
     } catch {
       // A failed question shows what was found so far and ends the hits.

@@ -16,6 +16,8 @@ export interface PropsDaBolha {
   podeEditar: boolean;
   podeApagarParaTodos: boolean;
   destaque: boolean;
+  /** Found by a search: the bubble is marked until the mark fades. */
+  destacada?: boolean;
   nomes: readonly string[];
   canal: boolean;
   reacoes: ReacoesDaConversa | null;

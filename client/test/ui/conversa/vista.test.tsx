@@ -477,9 +477,10 @@ describe("the header menu", () => {
     expect(document.activeElement).toBe(botao);
   });
 
-  it("is absent for a group member who may set neither option", async () => {
+  it("offers only the search to a group member who may set neither option", async () => {
     await abrir(direta({ type: "GROUP", options: { onlyAdminsEdit: true } }));
-    expect(screen.queryByTitle("Mais opções")).toBeNull();
+    fireEvent.click(screen.getByTitle("Mais opções"));
+    expect(screen.getAllByRole("menuitem").map((b) => b.textContent)).toEqual(["Buscar na conversa"]);
   });
 });
 
