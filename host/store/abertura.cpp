@@ -4,6 +4,7 @@
 
 #include "base/disco.hpp"
 #include "base/pasta_de_dados.hpp"
+#include "store/indice_de_busca.hpp"
 
 namespace dz::store {
 
@@ -109,6 +110,7 @@ Resultado<ConexaoAberta> abrirBanco(const std::filesystem::path& arquivo) {
     // On failure the batch stops inside its transaction; dropping the connection rolls it back.
     if (auto feito = (*conexao)->executar(migracao.c_str()); !feito) return falha(feito.error());
   }
+  if (auto feito = prepararIndiceDeBusca(**conexao); !feito) return falha(feito.error());
   return conexao;
 }
 
@@ -120,6 +122,7 @@ Resultado<Json> bancoAbrir(Contexto& contexto, const Chamada& chamada) {
   auto conexao = abrirBanco(arquivoDoBanco(*pasta, conta));
   if (!conexao) return falha(conexao.error());
   if (auto feito = contexto.estado.abrir(conta, std::move(*conexao)); !feito) return falha(feito.error());
+  indexarEmSegundoPlano(contexto, conta);
   return nullptr;
 }
 

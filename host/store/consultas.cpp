@@ -19,6 +19,8 @@ namespace {
 constexpr std::int64_t paginaPadrao = 60;
 constexpr std::int64_t paginaMaxima = 500;
 constexpr std::int64_t resultadosDaBusca = 40;
+constexpr std::int64_t paginaDaBusca = 50;
+constexpr std::int64_t maximoDaBusca = 100;
 constexpr std::int64_t limiteDeMidia = 5000;
 
 // Appends every row's message record to `lista`.
@@ -101,20 +103,45 @@ void escreverConversaDaLista(const Sentenca& linha, std::string& saida) {
 // Unicode White_Space: GLib's separators and controls, plus NEXT LINE, which GLib does not count.
 bool espaco(gunichar c) { return g_unichar_isspace(c) || c == 0x85; }
 
-}  // namespace
-
-std::string padraoDeBusca(std::string_view termo) {
+// The term without the Unicode white space around it; a term that is not UTF-8 is kept whole.
+std::string_view aparado(std::string_view termo) {
   const char* inicio = termo.data();
   const char* fim = termo.data() + termo.size();
-  if (!g_utf8_validate(inicio, static_cast<gssize>(termo.size()), nullptr)) return "%" + std::string(termo) + "%";
+  if (!g_utf8_validate(inicio, static_cast<gssize>(termo.size()), nullptr)) return termo;
   while (inicio < fim && espaco(g_utf8_get_char(inicio))) inicio = g_utf8_next_char(inicio);
   while (fim > inicio) {
     const char* anterior = g_utf8_find_prev_char(inicio, fim);
     if (!anterior || !espaco(g_utf8_get_char(anterior))) break;
     fim = anterior;
   }
-  std::unique_ptr<gchar, decltype(&g_free)> minusculo(g_utf8_strdown(inicio, fim - inicio), g_free);
+  return std::string_view(inicio, static_cast<std::size_t>(fim - inicio));
+}
+
+}  // namespace
+
+std::string padraoDeBusca(std::string_view termo) {
+  const std::string_view texto = aparado(termo);
+  if (!g_utf8_validate(texto.data(), static_cast<gssize>(texto.size()), nullptr)) return "%" + std::string(texto) + "%";
+  std::unique_ptr<gchar, decltype(&g_free)> minusculo(g_utf8_strdown(texto.data(), static_cast<gssize>(texto.size())),
+                                                      g_free);
   return "%" + std::string(minusculo.get()) + "%";
+}
+
+std::optional<std::string> fraseDaBusca(std::string_view termo) {
+  const std::string_view texto = aparado(termo);
+  const bool utf8 = g_utf8_validate(texto.data(), static_cast<gssize>(texto.size()), nullptr);
+  const auto caracteres =
+      utf8 ? static_cast<std::size_t>(g_utf8_strlen(texto.data(), static_cast<gssize>(texto.size()))) : texto.size();
+  if (caracteres < 3) return std::nullopt;
+  // One FTS5 string: every character stands for itself, a quote written twice. So quotes, "*", "OR", "NEAR" or a
+  // column name in the term are searched for as text and never change the query.
+  std::string frase = "\"";
+  for (const char c : texto) {
+    if (c == '"') frase.push_back('"');
+    frase.push_back(c);
+  }
+  frase.push_back('"');
+  return frase;
 }
 
 namespace {
@@ -198,6 +225,21 @@ Resultado<void> juntarPagina(Resultado<Sentenca> consulta, std::vector<MensagemD
   }
 }
 
+// The page in message order, stably, as one JSON text.
+std::string emOrdem(std::vector<MensagemDaPagina>& pagina) {
+  std::ranges::sort(pagina, [](const MensagemDaPagina& a, const MensagemDaPagina& b) {
+    const int ordem = compararMensagens(a.ordem, b.ordem);
+    return ordem != 0 ? ordem < 0 : a.posicao < b.posicao;
+  });
+  std::string lista = "[";
+  for (const auto& mensagem : pagina) {
+    if (lista.size() > 1) lista.push_back(',');
+    lista += mensagem.texto;
+  }
+  lista.push_back(']');
+  return lista;
+}
+
 }  // namespace
 
 Resultado<std::optional<std::string>> textoDaMensagem(Conexao& conexao, const std::string& chave) {
@@ -225,14 +267,43 @@ Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada) {
       feito = juntarPagina(conexao.preparar(sql::semId, {conversa}), pagina);
       if (!feito) return falha(feito.error());
     }
-    std::ranges::sort(pagina, [](const MensagemDaPagina& a, const MensagemDaPagina& b) {
-      const int ordem = compararMensagens(a.ordem, b.ordem);
-      return ordem != 0 ? ordem < 0 : a.posicao < b.posicao;
-    });
+    return emOrdem(pagina);
+  });
+}
+
+Resultado<std::string> mensagensAoRedor(Contexto& contexto, const Chamada& chamada) {
+  const std::string& conversa = argTexto(chamada, "conversa");
+  const std::int64_t id = argInteiro(chamada, "id");
+  const std::int64_t limite = std::clamp(argInteiro(chamada, "limite"), std::int64_t{1}, paginaMaxima);
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
+    std::vector<MensagemDaPagina> pagina;
+    auto feito = juntarPagina(conexao.preparar(sql::paginaAntesDe, {conversa, id, limite}), pagina);
+    if (!feito) return falha(feito.error());
+    feito = juntarPagina(conexao.preparar(sql::aMensagem, {conversa, id}), pagina);
+    if (!feito) return falha(feito.error());
+    feito = juntarPagina(conexao.preparar(sql::paginaDepoisDe, {conversa, id, limite}), pagina);
+    if (!feito) return falha(feito.error());
+    return emOrdem(pagina);
+  });
+}
+
+Resultado<std::string> buscarMensagens(Contexto& contexto, const Chamada& chamada) {
+  const auto frase = fraseDaBusca(argTexto(chamada, "termo"));
+  if (!frase) return std::string("[]");
+  const auto conversa = argTextoOuNulo(chamada, "conversa");
+  const std::int64_t antesDe = argInteiroOuNulo(chamada, "antesDe").value_or(INT64_MAX);
+  const auto pedido = argInteiroOuNulo(chamada, "limite");
+  const std::int64_t limite = pedido ? std::clamp(*pedido, std::int64_t{1}, maximoDaBusca) : paginaDaBusca;
+  return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
+    auto consulta = conexao.preparar(sql::buscaNoIndice, {*frase, antesDe, conversa, limite});
+    if (!consulta) return falha(consulta.error());
     std::string lista = "[";
-    for (const auto& mensagem : pagina) {
+    for (;;) {
+      auto linha = consulta->proxima();
+      if (!linha) return falha(linha.error());
+      if (!*linha) break;
       if (lista.size() > 1) lista.push_back(',');
-      lista += mensagem.texto;
+      escreverMensagem(*consulta, 0, lista);
     }
     lista.push_back(']');
     return lista;

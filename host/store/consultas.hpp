@@ -24,7 +24,16 @@ Resultado<std::string> mensagens(Contexto& contexto, const Chamada& chamada);
 /// does hidden rows), so a record handed to the client outside a page compares equal to its reread; none when no row
 /// has that key.
 Resultado<std::optional<std::string>> textoDaMensagem(Conexao& conexao, const std::string& chave);
+/// mensagens_ao_redor {conversa, id, limite}: in message order, the `limite` (1 to 500) visible server messages
+/// before message `id`, the message itself unless hidden, and the `limite` after it.
+Resultado<std::string> mensagensAoRedor(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> buscar(Contexto& contexto, const Chamada& chamada);
+/// The FTS5 query of a search term: the trimmed term as one quoted string, so nothing in it is query syntax; none
+/// for a term under three characters, which the trigram index cannot look up.
+std::optional<std::string> fraseDaBusca(std::string_view termo);
+/// buscar_mensagens {termo, conversa?, antesDe?, limite?}: the indexed messages holding the term, newest first by
+/// server id, below `antesDe`, in one conversation when given; `limite` 1 to 100, 50 when absent.
+Resultado<std::string> buscarMensagens(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> comMidia(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> usuarios(Contexto& contexto, const Chamada& chamada);
 Resultado<Json> totalNaoLidas(Contexto& contexto, const Chamada& chamada);

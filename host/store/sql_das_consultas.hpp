@@ -38,6 +38,21 @@ inline constexpr const char* conversas = DZ_LISTA_DE_CONVERSAS("");
 inline constexpr const char* conversasPorId = DZ_LISTA_DE_CONVERSAS("WHERE id IN (SELECT value FROM json_each(?1)) ");
 #undef DZ_LISTA_DE_CONVERSAS
 
+/// ?1 conversation, ?2 a server id: that message, unless hidden.
+inline constexpr const char* aMensagem =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id = ?2";
+/// ?1 conversation, ?2 a server id, ?3 the limit: the messages just after it, oldest first.
+inline constexpr const char* paginaDepoisDe =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM
+    " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id > ?2 ORDER BY id ASC LIMIT ?3";
+
+/// ?1 an FTS5 phrase, ?2 the id to page before, ?3 a conversation or null, ?4 the limit. Walks the index newest
+/// first and looks each hit up by its server id, so a conversation's hits cost the hits of the newer ones too.
+inline constexpr const char* buscaNoIndice =
+    "SELECT " DZ_COLUNAS_DA_MENSAGEM
+    " FROM messages_search AS s CROSS JOIN messages AS m ON m.id = s.rowid WHERE messages_search MATCH ?1 AND "
+    "s.rowid < ?2 AND (?3 IS NULL OR m.conversation_id = ?3) ORDER BY s.rowid DESC LIMIT ?4";
+
 #define DZ_FILTRO_DA_BUSCA                                                                                   \
   " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND " \
   "deleted_at IS NULL AND hidden = 0 "

@@ -175,17 +175,24 @@ export const conversa = (id: string) => chamar<unknown>("conversa", { id }).then
 export const mensagens = (conversaId: string, antesDe: number | null, limite: number | null) =>
   chamar<unknown>("mensagens", { conversa: conversaId, antesDe, limite }).then(comoMensagens);
 export const buscar = (termo: string) => chamar<unknown>("buscar", { termo }).then(comoMensagens);
-/** Where the message search looks: one conversation, and the page before a server id. */
-export interface OpcoesDaBusca {
+/** Narrows a search over the whole history: one conversation, hits older than a server id, a page size (1 to 100). */
+export interface FiltroDaBusca {
   conversa?: string;
   antesDe?: number;
-  /** 1 to 100; 50 when absent. */
   limite?: number;
 }
-/** Messages holding the term (three characters or more) anywhere, accents and case aside; newest first by id. */
-export const buscarMensagens = (termo: string, opcoes: OpcoesDaBusca = {}) =>
-  chamar<unknown>("buscar_mensagens", { termo, ...opcoes }).then(comoMensagens);
-/** In message order: the `limite` messages before `id`, that message, and the `limite` after it. */
+/**
+ * Messages holding `termo` anywhere (case and accents ignored), newest first by server id; a term under three
+ * characters finds nothing. The next page passes the smallest id answered as `antesDe`.
+ */
+export const buscarMensagens = (termo: string, filtro: FiltroDaBusca = {}) =>
+  chamar<unknown>("buscar_mensagens", {
+    termo,
+    conversa: filtro.conversa ?? null,
+    antesDe: filtro.antesDe ?? null,
+    limite: filtro.limite ?? null,
+  }).then(comoMensagens);
+/** In message order: the `limite` messages before message `id`, that message, and the `limite` after it. */
 export const mensagensAoRedor = (conversaId: string, id: number, limite: number) =>
   chamar<unknown>("mensagens_ao_redor", { conversa: conversaId, id, limite }).then(comoMensagens);
 export const comMidia = () => chamar<unknown>("com_midia").then(comoMensagens);

@@ -54,9 +54,9 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   mensagens: { conversa: texto, antesDe: (v) => v === null || inteiro(v), limite: (v) => v === null || inteiro(v) },
   buscar_mensagens: {
     termo: texto,
-    conversa: (v) => v === undefined || texto(v),
-    antesDe: (v) => v === undefined || inteiro(v),
-    limite: (v) => v === undefined || (inteiro(v) && v >= 1 && v <= 100),
+    conversa: (v) => v == null || texto(v),
+    antesDe: (v) => v == null || inteiro(v),
+    limite: (v) => v == null || (inteiro(v) && v >= 1 && v <= 100),
   },
   mensagens_ao_redor: { conversa: texto, id: inteiro, limite: inteiro },
   midia_locais: { pedidos: Array.isArray },
@@ -352,12 +352,12 @@ export class HostFalso {
           inteiro(m.id) &&
           m.hidden !== true &&
           m.deletedAt == null &&
-          (a.conversa === undefined || m.conversationId === a.conversa) &&
-          (a.antesDe === undefined || (m.id as number) < (a.antesDe as number)) &&
+          (a.conversa == null || m.conversationId === a.conversa) &&
+          (a.antesDe == null || (m.id as number) < (a.antesDe as number)) &&
           (dobrar(m.content).includes(termo) || nomes(m).includes(termo)),
       )
       .sort((x, y) => (y.id as number) - (x.id as number))
-      .slice(0, (a.limite as number | undefined) ?? 50)
+      .slice(0, (a.limite as number | null) ?? 50)
       .map(copia);
   }
 

@@ -200,9 +200,11 @@ TEST(TabelaDeComandos, HasEveryCommandOnceWithItsMode) {
     EXPECT_EQ(comando.modo == Modo::assincrono, assincronos.contains(nome)) << nome;
     EXPECT_EQ(comando.corpoBruto, nome == "midia_receber") << nome;
   }
-  // 47, and `conversas_por_id`, which spares the list a whole reread for one changed row.
-  EXPECT_EQ(nomes.size(), 48u);
-  EXPECT_TRUE(nomes.contains("conversas_por_id"));
+  // 47, `conversas_por_id`, which spares the list a whole reread for one changed row, and the search over the whole
+  // history with the page it opens on.
+  EXPECT_EQ(nomes.size(), 50u);
+  for (const char* nome : {"conversas_por_id", "buscar_mensagens", "mensagens_ao_redor"})
+    EXPECT_TRUE(nomes.contains(nome)) << nome;
 }
 
 class DesktopPelaPonte : public ::testing::Test {

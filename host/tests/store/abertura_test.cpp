@@ -20,7 +20,9 @@ TEST_F(Abertura, AFreshAccountGetsVersionOneWithAllTablesAndIndexes) {
   EXPECT_EQ(valor("PRAGMA foreign_keys"), "1");
   EXPECT_EQ(valor("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'table' "
                   "ORDER BY name)"),
-            "conversations,messages,sync_state,users");
+            "conversations,messages,messages_search,messages_search_backlog,messages_search_config,"
+            "messages_search_data,messages_search_docsize,messages_search_idx,sync_state,users")
+      << "the four tables, and the search index with its FTS5 tables and its backlog";
   EXPECT_EQ(valor("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
                   "AND name LIKE 'idx_%' ORDER BY name)"),
             "idx_conv_list,idx_msg_conv_id,idx_msg_pending,idx_msg_public");
@@ -189,7 +191,9 @@ TEST_F(Abertura, EveryStoreCommandNeedsAnOpenStore) {
       {"conversas", Json::object()},
       {"conversa", {{"id", "c"}}},
       {"mensagens", {{"conversa", "c"}, {"antesDe", nullptr}, {"limite", nullptr}}},
+      {"mensagens_ao_redor", {{"conversa", "c"}, {"id", 1}, {"limite", 5}}},
       {"buscar", {{"termo", "x"}}},
+      {"buscar_mensagens", {{"termo", "xyz"}}},
       {"com_midia", Json::object()},
       {"usuarios", Json::object()},
       {"total_nao_lidas", Json::object()},
