@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { type MouseEvent, useEffect, useRef, useState } from "react";
 import { useLoja } from "../../core/comum/loja";
 import { abrirNaMensagem } from "../../core/leitura/alvoDaConversa";
 import { buscaDeMensagensValida, criarBuscaDeMensagens } from "../../core/leitura/buscaDeMensagens";
@@ -52,6 +52,9 @@ export function BarraDeBusca({ conversa, focar, aoFechar }: Props) {
     const id = hits[proximo]?.id;
     if (typeof id === "number") abrirNaMensagem(conversa, id);
   };
+  // Older hits stand higher in the column: "Próxima" points up, "Anterior" down.
+  // A press on a step leaves the keyboard in the field, where Enter and Shift+Enter go on stepping.
+  const manterFoco = (evento: MouseEvent) => evento.preventDefault();
   const valida = buscaDeMensagensValida(texto);
   const contagem = !valida ? "" : total === 0 ? (buscando ? "…" : "0 de 0") : `${atual + 1} de ${total}`;
 
@@ -86,9 +89,10 @@ export function BarraDeBusca({ conversa, focar, aoFechar }: Props) {
         title="Anterior"
         aria-label="Anterior"
         disabled={total < 2}
+        onMouseDown={manterFoco}
         onClick={() => ir(-1)}
       >
-        <Icone nome="cima" tamanho={16} />
+        <Icone nome="baixo" tamanho={16} />
       </button>
       <button
         type="button"
@@ -96,9 +100,10 @@ export function BarraDeBusca({ conversa, focar, aoFechar }: Props) {
         title="Próxima"
         aria-label="Próxima"
         disabled={total < 2}
+        onMouseDown={manterFoco}
         onClick={() => ir(1)}
       >
-        <Icone nome="baixo" tamanho={16} />
+        <Icone nome="cima" tamanho={16} />
       </button>
       <button type="button" className="botao-icone" title="Fechar" aria-label="Fechar" onClick={aoFechar}>
         <Icone nome="fechar" tamanho={16} />
