@@ -21,7 +21,7 @@ vi.mock("../../../src/host/comandos", () => ({
 
 const conversas: Conversa[] = [
   { id: "g", type: "GROUP", title: "Família" },
-  { id: "d", type: "DIRECT", title: "Bruno Lima", lastLocal: { content: "vamos de pizza?" } },
+  { id: "d", type: "DIRECT", title: "Bruno Lima", lastLocal: { conversationId: "d", content: "vamos de pizza?" } },
 ];
 const hit = (id: number, campos: Partial<Mensagem>): Mensagem => ({
   key: `p:${id}`,
