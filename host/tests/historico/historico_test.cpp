@@ -224,6 +224,27 @@ TEST_F(HistoricoTest, ImportFillsGapsRepairsUnavailableMessagesAndNeverOverwrite
   EXPECT_EQ(valor("SELECT last_message_key FROM conversations WHERE id = 'c2'"), "u3:c5");
 }
 
+TEST_F(HistoricoTest, TheSearchFindsWhatTheImportWroteAndNotWhatItSkipped) {
+  ASSERT_TRUE(chamar("ingerir", {{"msgs",
+                                  {mensagem(1, "c1", {{"content", "servidor guardado"}}),
+                                   mensagem(2, "c1", {{"content", nullptr}, {"purged", true}})}},
+                                 {"eu", "eu"},
+                                 {"aberta", nullptr},
+                                 {"fonte", "sync"}}));
+  ASSERT_TRUE(importar(arquivo(documento({mensagem(1, "c1", {{"content", "arquivo ignorado"}}),
+                                          mensagem(2, "c1", {{"content", "reparada agora"}}),
+                                          mensagem(3, "c2", {{"content", "Histórico Antigo"}})}))));
+  const auto achados = [&](const std::string& termo) {
+    std::vector<std::int64_t> ids;
+    for (const auto& m : chamar("buscar_mensagens", {{"termo", termo}}).value_or(Json::array())) ids.push_back(m["id"]);
+    return ids;
+  };
+  EXPECT_EQ(achados("historico antigo"), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(achados("reparada"), (std::vector<std::int64_t>{2})) << "a message the server purged, repaired";
+  EXPECT_EQ(achados("guardado"), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(achados("ignorado"), (std::vector<std::int64_t>{})) << "the store's own copy was kept";
+}
+
 TEST_F(HistoricoTest, ArchiveTextTheFastReaderCannotVouchForIsReadAsAParsedTreeReadsIt) {
   // Records are written to the store as they came unless their text is odd; either way a row must read back as the
   // record the parsed document holds. Top-level names written with escapes, a record with a repeated key, a column
