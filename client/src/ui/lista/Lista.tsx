@@ -71,7 +71,7 @@ export function Lista({
   const antes = comEntrada ? ALTURA_DA_ENTRADA : 0;
   const { primeiro, inicio, fim, rolagem, aoRolar: medir, mostrar } = useJanela(linhas.length, antes);
   const achados = useAchados(busca);
-  const comAchados = !arquivadas && achados.ativos;
+  const comAchados = achados.ativos;
   // The words "nothing found" would contradict the message hits under them.
   const temAchados = comAchados && (achados.estado.hits.length > 0 || achados.estado.buscando);
   const rolante = useRef<HTMLDivElement | null>(null);
