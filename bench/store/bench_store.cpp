@@ -1,6 +1,6 @@
 // Store benchmark: each figure beside a floor measured in the same run on the same machine.
 //
-//   bench_store [--mensagens N] [--conversas N] [--pasta DIR]
+//   bench_store [--mensagens N] [--conversas N] [--pasta DIR] [--sem-indice 1]
 //
 // ingest   ingerir of 500-message "sync" pages until the store holds N messages over the conversations, against
 //          the same rows upserted by one prepared statement in 500-row "BEGIN IMMEDIATE" transactions (same
@@ -8,7 +8,13 @@
 // paging   mensagens newest page (60) in random conversations, p50 and p99, against the bare query stepping the
 //          same rows without building records.
 // list     conversas with 5 000 conversations, against the bare join stepping the same rows.
-// search   buscar of a term found nowhere (the full scan every search may cost), against the bare LIKE scan.
+// search   buscar of a term found nowhere (the full scan every search may cost), against the bare LIKE scan; then
+//          buscar_mensagens of three terms (found nowhere, about 10 hits, hundreds of thousands), p50 and p99,
+//          beside buscar of the same terms.
+// backlog  the same store with its search index dropped and opened again: the index built in slices as the open
+//          store does it in the background, the longest slice (the longest the store lock is held) and the total.
+//
+// --sem-indice drops the search index from both files before the ingest, for the figures without it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +25,12 @@
 #include <vector>
 
 #include "base/estado.hpp"
+#include "base/pasta_de_dados.hpp"
 #include "base/plataforma.hpp"
 #include "piso_do_banco.hpp"
 #include "store/abertura.hpp"
 #include "store/consultas.hpp"
+#include "store/indice_de_busca.hpp"
 #include "store/ingestao.hpp"
 #include "store/registros.hpp"
 
@@ -68,10 +76,12 @@ struct Gerador {
     return static_cast<int>(std::lower_bound(acumulada.begin(), acumulada.end(), alvo) - acumulada.begin());
   }
 
-  std::string texto() {
+  // One message in 100 000 also holds a rare word, so a search for it has about ten hits at a million.
+  std::string texto(std::int64_t id) {
     std::uniform_int_distribution<size_t> quantas(3, 14), qual(0, palavras.size() - 1);
     std::string t;
     for (size_t i = quantas(aleatorio); i > 0; --i) t += (t.empty() ? "" : " ") + palavras[qual(aleatorio)];
+    if (id % 100'000 == 50'000) t += " Xilofone";
     return t;
   }
 
@@ -87,7 +97,7 @@ struct Gerador {
                 {"senderId", remetente},
                 {"sender", {{"id", remetente}, {"name", "Pessoa " + remetente}}},
                 {"type", aleatorio() % 10 == 0 ? "IMAGE" : "TEXT"},
-                {"content", texto()},
+                {"content", texto(id)},
                 {"attachments", Json::array()},
                 {"reactions", Json::array()},
                 {"createdAt", quando},
@@ -129,6 +139,20 @@ void exigir(bool condicao, const std::string& texto) {
   std::exit(1);
 }
 
+void tirarIndice(dz::store::Conexao& conexao) {
+  auto feito = conexao.executar(
+      "DROP TRIGGER messages_search_insert; DROP TRIGGER messages_search_delete; DROP TRIGGER messages_search_update; "
+      "DROP TABLE messages_search; DROP TABLE messages_search_backlog;");
+  exigir(feito.has_value(), feito ? "" : feito.error());
+}
+
+// The database file's size once its log is written back into it.
+double megabytes(dz::store::Conexao& conexao, const std::filesystem::path& arquivo) {
+  auto feito = conexao.executar("PRAGMA wal_checkpoint(TRUNCATE)");
+  exigir(feito.has_value(), feito ? "" : feito.error());
+  return static_cast<double>(std::filesystem::file_size(arquivo)) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +161,7 @@ int main(int argc, char** argv) {
   std::filesystem::path pasta;
   bool uniforme = false;
   std::string so;  // "ingest": stop after the ingest figure (for profiling)
+  bool comIndice = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opcao = argv[i];
     if (opcao == "--mensagens")
@@ -149,6 +174,8 @@ int main(int argc, char** argv) {
       uniforme = std::string(argv[i + 1]) == "uniforme";
     else if (opcao == "--so")
       so = argv[i + 1];
+    else if (opcao == "--sem-indice")
+      comIndice = std::string(argv[i + 1]) != "1";
   }
   const bool pastaPropria = pasta.empty();
   if (pastaPropria) {
@@ -157,8 +184,9 @@ int main(int argc, char** argv) {
     pasta = modelo;
   }
   setenv("XDG_DATA_HOME", pasta.c_str(), 1);
-  std::printf("store benchmark: %lld messages over %d conversations (%s) in %s\n", static_cast<long long>(total),
-              conversas, uniforme ? "uniform" : "Zipf", pasta.c_str());
+  std::printf("store benchmark: %lld messages over %d conversations (%s, %s) in %s\n", static_cast<long long>(total),
+              conversas, uniforme ? "uniform" : "Zipf",
+              comIndice ? "with the search index" : "without the search index", pasta.c_str());
 
   dz::Estado estado;
   SemJanela janela;
@@ -183,6 +211,17 @@ int main(int argc, char** argv) {
   auto piso = dz::store::abrirBanco(pasta / "piso.db");
   exigir(piso.has_value(), piso ? "" : piso.error());
   dz::store::Conexao& banco = **piso;
+  // Both files alike: with the index, the floor's upserts pay its triggers too.
+  const auto noBancoAberto = [&](auto&& f) {
+    (void)estado.comBanco([&](dz::store::Conexao& conexao) -> dz::Resultado<int> {
+      f(conexao);
+      return 0;
+    });
+  };
+  if (!comIndice) {
+    tirarIndice(banco);
+    noBancoAberto(tirarIndice);
+  }
 
   // --- ingest ---
   Gerador gerador{.conversas = conversas, .uniforme = uniforme};
@@ -215,6 +254,12 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf("%-34s %10.0f %-6s floor %10.0f %-6s ratio %6.2f   target >= 0.50\n", "ingest (messages/s)", porSegundo,
               "msg/s", porSegundoPiso, "msg/s", porSegundo / porSegundoPiso);
+  auto dados = dz::pastaDeDados();
+  exigir(dados.has_value(), dados ? "" : dados.error());
+  const auto arquivoDoBanco = dz::store::arquivoDoBanco(*dados, "bench");
+  noBancoAberto([&](dz::store::Conexao& conexao) {
+    std::printf("%-34s %10.1f MB\n", "store size", megabytes(conexao, arquivoDoBanco));
+  });
 
   if (so == "ingest") return 0;
 
@@ -299,6 +344,94 @@ int main(int argc, char** argv) {
     comuns.push_back(medir([&] { exigir(chamar(dz::store::buscar, {{"termo", "Bom"}}).size() == 40, "few matches"); }));
   }
   linha("buscar, common word (ms, median)", percentil(comuns, 0.5), "ms", percentil(pisosDaBusca, 0.5), "-");
+
+  if (comIndice) {
+    // --- search over the whole history ---
+    const auto emTexto = [&](auto comando, Json args) {
+      dz::Chamada chamada;
+      chamada.args = std::move(args);
+      auto r = comando(contexto, chamada);
+      exigir(r.has_value(), r ? "" : r.error());
+      return Json::parse(*r);
+    };
+    struct Termo {
+      const char* nome;
+      const char* termo;
+    };
+    for (const auto& [nome, termo] :
+         {Termo{"found nowhere", "Inexistente"}, Termo{"rare", "xilofone"}, Termo{"common", "Bom"}}) {
+      std::int64_t acertos = 0;
+      noBancoAberto([&](dz::store::Conexao& conexao) {
+        auto s = conexao.preparar("SELECT COUNT(*) FROM messages_search WHERE messages_search MATCH ?1",
+                                  {*dz::store::fraseDaBusca(termo)});
+        exigir(s->proxima().value_or(false), "count");
+        acertos = s->inteiro(0);
+      });
+      std::vector<double> novas, antigas;
+      std::size_t achadas = 0;
+      for (int i = 0; i < 300; ++i)
+        novas.push_back(medir([&] { achadas = emTexto(dz::store::buscarMensagens, {{"termo", termo}}).size(); }));
+      exigir(achadas == static_cast<std::size_t>(std::min<std::int64_t>(acertos, 50)), "a page short of its hits");
+      for (int i = 0; i < 5; ++i) antigas.push_back(medir([&] { chamar(dz::store::buscar, {{"termo", termo}}); }));
+      std::printf(
+          "buscar_mensagens, %-13s (%7lld hits) p50 %7.3f ms  p99 %7.3f ms  beside buscar %7.1f ms   "
+          "target p99 < 20 ms\n",
+          nome, static_cast<long long>(acertos), percentil(novas, 0.5), percentil(novas, 0.99),
+          percentil(antigas, 0.5));
+    }
+    // Inside one conversation: the common word in conversations of falling activity, and the next page.
+    for (const int c : {0, 20, 500}) {
+      const std::string conversa = "conv-" + std::to_string(c);
+      std::vector<double> tempos, seguintes;
+      Json pagina;
+      for (int i = 0; i < 100; ++i)
+        tempos.push_back(medir([&] {
+          pagina = emTexto(dz::store::buscarMensagens, {{"termo", "Bom"}, {"conversa", conversa}});
+        }));
+      std::int64_t mensagensDaConversa = 0;
+      noBancoAberto([&](dz::store::Conexao& conexao) {
+        auto s = conexao.preparar("SELECT COUNT(*) FROM messages WHERE conversation_id = ?1", {conversa});
+        exigir(s->proxima().value_or(false), "count");
+        mensagensDaConversa = s->inteiro(0);
+      });
+      if (!pagina.empty()) {
+        const std::int64_t antesDe = pagina.back()["id"];
+        for (int i = 0; i < 100; ++i)
+          seguintes.push_back(medir([&] {
+            emTexto(dz::store::buscarMensagens, {{"termo", "Bom"}, {"conversa", conversa}, {"antesDe", antesDe}});
+          }));
+      }
+      std::printf("buscar_mensagens, common, %-8s (%6lld msgs) p50 %7.3f ms  p99 %7.3f ms  next page p99 %7.3f ms\n",
+                  conversa.c_str(), static_cast<long long>(mensagensDaConversa), percentil(tempos, 0.5),
+                  percentil(tempos, 0.99), seguintes.empty() ? 0.0 : percentil(seguintes, 0.99));
+    }
+
+    // --- an existing store indexed at its open ---
+    noBancoAberto([&](dz::store::Conexao& conexao) {
+      tirarIndice(conexao);
+      exigir(conexao.executar("VACUUM").has_value(), "vacuum");
+      std::printf("%-34s %10.1f MB\n", "store size without the index", megabytes(conexao, arquivoDoBanco));
+      const double abrir = medir([&] { exigir(dz::store::prepararIndiceDeBusca(conexao).has_value(), "index"); });
+      std::vector<double> partes;
+      bool resta = true;
+      while (resta) {
+        partes.push_back(medir([&] {
+          auto r = dz::store::indexarUmaParte(conexao);
+          exigir(r.has_value(), r ? "" : r.error());
+          resta = *r;
+        }));
+      }
+      double soma = 0;
+      for (const double p : partes) soma += p;
+      const auto acima = std::ranges::count_if(partes, [](double p) { return p > 50; });
+      std::printf(
+          "backlog: index made at the open in %.1f ms; %zu slices, %.1f s in all, p50 %.1f ms, p99 %.1f ms, "
+          "longest %.1f ms, %lld over 50 ms   target longest < 50 ms\n",
+          abrir, partes.size(), soma / 1000, percentil(partes, 0.5), percentil(partes, 0.99),
+          *std::max_element(partes.begin(), partes.end()), static_cast<long long>(acima));
+      std::printf("%-34s %10.1f MB\n", "store size, index built at open", megabytes(conexao, arquivoDoBanco));
+    });
+  }
 
   std::error_code ignorado;
   if (pastaPropria) std::filesystem::remove_all(pasta, ignorado);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/argumentos.hpp"
+#include "store/intersecao.hpp"
 #include "store/registros.hpp"
 #include "store/sobreposicao.hpp"
 #include "store/sql_das_consultas.hpp"
@@ -295,15 +296,30 @@ Resultado<std::string> buscarMensagens(Contexto& contexto, const Chamada& chamad
   const auto pedido = argInteiroOuNulo(chamada, "limite");
   const std::int64_t limite = pedido ? std::clamp(*pedido, std::int64_t{1}, maximoDaBusca) : paginaDaBusca;
   return contexto.estado.comBanco([&](Conexao& conexao) -> Resultado<std::string> {
-    auto consulta = conexao.preparar(sql::buscaNoIndice, {*frase, antesDe, conversa, limite});
-    if (!consulta) return falha(consulta.error());
     std::string lista = "[";
-    for (;;) {
-      auto linha = consulta->proxima();
-      if (!linha) return falha(linha.error());
-      if (!*linha) break;
-      if (lista.size() > 1) lista.push_back(',');
-      escreverMensagem(*consulta, 0, lista);
+    const auto juntar = [&](Resultado<Sentenca> consulta) -> Resultado<void> {
+      if (!consulta) return falha(consulta.error());
+      for (;;) {
+        auto linha = consulta->proxima();
+        if (!linha) return falha(linha.error());
+        if (!*linha) return {};
+        if (lista.size() > 1) lista.push_back(',');
+        escreverMensagem(*consulta, 0, lista);
+      }
+    };
+    if (!conversa) {
+      if (auto feito = juntar(conexao.preparar(sql::buscaNoIndice, {*frase, antesDe, limite})); !feito)
+        return falha(feito.error());
+    } else {
+      // Walking the hits newest first and keeping the conversation's would cost every newer hit of the others: a
+      // common word in a small conversation means the whole index. The hits and the conversation's ids meet instead.
+      // Newest first, the index steps through a hit in a tenth of a microsecond but takes about a hundred to start
+      // again from an id; the conversation's index does both in a few.
+      const auto ids =
+          idsEmComum(conexao, {sql::idsDaBusca, *frase, 1000}, {sql::idsDaConversa, *conversa, 16}, antesDe, limite);
+      if (!ids) return falha(ids.error());
+      for (const std::int64_t id : *ids)
+        if (auto feito = juntar(conexao.preparar(sql::mensagemPorId, {id})); !feito) return falha(feito.error());
     }
     lista.push_back(']');
     return lista;

@@ -17,11 +17,12 @@ namespace {
   "(" X ".id IS NOT NULL AND " X ".deleted_at IS NULL AND " X ".hidden = 0 AND " X \
   ".type IN "                                                                      \
   "('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND (" X ".content IS NOT NULL OR " X ".type = 'DOCUMENT'))"
-// A document is also found by the names of its files. A record that is not JSON has none.
+// A document is also found by the names of its files. A record that is not JSON has none, and only attachments that
+// are objects are read, so no odd record can fail the write that stores it.
 #define DZ_NOMES_DE_ARQUIVO(X)                              \
   "CASE WHEN " X ".type = 'DOCUMENT' AND json_valid(" X     \
   ".data) THEN (SELECT group_concat(json_extract(a.value, " \
-  "'$.fileName'), char(10)) FROM json_each(" X ".data, '$.attachments') AS a) END"
+  "'$.fileName'), char(10)) FROM json_each(" X ".data, '$.attachments') AS a WHERE a.type = 'object') END"
 // Rows of the backlog are the slices' to index, as they stand when their turn comes.
 #define DZ_FORA_DO_ATRASO(X) "NOT EXISTS (SELECT 1 FROM messages_search_backlog WHERE up_to >= " X ".id)"
 
@@ -126,8 +127,10 @@ Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs) {
     return false;
   });
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
-  const auto proximas = static_cast<std::int64_t>(static_cast<double>(linhas) * alvoMs / std::max(ms, 0.5));
-  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, 20000));
+  // Grows by half at most: a slice's cost is not quite proportional to its rows (the index's segments are merged as
+  // they pile up), and one slice far over its time is what the window must never see.
+  const auto proximas = static_cast<std::int64_t>(static_cast<double>(linhas) * alvoMs / std::max(ms, 0.1));
+  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, std::min<std::int64_t>(linhas + linhas / 2, 5000)));
   return resto;
 }
 

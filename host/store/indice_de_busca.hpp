@@ -19,7 +19,7 @@ namespace dz::store {
 Resultado<void> prepararIndiceDeBusca(Conexao& conexao);
 
 /// Indexes one slice of the backlog, sized to take about `alvoMs`; answers whether backlog remains.
-Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs = 15);
+Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs = 8);
 
 /// Works the backlog of account `conta`'s store off in the background, one slice per task, pausing between slices so
 /// the commands waiting for the store lock get it. Stops when the backlog is done, when another store is opened, or

@@ -46,12 +46,20 @@ inline constexpr const char* paginaDepoisDe =
     "SELECT " DZ_COLUNAS_DA_MENSAGEM
     " FROM messages WHERE conversation_id = ?1 AND hidden = 0 AND id > ?2 ORDER BY id ASC LIMIT ?3";
 
-/// ?1 an FTS5 phrase, ?2 the id to page before, ?3 a conversation or null, ?4 the limit. Walks the index newest
-/// first and looks each hit up by its server id, so a conversation's hits cost the hits of the newer ones too.
+/// ?1 an FTS5 phrase, ?2 the id to page before, ?3 the limit: the index walked newest first, each hit looked up by
+/// its server id.
 inline constexpr const char* buscaNoIndice =
     "SELECT " DZ_COLUNAS_DA_MENSAGEM
     " FROM messages_search AS s CROSS JOIN messages AS m ON m.id = s.rowid WHERE messages_search MATCH ?1 AND "
-    "s.rowid < ?2 AND (?3 IS NULL OR m.conversation_id = ?3) ORDER BY s.rowid DESC LIMIT ?4";
+    "s.rowid < ?2 ORDER BY s.rowid DESC LIMIT ?3";
+/// ?1 an FTS5 phrase, ?2 an exclusive upper bound: the hits' ids, newest first.
+inline constexpr const char* idsDaBusca =
+    "SELECT rowid FROM messages_search WHERE messages_search MATCH ?1 AND rowid < ?2 ORDER BY rowid DESC";
+/// ?1 a conversation, ?2 an exclusive upper bound: its server ids, newest first, from the index alone.
+inline constexpr const char* idsDaConversa =
+    "SELECT id FROM messages WHERE conversation_id = ?1 AND id < ?2 ORDER BY id DESC";
+/// ?1 a server id.
+inline constexpr const char* mensagemPorId = "SELECT " DZ_COLUNAS_DA_MENSAGEM " FROM messages WHERE id = ?1";
 
 #define DZ_FILTRO_DA_BUSCA                                                                                   \
   " FROM messages WHERE LOWER(content) LIKE ?1 AND type IN ('TEXT','IMAGE','VIDEO','DOCUMENT','AUDIO') AND " \

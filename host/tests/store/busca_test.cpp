@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "base/pasta_de_dados.hpp"
@@ -10,6 +11,8 @@
 #include "store/banco_de_teste.hpp"
 #include "store/consultas.hpp"
 #include "store/indice_de_busca.hpp"
+#include "store/intersecao.hpp"
+#include "store/sql_das_consultas.hpp"
 
 namespace dz::teste {
 namespace {
@@ -85,6 +88,21 @@ TEST_F(Busca, FindsTheTermAnywhereWhateverItsAccentsAndCapitals) {
   }
 }
 
+TEST_F(Busca, OddDocumentRecordsAreStoredAndFoundByWhatTheyHold) {
+  ingerir({mensagem(1, "c", "o",
+                    {{"type", "DOCUMENT"},
+                     {"content", "ata"},
+                     {"attachments", {"texto solto", 3, nullptr, {{"fileName", 5}}, {{"fileName", "Pauta.txt"}}}}}),
+           mensagem(2, "c", "o", {{"type", "DOCUMENT"}, {"content", "sem anexos"}, {"attachments", "pauta"}}),
+           mensagem(3, "c", "o", {{"type", "DOCUMENT"}, {"content", nullptr}})});
+  EXPECT_EQ(buscar("pauta"), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(buscar("anexos"), (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(buscar("solto"), (std::vector<std::int64_t>{})) << "only an attachment's file name counts";
+  sql("INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, data) "
+      "VALUES ('ilegivel', 4, 'c', 'o', 'DOCUMENT', 'registro ilegível', 't', 't', 'não é JSON')");
+  EXPECT_EQ(buscar("ilegivel").size(), 1u) << "found by its text, though its record reads as an empty object";
+}
+
 TEST_F(Busca, ATermUnderThreeCharactersFindsNothing) {
   ingerir({texto(1, "c", "ab ãé xy"), texto(2, "c", "abc")});
   for (const std::string termo : {"", "a", "ab", "  ab  ", "ãé", "\t\n"})
@@ -150,6 +168,43 @@ TEST_F(Busca, AConversationKeepsTheHitsToItself) {
   EXPECT_EQ(buscar("reuniao", {{"conversa", "d"}, {"antesDe", 4}}), (std::vector<std::int64_t>{2}));
   EXPECT_EQ(buscar("reuniao", {{"conversa", nullptr}}), (std::vector<std::int64_t>{4, 3, 2, 1}));
   EXPECT_EQ(buscar("reuniao", {{"conversa", "nenhuma"}}), (std::vector<std::int64_t>{}));
+}
+
+// Inside a conversation the hits and the conversation's ids are walked together, each side jumping ahead when the
+// other is far: whatever the two sides' sizes and however soon they jump, the answer is the plain query's.
+TEST_F(Busca, AConversationsHitsAreThePlainQuerysWhereverTheyLie) {
+  sql("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 4000) "
+      "INSERT INTO messages (key, id, conversation_id, sender_id, type, content, created_at, updated_at, hidden, "
+      "data) SELECT 'k' || i, i, CASE WHEN i % 97 = 0 OR i BETWEEN 3900 AND 3950 THEN 'c' ELSE 'd' END, 'o', 'TEXT', "
+      "CASE WHEN i % 3 = 0 THEN 'palavra comum' WHEN i % 500 = 7 THEN 'termo raro' ELSE 'outra coisa' END, "
+      "printf('%08d', i), printf('%08d', i), CASE WHEN i % 291 = 0 THEN 1 ELSE 0 END, json_object('id', i) FROM s");
+  const auto esperado = [&](const std::string& conversa, const std::string& palavra, std::int64_t antesDe,
+                            std::int64_t limite) {
+    std::vector<std::int64_t> saida;
+    const std::string consulta = "SELECT group_concat(id) FROM (SELECT id FROM messages WHERE conversation_id = '" +
+                                 conversa + "' AND content LIKE '%" + palavra + "%' AND hidden = 0 AND id < " +
+                                 std::to_string(antesDe) + " ORDER BY id DESC LIMIT " + std::to_string(limite) + ")";
+    std::stringstream lista(valor(consulta));
+    for (std::string id; std::getline(lista, id, ',');) saida.push_back(std::stoll(id));
+    return saida;
+  };
+  for (const std::string conversa : {"c", "d"}) {
+    for (const std::string palavra : {"comum", "raro", "coisa"}) {
+      for (const std::int64_t antesDe : {std::int64_t{4001}, std::int64_t{3925}, std::int64_t{2000}}) {
+        EXPECT_EQ(buscar(palavra, {{"conversa", conversa}, {"antesDe", antesDe}, {"limite", 100}}),
+                  esperado(conversa, palavra, antesDe, 100))
+            << conversa << " " << palavra << " " << antesDe;
+        for (const int passos : {0, 1, 3, 1000000}) {
+          auto ids = estado.comBanco([&](store::Conexao& c) {
+            return store::idsEmComum(c, {store::sql::idsDaBusca, *store::fraseDaBusca(palavra), passos},
+                                     {store::sql::idsDaConversa, conversa, std::max(passos / 2, 1)}, antesDe, 30);
+          });
+          ASSERT_TRUE(ids) << ids.error();
+          EXPECT_EQ(*ids, esperado(conversa, palavra, antesDe, 30)) << conversa << " " << palavra << " " << passos;
+        }
+      }
+    }
+  }
 }
 
 // Every write path that changes what is searchable, each in its own transaction.
