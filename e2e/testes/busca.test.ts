@@ -155,7 +155,9 @@ describe("busca de mensagens", () => {
 
   it("um achado 5 000 mensagens atrás abre nele, destacado no meio, e rolando para baixo chega à mais nova", async () => {
     const { p, sessionId } = await entrar();
-    // Phone-only messages reach the store through the history import, all at once.
+    // Phone-only messages reach the store through the history import, all at once: a hundred before the hit, so it
+    // can stand in the middle of the column, and 5 000 after it.
+    await Promise.all(Array.from({ length: 100 }, (_, i) => enviar(`antes ${i + 1}`, { soNoCelular: true })));
     await enviar("o girassol do quintal floresceu", { soNoCelular: true });
     let ultima: Enviada = { id: 0, publicId: "" };
     for (let lote = 0; lote < 50; lote++) {
