@@ -12,6 +12,7 @@ import { ambienteDaCasa, binarioDoApp, dormir, tamanhoDaTela } from "../../e2e/a
 import { Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
 import { atualizacao } from "./atualizacao.mts";
+import { busca } from "./busca.mts";
 import { agora, clienteNu, mediana, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { digitacao } from "./digitacao.mts";
@@ -299,6 +300,15 @@ async function principal() {
       const { pagina } = await prepararConta(cenario, 0);
       try {
         await notificacao(cenario, pagina, opcoes.mensagens);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("busca")) {
+      console.log("\npreparando a conta para a busca de mensagens");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await busca(cenario, pagina, Math.max(opcoes.rodadas, 16));
       } finally {
         await pagina.encerrar();
       }

@@ -52,6 +52,13 @@ const ARGUMENTOS: Record<string, Record<string, (v: unknown) => boolean>> = {
   pendentes: {},
   conversas: {},
   mensagens: { conversa: texto, antesDe: (v) => v === null || inteiro(v), limite: (v) => v === null || inteiro(v) },
+  buscar_mensagens: {
+    termo: texto,
+    conversa: (v) => v == null || texto(v),
+    antesDe: (v) => v == null || inteiro(v),
+    limite: (v) => v == null || (inteiro(v) && v >= 1 && v <= 100),
+  },
+  mensagens_ao_redor: { conversa: texto, id: inteiro, limite: inteiro },
   midia_locais: { pedidos: Array.isArray },
   midia_baixar: {
     pedidos: (v) => Array.isArray(v) && v.every((p) => objetoJson(p) && texto(p.id) && texto(p.mimeType)),
@@ -234,6 +241,10 @@ export class HostFalso {
         return [...this.conversas.values()].map(copia);
       case "mensagens":
         return this.lerMensagens(a.conversa as string, a.antesDe as number | null, a.limite as number | null);
+      case "buscar_mensagens":
+        return this.buscarMensagens(a);
+      case "mensagens_ao_redor":
+        return this.aoRedor(a.conversa as string, a.id as number, a.limite as number);
       case "midia_locais":
         return this.midiaLocal(a.pedidos as Registro[]);
       case "midia_baixar":
@@ -321,6 +332,44 @@ export class HostFalso {
   }
 
   // The store's page of a conversation: the newest (or those before `antesDe`) server messages, then the unsent ones.
+  // The index's matching: accents and case aside, anywhere in the text or a document's name; deleted and hidden
+  // messages never match.
+  private buscarMensagens(a: Registro) {
+    const dobrar = (t: unknown) =>
+      typeof t === "string"
+        ? t
+            .normalize("NFD")
+            .replace(/[\u0300-\u036f]/g, "")
+            .toLowerCase()
+        : "";
+    const termo = dobrar(a.termo).trim();
+    if ([...termo].length < 3) return [];
+    const nomes = (m: Registro) =>
+      Array.isArray(m.attachments) ? (m.attachments as Registro[]).map((x) => dobrar(x?.fileName)).join(" ") : "";
+    return [...this.mensagens.values()]
+      .filter(
+        (m) =>
+          inteiro(m.id) &&
+          m.hidden !== true &&
+          m.deletedAt == null &&
+          (a.conversa == null || m.conversationId === a.conversa) &&
+          (a.antesDe == null || (m.id as number) < (a.antesDe as number)) &&
+          (dobrar(m.content).includes(termo) || nomes(m).includes(termo)),
+      )
+      .sort((x, y) => (y.id as number) - (x.id as number))
+      .slice(0, (a.limite as number | null) ?? 50)
+      .map(copia);
+  }
+
+  private aoRedor(conversa: string, id: number, limite: number) {
+    const todas = [...this.mensagens.values()]
+      .filter((m) => m.conversationId === conversa && m.hidden !== true && inteiro(m.id))
+      .sort((x, y) => (x.id as number) - (y.id as number));
+    const i = todas.findIndex((m) => m.id === id);
+    if (i < 0) return [];
+    return todas.slice(Math.max(0, i - limite), i + limite + 1).map(copia);
+  }
+
   private lerMensagens(conversa: string, antesDe: number | null, limite: number | null) {
     const visiveis = [...this.mensagens.values()].filter((m) => m.conversationId === conversa && m.hidden !== true);
     const comId = visiveis

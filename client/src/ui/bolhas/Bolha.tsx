@@ -77,6 +77,7 @@ function Conteudo(p: PropsDaBolha) {
     (d.soMidia || (d.anexos.length > 0 && d.forma !== "comum")) && "so-midia",
     d.soFigurinha && "so-figurinha",
     falhou && "falhou",
+    p.destacada === true && "bolha-destacada",
     d.corpo !== null && !d.apagada && m.unavailable !== true && !link && d.meta.buttonReply == null && "com-texto",
   ];
   const rapidas = listaRapida(p.reacoes, reacoesRapidas);

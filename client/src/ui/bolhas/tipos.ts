@@ -16,6 +16,8 @@ export interface PropsDaBolha {
   podeEditar: boolean;
   podeApagarParaTodos: boolean;
   destaque: boolean;
+  /** Found by a search: the bubble is marked until the mark fades. */
+  destacada?: boolean;
   nomes: readonly string[];
   /** The members' names by id, for who reacted. */
   quem: Readonly<Record<string, string>>;

@@ -12,9 +12,10 @@ interface Props {
   conversa: Conversa;
   regras: Regras;
   aoAlternarPainel: () => void;
+  aoBuscar: () => void;
 }
 
-export const Cabecalho = memo(function Cabecalho({ conversa: c, regras, aoAlternarPainel }: Props) {
+export const Cabecalho = memo(function Cabecalho({ conversa: c, regras, aoAlternarPainel, aoBuscar }: Props) {
   const eu = useEstado((e) => e.eu?.id ?? "");
   const digitando = useEstado((e) => (Object.hasOwn(e.digitando, c.id) ? e.digitando[c.id] : undefined));
   const presenca = useEstado((e) =>
@@ -22,7 +23,6 @@ export const Cabecalho = memo(function Cabecalho({ conversa: c, regras, aoAltern
   );
   const direta = (c.type ?? "DIRECT") === "DIRECT";
   const subtitulo = subtituloDa(c, eu, digitando, presenca);
-  const comMenu = !c.leftAt && (regras.temporarias || regras.modoLento);
   return (
     <header className="conversa-cabecalho vidro arrastavel">
       <button type="button" className="conversa-quem" onClick={aoAlternarPainel} data-teste="cabecalho">
@@ -51,7 +51,7 @@ export const Cabecalho = memo(function Cabecalho({ conversa: c, regras, aoAltern
         >
           <Icone nome="info" />
         </button>
-        {comMenu && <MenuDaConversa conversa={c} regras={regras} />}
+        <MenuDaConversa conversa={c} regras={regras} aoBuscar={aoBuscar} />
       </span>
     </header>
   );

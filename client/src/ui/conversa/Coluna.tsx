@@ -23,6 +23,8 @@ interface Props extends Manipuladores {
   digitando: boolean;
   midia: Readonly<Record<string, ArquivoLocal>>;
   destaque: number | null;
+  /** The message a search brought into view. */
+  destacada?: number | null;
   nomes: readonly string[];
 }
 
@@ -123,6 +125,7 @@ export const Coluna = memo(function Coluna(p: Props) {
         }
         podeApagarParaTodos={minha || (tipo !== "DIRECT" && p.regras.apagaDosOutros)}
         destaque={comId && m.id === p.destaque}
+        destacada={comId && m.id === (p.destacada ?? null)}
         nomes={p.nomes}
         quem={quem}
         canal={tipo === "CHANNEL"}

@@ -18,8 +18,15 @@ const opcao = (c: Conversa, campo: string): number | null => {
   return typeof valor === "number" ? valor : null;
 };
 
-/** The conversation's options: temporary messages and slow mode, each on its own page. */
-export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; regras: Regras }) {
+interface Props {
+  conversa: Conversa;
+  regras: Regras;
+  /** Opens the search inside the conversation. */
+  aoBuscar: () => void;
+}
+
+/** The conversation's options (temporary messages and slow mode, each on its own page) and its search. */
+export function MenuDaConversa({ conversa: c, regras, aoBuscar }: Props) {
   const [pagina, setPagina] = useState<Pagina | null>(null);
   const ancora = useRef<HTMLSpanElement>(null);
   const caixa = useRef<HTMLDivElement>(null);
@@ -41,6 +48,9 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
     };
   }, [aberto]);
   const ttl = opcao(c, "messageTtlSeconds");
+  // A member who left keeps the search, not the options.
+  const temporarias = regras.temporarias && !c.leftAt;
+  const modoLento = regras.modoLento && !c.leftAt;
   const lento = opcao(c, "slowModeSeconds");
 
   const escolher = async (qual: "temporarias" | "lento", segundos: number | null) => {
@@ -89,7 +99,7 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
         >
           {pagina === "principal" && (
             <>
-              {regras.temporarias && (
+              {temporarias && (
                 <button type="button" role="menuitem" className="menu-item" onClick={() => setPagina("temporarias")}>
                   <Icone nome="relogio" tamanho={16} />
                   <span>
@@ -98,7 +108,7 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
                   </span>
                 </button>
               )}
-              {regras.modoLento && (
+              {modoLento && (
                 <button type="button" role="menuitem" className="menu-item" onClick={() => setPagina("lento")}>
                   <Icone nome="relogio" tamanho={16} />
                   <span>
@@ -107,6 +117,18 @@ export function MenuDaConversa({ conversa: c, regras }: { conversa: Conversa; re
                   </span>
                 </button>
               )}
+              <button
+                type="button"
+                role="menuitem"
+                className="menu-item"
+                onClick={() => {
+                  setPagina(null);
+                  aoBuscar();
+                }}
+              >
+                <Icone nome="busca" tamanho={16} />
+                <span>Buscar na conversa</span>
+              </button>
             </>
           )}
           {pagina !== "principal" && (

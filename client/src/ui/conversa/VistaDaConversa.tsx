@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { avisar } from "../../core/alertas/avisos";
 import { useEstado } from "../../core/comum/estado";
 import { tirarMarcaDeNaoLida } from "../../core/envio/operacoes";
@@ -10,6 +10,7 @@ import { DialogoDeArquivos } from "../arquivos/DialogoDeArquivos";
 import { Protecao } from "../comum/Protecao";
 import { Visualizador } from "../visualizador/Visualizador";
 import { AreaDeEscrita } from "./AreaDeEscrita";
+import { BarraDeBusca } from "./BarraDeBusca";
 import { BotaoDoFim } from "./BotaoDoFim";
 import { Cabecalho } from "./Cabecalho";
 import { Coluna } from "./Coluna";
@@ -29,6 +30,8 @@ import { useVistasDoCanal } from "./vistas";
 import "./conversa.css";
 
 const DESTAQUE_MS = 1600;
+// A message a search opened on stays marked this long, its fade included.
+const DESTACADA_MS = 2600;
 
 interface Props {
   conversa: Conversa;
@@ -44,7 +47,9 @@ function nomesDosMembros(c: Conversa): string[] {
 
 function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const eu = useEstado((e) => e.eu?.id ?? "");
-  const { lista, inicio, carregando, midia, carregarAntigas } = useMensagens(c.id);
+  const { lista, inicio, carregando, midia, aoVivo, alvo, carregarAntigas, carregarNovas, voltarAoVivo } = useMensagens(
+    c.id,
+  );
   // Fixed when the view opens, so the divider stays where it was while the new messages are read.
   const [ancora] = useState(() =>
     (c.unreadCount ?? 0) > 0 ? (typeof c.lastReadMessageId === "number" ? c.lastReadMessageId : 0) : null,
@@ -53,10 +58,14 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   const [edicao, setEdicao] = useState<Mensagem | null>(null);
   const [destaque, setDestaque] = useState<number | null>(null);
   const relogioDoDestaque = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [destacada, setDestacada] = useState<number | null>(null);
+  const relogioDaDestacada = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [buscaAberta, setBuscaAberta] = useState(false);
+  const [focarBusca, setFocarBusca] = useState(0);
 
   const regras = useMemo(() => regrasDa(c), [c]);
   const itens = useMemo(() => itensDaColuna(lista, ancora, eu), [lista, ancora, eu]);
-  const rolagem = useRolagem(itens, lista, eu, carregarAntigas);
+  const rolagem = useRolagem(itens, lista, eu, { carregarAntigas, carregarNovas, voltarAoVivo, aoVivo });
   const desenhados = rolagem.desenhados;
   const teclas = useTeclasDaColuna(rolagem.ref);
 
@@ -68,7 +77,30 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   useEffect(() => {
     if (marcada) void tirarMarcaDeNaoLida(c.id);
   }, [c.id, marcada]);
-  useEffect(() => () => clearTimeout(relogioDoDestaque.current ?? undefined), []);
+  useEffect(
+    () => () => {
+      clearTimeout(relogioDoDestaque.current ?? undefined);
+      clearTimeout(relogioDaDestacada.current ?? undefined);
+    },
+    [],
+  );
+
+  const abrirBusca = useCallback(() => {
+    setBuscaAberta(true);
+    setFocarBusca((n) => n + 1);
+  }, []);
+  const fecharBusca = useCallback(() => setBuscaAberta(false), []);
+  // Ctrl+F searches the open conversation; Ctrl+K stays the list's.
+  useEffect(() => {
+    const aoTeclar = (evento: KeyboardEvent) => {
+      const ctrl = evento.ctrlKey || evento.metaKey;
+      if (!ctrl || evento.altKey || evento.isComposing || evento.key.toLowerCase() !== "f") return;
+      evento.preventDefault();
+      abrirBusca();
+    };
+    window.addEventListener("keydown", aoTeclar);
+    return () => window.removeEventListener("keydown", aoTeclar);
+  }, [abrirBusca]);
 
   const visualizador = useVisualizador(lista);
 
@@ -78,6 +110,13 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   usePilulasDoDia(rolagem.ref);
 
   const mostrar = rolagem.mostrar;
+  // The window moved to a message (a search hit): before it is painted, it stands in the middle of the column, marked.
+  useLayoutEffect(() => {
+    if (alvo === null || !mostrar(alvo.id, false)) return;
+    setDestacada(alvo.id);
+    clearTimeout(relogioDaDestacada.current ?? undefined);
+    relogioDaDestacada.current = setTimeout(() => setDestacada(null), DESTACADA_MS);
+  }, [alvo, mostrar]);
   const aoPular = useCallback(
     (id: number) => {
       if (!mostrar(id, true)) {
@@ -130,8 +169,13 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
   return (
     <section className="conversa" data-teste="conversa" {...soltura.eventos}>
       <Protecao reserva={<header className="conversa-cabecalho vidro arrastavel" />}>
-        <Cabecalho conversa={c} regras={regras} aoAlternarPainel={aoAlternarPainel} />
+        <Cabecalho conversa={c} regras={regras} aoAlternarPainel={aoAlternarPainel} aoBuscar={abrirBusca} />
       </Protecao>
+      {buscaAberta && (
+        <Protecao>
+          <BarraDeBusca conversa={c.id} focar={focarBusca} aoFechar={fecharBusca} />
+        </Protecao>
+      )}
       <div
         className="mensagens"
         ref={rolagem.ref}
@@ -156,6 +200,7 @@ function Vista({ conversa: c, aoAlternarPainel }: Props) {
           digitando={rolagem.ateOFim}
           midia={midia}
           destaque={destaque}
+          destacada={destacada}
           nomes={nomes}
           aoAgir={acoes.aoAgir}
           aoReagir={acoes.aoReagir}

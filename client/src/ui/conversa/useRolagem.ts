@@ -58,11 +58,20 @@ function restaurar(el: HTMLElement, ancora: Ancora | null) {
   if (desvio !== ancora.desvio) el.scrollTop += desvio - ancora.desvio;
 }
 
+/** The window of loaded messages as the column pages it: back, and forward while it is detached from the newest. */
+export interface Paginas {
+  carregarAntigas: () => void;
+  carregarNovas: () => void;
+  voltarAoVivo: () => void;
+  /** The loaded messages reach the newest. */
+  aoVivo: boolean;
+}
+
 export function useRolagem(
   itens: readonly Item[],
   lista: readonly Mensagem[],
   eu: string,
-  carregarAntigas: () => void,
+  { carregarAntigas, carregarNovas, voltarAoVivo, aoVivo }: Paginas,
 ): Rolagem {
   const ref = useRef<HTMLDivElement | null>(null);
   const [janela, setJanela] = useState<Janela>(NO_FIM);
@@ -70,8 +79,8 @@ export function useRolagem(
   const { inicio, fim } = limites;
   const desenhados = useMemo(() => itens.slice(inicio, fim), [itens, inicio, fim]);
   const ateOFim = fim >= itens.length;
-  const atual = useRef({ itens, janela, limites, ateOFim });
-  atual.current = { itens, janela, limites, ateOFim };
+  const atual = useRef({ itens, janela, limites, ateOFim, aoVivo });
+  atual.current = { itens, janela, limites, ateOFim, aoVivo };
   const ancora = useRef<Ancora | null>(null);
   const seguir = useRef(true);
   // The message to bring to the middle once the window holds it.
@@ -79,10 +88,12 @@ export function useRolagem(
   const ultima = useRef<unknown>(undefined);
   const [noFim, setNoFim] = useState(true);
 
+  // Detached from the newest, the bottom is the newest page, read again.
   const irAoFim = useCallback(() => {
     seguir.current = true;
+    if (!atual.current.aoVivo) voltarAoVivo();
     if (!atual.current.ateOFim || atual.current.janela.base !== null) setJanela(NO_FIM);
-  }, []);
+  }, [voltarAoVivo]);
 
   useLayoutEffect(() => {
     // Runs after every change of the drawn rows, which move what is under the reader.
@@ -97,6 +108,8 @@ export function useRolagem(
       fimDaLista.senderId === eu;
     ultima.current = fimDaLista?.key ?? null;
     if (propria) irAoFim();
+    // A window detached from the newest has no bottom to follow: what is below it is not loaded yet.
+    if (!atual.current.aoVivo) seguir.current = false;
     if (!el) return;
     const alvo =
       mostrarDepois.current === null ? null : el.querySelector(`[data-mensagem-id="${mostrarDepois.current}"]`);
@@ -124,11 +137,13 @@ export function useRolagem(
           ? descer(todos, onde)
           : null;
       if (passo !== null) startTransition(() => setJanela(passo));
+      else if (!noTopo && !atual.current.aoVivo && el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM)
+        carregarNovas();
       // Resting at the very top with the first loaded row drawn, where no scroll event comes: the older page, as a
       // scroll there would have asked for it.
       else if (el.scrollTop < 1) carregarAntigas();
     }
-  }, [desenhados, lista, eu, irAoFim, carregarAntigas]);
+  }, [desenhados, lista, eu, irAoFim, carregarAntigas, carregarNovas]);
 
   // The window fills up to about a page without the reader, one interruptible step at a time, and lets go of the
   // oldest drawn rows when messages keep arriving at the end while the reader follows it.
@@ -166,9 +181,9 @@ export function useRolagem(
   const aoRolar = useCallback(() => {
     const el = ref.current;
     if (!el) return;
-    const { itens: todos, limites: onde, ateOFim: noUltimo } = atual.current;
+    const { itens: todos, limites: onde, ateOFim: noUltimo, aoVivo: vivo } = atual.current;
     const pertoDaBase = el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM;
-    seguir.current = pertoDaBase && noUltimo;
+    seguir.current = pertoDaBase && noUltimo && vivo;
     setNoFim(seguir.current);
     ancora.current = ancorar(el);
     if (el.scrollTop < PERTO_DO_TOPO) {
@@ -178,12 +193,12 @@ export function useRolagem(
     } else if (pertoDaBase && !noUltimo) {
       const abaixo = descer(todos, onde);
       if (abaixo !== null) setJanela(abaixo);
-    }
-  }, [carregarAntigas]);
+    } else if (pertoDaBase && !vivo) carregarNovas();
+  }, [carregarAntigas, carregarNovas]);
 
   const rolarAoFim = useCallback(() => {
     const el = ref.current;
-    const desenhadoAteOFim = atual.current.ateOFim;
+    const desenhadoAteOFim = atual.current.ateOFim && atual.current.aoVivo;
     irAoFim();
     if (desenhadoAteOFim) el?.scrollTo({ top: el.scrollHeight, behavior: rolagem() });
   }, [irAoFim]);

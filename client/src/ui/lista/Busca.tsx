@@ -7,10 +7,12 @@ interface Props {
   aoMudar: (texto: string) => void;
   /** Enter: opens the first match, when there is one. */
   aoConfirmar?: () => void;
+  /** ↓: into the results. */
+  aoDescer?: () => void;
   campo: Ref<HTMLInputElement>;
 }
 
-export function Busca({ texto, aoMudar, aoConfirmar, campo }: Props) {
+export function Busca({ texto, aoMudar, aoConfirmar, aoDescer, campo }: Props) {
   return (
     <label className="busca">
       <Icone nome="busca" tamanho={17} />
@@ -24,6 +26,11 @@ export function Busca({ texto, aoMudar, aoConfirmar, campo }: Props) {
         value={texto}
         onChange={(evento) => aoMudar(evento.target.value)}
         onKeyDown={(evento) => {
+          if (evento.key === "ArrowDown" && aoDescer) {
+            evento.preventDefault();
+            aoDescer();
+            return;
+          }
           if (evento.key !== "Enter" || evento.nativeEvent.isComposing || !aoConfirmar) return;
           evento.preventDefault();
           aoConfirmar();

@@ -9,6 +9,8 @@ import {
   useState,
 } from "react";
 import { estadoCliente, useEstado } from "../../core/comum/estado";
+import { abrirNaMensagem } from "../../core/leitura/alvoDaConversa";
+import type { Mensagem } from "../../registros";
 import type { Conversa } from "../../registros/conversa";
 import { useCamada } from "../comum/camadas";
 import { Abas } from "./Abas";
@@ -18,7 +20,9 @@ import { Cabecalho } from "./Cabecalho";
 import { passoDoCursor, teclaDeMenu } from "./cursor";
 import { abaDaPasta, linhasVisiveis } from "./filtros";
 import { idDaLinha, Linha } from "./Linha";
+import { MensagensAchadas } from "./MensagensAchadas";
 import { MenuDaLinha } from "./MenuDaLinha";
+import { useAchados } from "./useAchados";
 import { ALTURA_DA_LINHA, useJanela } from "./useJanela";
 import { useEmpresas, usePastas } from "./usePastas";
 import "./lista.css";
@@ -36,6 +40,15 @@ export interface PropsDaLista {
 }
 
 const abrir = (id: string) => estadoCliente.set({ aberta: id });
+const abrirAchado = (m: Mensagem) => {
+  if (typeof m.conversationId === "string" && typeof m.id === "number") abrirNaMensagem(m.conversationId, m.id);
+};
+// More hits are asked for when the reader comes this close to the end of the list.
+const PERTO_DO_FIM = 400;
+
+/** The results the arrows walk: the conversation rows drawn and the message hits, in the order shown. */
+// The message hits below the rows, one tab stop each; the rows themselves are one stop, the list box.
+const achadosEm = (el: HTMLElement | null) => [...(el?.querySelectorAll<HTMLElement>(".achados button.linha") ?? [])];
 
 export function Lista({
   conversas,
@@ -68,7 +81,52 @@ export function Lista({
   const entrar = useCallback(() => aoAlternarArquivadas(), [aoAlternarArquivadas]);
 
   const antes = comEntrada ? ALTURA_DA_ENTRADA : 0;
-  const { primeiro, inicio, fim, rolagem, aoRolar, mostrar } = useJanela(linhas.length, antes);
+  const { primeiro, inicio, fim, rolagem, aoRolar: medir, mostrar } = useJanela(linhas.length, antes);
+  const achados = useAchados(busca);
+  const comAchados = achados.ativos;
+  // The words "nothing found" would contradict the message hits under them.
+  const temAchados = comAchados && (achados.estado.hits.length > 0 || achados.estado.buscando);
+  const rolante = useRef<HTMLDivElement | null>(null);
+  const refDaRolagem = useCallback(
+    (el: HTMLDivElement | null) => {
+      rolante.current = el;
+      rolagem(el);
+    },
+    [rolagem],
+  );
+  const maisAchados = achados.mais;
+  const aoRolar = useCallback(() => {
+    medir();
+    const el = rolante.current;
+    if (comAchados && el && el.scrollHeight - el.scrollTop - el.clientHeight < PERTO_DO_FIM) maisAchados();
+  }, [medir, comAchados, maisAchados]);
+  // ↓ from the field goes to the rows, or to the hits when no conversation matches; ↑ and ↓ walk the hits, and ↑
+  // from the first goes back to the rows, or to the field.
+  const caixaDasLinhas = () => rolante.current?.querySelector<HTMLElement>(".lista-linhas") ?? null;
+  const entrarNosResultados = () => {
+    const caixa = caixaDasLinhas();
+    if (caixa) {
+      setCursor(linhas[0]?.id ?? null);
+      caixa.focus();
+    } else achadosEm(rolante.current)[0]?.focus();
+  };
+  useEffect(() => {
+    const el = rolante.current;
+    if (!el) return;
+    const aoTeclar = (evento: globalThis.KeyboardEvent) => {
+      if (evento.key !== "ArrowDown" && evento.key !== "ArrowUp") return;
+      if (evento.altKey || evento.ctrlKey || evento.metaKey) return;
+      const todos = achadosEm(el);
+      const i = todos.indexOf(document.activeElement as HTMLElement);
+      if (i < 0) return;
+      evento.preventDefault();
+      const antesDosAchados = el.querySelector<HTMLElement>(".lista-linhas") ?? campoDeBusca.current;
+      const proximo = evento.key === "ArrowDown" ? todos[i + 1] : i === 0 ? antesDosAchados : todos[i - 1];
+      proximo?.focus();
+    };
+    el.addEventListener("keydown", aoTeclar);
+    return () => el.removeEventListener("keydown", aoTeclar);
+  }, [campoDeBusca]);
 
   // A conversation opened from elsewhere (Alt+↓, a new conversation) brings its row into view; the list moving on
   // its own later (new messages reorder it) leaves the scroll to the reader.
@@ -105,7 +163,14 @@ export function Lista({
     if (evento.altKey || evento.ctrlKey || evento.metaKey) return;
     const atual = linhas[indice];
     const passo = passoDoCursor(evento.key, indice, linhas.length);
-    if (passo !== null) {
+    const [primeiroAchado] = achadosEm(rolante.current);
+    if (evento.key === "ArrowDown" && indice === linhas.length - 1 && primeiroAchado) {
+      evento.preventDefault();
+      primeiroAchado.focus();
+    } else if (evento.key === "ArrowUp" && indice === 0 && busca.trim() !== "") {
+      evento.preventDefault();
+      campoDeBusca.current?.focus();
+    } else if (passo !== null) {
       evento.preventDefault();
       setCursor(linhas[passo]?.id ?? null);
       mostrar(passo);
@@ -121,13 +186,20 @@ export function Lista({
   return (
     <section className="lista vidro">
       <Cabecalho arquivadas={arquivadas} aoAlternarArquivadas={aoAlternarArquivadas} aoNovaConversa={aoNovaConversa} />
-      <Busca texto={busca} aoMudar={setBusca} aoConfirmar={abrirPrimeira} campo={campoDeBusca} />
+      <Busca
+        texto={busca}
+        aoMudar={setBusca}
+        aoConfirmar={abrirPrimeira}
+        aoDescer={busca.trim() === "" ? undefined : entrarNosResultados}
+        campo={campoDeBusca}
+      />
       {!arquivadas && <Abas selecionada={aba} pastas={pastas} aoSelecionar={setAba} />}
       <BannerDoHistorico />
-      <div className="lista-rolagem" ref={rolagem} onScroll={aoRolar}>
+      <div className="lista-rolagem" ref={refDaRolagem} onScroll={aoRolar}>
         {comEntrada && <EntradaArquivadas total={arquivadasTotal} aoEntrar={entrar} />}
         {linhas.length === 0 ? (
-          carregada && (
+          carregada &&
+          !temAchados && (
             <ListaVazia busca={busca} semConversas={conversas.length === 0} aoNovaConversa={aoNovaConversa} />
           )
         ) : (
@@ -156,6 +228,7 @@ export function Lista({
             </div>
           </div>
         )}
+        {comAchados && <MensagensAchadas busca={achados.estado} conversas={conversas} eu={eu} aoAbrir={abrirAchado} />}
       </div>
       {menu && <MenuDaLinha conversa={menu.conversa} sob={menu.sob} aoAbrir={abrir} aoFechar={() => setMenu(null)} />}
     </section>

@@ -156,3 +156,111 @@ describe("the open conversation's window", () => {
     expect(ids(aberta.loja.get().lista)).toEqual([1, 2, 3, 4, 5]);
   });
 });
+
+describe("a window opened on a message far back", () => {
+  let janela: JanelaDaConversa | null = null;
+  const m = (id: number, campos: Partial<Mensagem> = {}): Mensagem => ({
+    ...msg(id),
+    createdAt: new Date(Date.UTC(2026, 0, 1) + id * 60_000).toISOString(),
+    ...campos,
+  });
+  const local = m(0, {
+    id: null,
+    key: "eu:pendente",
+    publicId: null,
+    senderId: "eu",
+    localStatus: "PENDING",
+    createdAt: "2027-01-01T00:00:00Z",
+  });
+  const intervalo = (de: number, ate: number) => Array.from({ length: ate - de + 1 }, (_, i) => de + i);
+  const estado = () => janela?.loja.get() ?? null;
+  const servidor = () => ids(estado()?.lista ?? []);
+  const abrirEm = async (id: number) => {
+    janela = abrirJanela("c1", id);
+    await vi.waitFor(() => expect(estado()?.alvo?.id).toBe(id));
+    return janela;
+  };
+
+  beforeEach(() => {
+    host.zerar();
+    host.conversas.set("c1", { id: "c1", type: "GROUP", title: "c1" });
+    for (let id = 1; id <= 300; id++) host.mensagens.set(`p:m${id}`, m(id));
+    host.mensagens.set(local.key as string, local);
+    estadoCliente.set({ eu: { id: "eu" }, aberta: "c1", focada: true });
+  });
+
+  afterEach(() => {
+    janela?.fechar();
+    janela = null;
+  });
+
+  it("holds a page each side of the message, detached from the newest, and keeps live messages out of it", async () => {
+    await abrirEm(100);
+    expect(servidor()).toEqual(intervalo(40, 160));
+    expect(estado()?.aoVivo).toBe(false);
+    await receberMensagens([m(301, { content: "ao vivo" })], "socket");
+    await receberMensagens([m(120, { content: "editada" })], "socket");
+    await vi.waitFor(() => expect(estado()?.lista.find((x) => x.id === 120)?.content).toBe("editada"));
+    expect(servidor()).toEqual(intervalo(40, 160));
+  });
+
+  it("pages forward to the newest and is the live window again, with what came while it was detached", async () => {
+    await abrirEm(100);
+    await receberMensagens([m(301)], "socket");
+    janela?.carregarNovas();
+    await vi.waitFor(() => expect(servidor()).toEqual(intervalo(40, 220)));
+    janela?.carregarNovas();
+    await vi.waitFor(() => expect(servidor()).toEqual(intervalo(40, 280)));
+    expect(estado()?.aoVivo).toBe(false);
+    janela?.carregarNovas();
+    await vi.waitFor(() => expect(servidor()).toEqual([...intervalo(40, 301), "eu:pendente"]));
+    expect(estado()?.aoVivo).toBe(true);
+    // Live, it holds the newest messages of its size, as the window opened at the newest does.
+    await receberMensagens([m(302)], "socket");
+    await vi.waitFor(() => expect(servidor()).toEqual([...intervalo(41, 302), "eu:pendente"]));
+  });
+
+  it("neither loses nor doubles a message that arrives while a page forward is read", async () => {
+    await abrirEm(200);
+    let soltar = () => {};
+    host.esperas.set(
+      "mensagens_ao_redor",
+      new Promise<void>((r) => {
+        soltar = r;
+      }),
+    );
+    janela?.carregarNovas();
+    await receberMensagens([m(301), m(260, { content: "editada durante" })], "socket");
+    soltar();
+    await vi.waitFor(() => expect(estado()?.aoVivo).toBe(true));
+    await vi.waitFor(() => expect(servidor()).toEqual([...intervalo(140, 301), "eu:pendente"]));
+    expect(estado()?.lista.find((x) => x.id === 260)?.content).toBe("editada durante");
+  });
+
+  it("pages back from there as the live window does", async () => {
+    await abrirEm(100);
+    janela?.carregarAntigas();
+    await vi.waitFor(() => expect(servidor()).toEqual(intervalo(1, 160)));
+  });
+
+  it("goes back to the newest page at once when asked", async () => {
+    await abrirEm(100);
+    janela?.voltarAoVivo();
+    await vi.waitFor(() => expect(servidor()).toEqual([...intervalo(241, 300), "eu:pendente"]));
+    expect(estado()?.aoVivo).toBe(true);
+  });
+
+  it("opens live on a message near the newest", async () => {
+    await abrirEm(280);
+    expect(servidor()).toEqual([...intervalo(220, 300), "eu:pendente"]);
+    expect(estado()?.aoVivo).toBe(true);
+  });
+
+  it("moves an open window to another message, and stays put for one the store does not hold", async () => {
+    await abrirEm(100);
+    await expect(janela?.irPara(250)).resolves.toBe(true);
+    expect(servidor()).toEqual([...intervalo(190, 300), "eu:pendente"]);
+    await expect(janela?.irPara(9999)).resolves.toBe(false);
+    expect(servidor()).toEqual([...intervalo(190, 300), "eu:pendente"]);
+  });
+});

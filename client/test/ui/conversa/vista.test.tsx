@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { avisos } from "../../../src/core/alertas/avisos";
 import { estadoCliente, estadoInicial, marcarMudanca, pararVarreduraDeDigitando } from "../../../src/core/comum/estado";
+import { abrirNaMensagem } from "../../../src/core/leitura/alvoDaConversa";
 import { lerJanela } from "../../../src/core/leitura/janelaDaConversa";
 import type { Mensagem, Registro } from "../../../src/registros";
 import type { Conversa } from "../../../src/registros/conversa";
@@ -28,6 +29,8 @@ const host = vi.hoisted(() => ({
   mensagens: vi.fn(async (_c: string, _antes: number | null, _limite: number | null): Promise<unknown> => []),
   midiaLocais: vi.fn(async (_p: unknown[]): Promise<unknown> => ({})),
   midiaApagar: vi.fn(async (_ids: string[]) => null),
+  mensagensAoRedor: vi.fn(async (_c: string, _id: number, _limite: number): Promise<unknown> => []),
+  buscarMensagens: vi.fn(async (_termo: string, _filtro: unknown): Promise<unknown> => []),
 }));
 const nucleo = vi.hoisted(() => ({
   anunciarConversaAberta: vi.fn(),
@@ -96,6 +99,11 @@ function loja(todas: Mensagem[]) {
     const comId = todas.filter((m) => typeof m.id === "number" && (antes === null || (m.id as number) < antes));
     const pagina = comId.slice(-(limite ?? 60));
     return antes === null ? [...pagina, ...todas.filter((m) => m.id === null)] : pagina;
+  });
+  host.mensagensAoRedor.mockImplementation(async (_c, id, limite) => {
+    const comId = todas.filter((m) => typeof m.id === "number");
+    const i = comId.findIndex((m) => m.id === id);
+    return i < 0 ? [] : comId.slice(Math.max(0, i - limite), i + limite + 1);
   });
 }
 
@@ -478,9 +486,10 @@ describe("the header menu", () => {
     expect(document.activeElement).toBe(botao);
   });
 
-  it("is absent for a group member who may set neither option", async () => {
+  it("offers only the search to a group member who may set neither option", async () => {
     await abrir(direta({ type: "GROUP", options: { onlyAdminsEdit: true } }));
-    expect(screen.queryByTitle("Mais opções")).toBeNull();
+    fireEvent.click(screen.getByTitle("Mais opções"));
+    expect(screen.getAllByRole("menuitem").map((b) => b.textContent)).toEqual(["Buscar na conversa"]);
   });
 });
 
@@ -714,5 +723,74 @@ describe("the column from the keyboard and a screen reader", () => {
     act(() => marcarMudanca({ mensagens: ["c1"] }));
     await assentar();
     expect(regiao()).toBe("bia: chegou");
+  });
+});
+
+describe("opening on a message and searching in the conversation", () => {
+  const destacada = () =>
+    document.querySelector(".bolha-destacada")?.closest("[data-mensagem-id]")?.getAttribute("data-mensagem-id");
+  // A reader resting in the middle of a tall column: far from both edges, so nothing pages on its own.
+  const medidas = { scrollTop: 1000, scrollHeight: 3000, clientHeight: 500 };
+  beforeEach(() => {
+    Element.prototype.scrollIntoView = vi.fn();
+    for (const [nome, valor] of Object.entries(medidas)) {
+      Object.defineProperty(HTMLElement.prototype, nome, { configurable: true, get: () => valor, set: () => {} });
+    }
+    loja(serie(1, 500));
+  });
+  afterEach(() => {
+    for (const nome of Object.keys(medidas)) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[nome];
+  });
+
+  it("opens on a message far back, marked, with the newest not loaded", async () => {
+    act(() => abrirNaMensagem("c1", 100));
+    await abrir(direta());
+    expect(ids()).toContain(100);
+    expect(ids()).not.toContain(500);
+    expect(destacada()).toBe("100");
+    expect(Number(document.querySelector('[data-teste="mensagens"]')?.getAttribute("data-carregadas"))).toBe(121);
+  });
+
+  it("steps through the hits from the newest with Ctrl+F, Enter, Shift+Enter and the buttons, and closes on Escape", async () => {
+    host.buscarMensagens.mockImplementation(async () => [msg(300, "bia"), msg(200, "bia"), msg(100, "bia")]);
+    await abrir(direta());
+    act(() => {
+      fireEvent.keyDown(window, { key: "f", ctrlKey: true });
+    });
+    const campo = screen.getByPlaceholderText("Buscar nesta conversa");
+    expect(document.activeElement).toBe(campo);
+    fireEvent.change(campo, { target: { value: "m30" } });
+    await assentar();
+    await assentar();
+    const contagem = () => document.querySelector('[data-teste="contagem"]')?.textContent;
+    expect(contagem()).toBe("1 de 3");
+    expect(destacada()).toBe("300");
+    fireEvent.keyDown(campo, { key: "Enter" });
+    await assentar();
+    await assentar();
+    expect([contagem(), destacada()]).toEqual(["2 de 3", "200"]);
+    fireEvent.click(screen.getByRole("button", { name: "Próxima" }));
+    await assentar();
+    await assentar();
+    expect([contagem(), destacada()]).toEqual(["3 de 3", "100"]);
+    fireEvent.keyDown(campo, { key: "Enter", shiftKey: true });
+    await assentar();
+    await assentar();
+    expect([contagem(), destacada()]).toEqual(["2 de 3", "200"]);
+    fireEvent.click(screen.getByRole("button", { name: "Anterior" }));
+    await assentar();
+    expect(contagem()).toBe("1 de 3");
+    act(() => {
+      fireEvent.keyDown(campo, { key: "Escape" });
+    });
+    expect(document.querySelector('[data-teste="busca-na-conversa"]')).toBeNull();
+  });
+
+  it("opens the bar from the conversation menu", async () => {
+    await abrir(direta());
+    fireEvent.click(screen.getByTitle("Mais opções"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Buscar na conversa" }));
+    await assentar();
+    expect(document.activeElement).toBe(screen.getByPlaceholderText("Buscar nesta conversa"));
   });
 });
