@@ -38,7 +38,12 @@ describe("a ponte vista da página", () => {
   });
 
   it.each([
-    ["preferencias", "{}", 200, { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true }],
+    [
+      "preferencias",
+      "{}",
+      200,
+      { abrirEscondido: true, fecharEsconde: true, iconeBandeja: true, verificarOrtografia: true, zoom: 100 },
+    ],
     ["nao_existe", "{}", 404, 'Comando desconhecido: "nao_existe"'],
     ["selo", "{}", 400, 'Comando "selo": falta o argumento "total"'],
   ])("%s answers %s with status %i", async (comando, corpo, status, esperado) => {
