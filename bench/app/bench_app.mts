@@ -12,6 +12,7 @@ import { historico } from "./historico.mts";
 import { notificacao } from "./notificacao.mts";
 import { partida } from "./partida.mts";
 import { soak } from "./soak.mts";
+import { troca } from "./troca.mts";
 
 interface Opcoes {
   so: string | null;
@@ -25,6 +26,7 @@ interface Opcoes {
   minutos: number;
   porSegundo: number;
   conversas: number;
+  trocas: number;
 }
 
 function lerOpcoes(argv: string[]): Opcoes {
@@ -40,6 +42,7 @@ function lerOpcoes(argv: string[]): Opcoes {
     minutos: 10,
     porSegundo: 10,
     conversas: 50,
+    trocas: 100,
   };
   for (let i = 0; i < argv.length; i += 2) {
     const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
@@ -54,6 +57,7 @@ function lerOpcoes(argv: string[]): Opcoes {
     else if (nome === "--minutos") opcoes.minutos = Number(valor);
     else if (nome === "--por-segundo") opcoes.porSegundo = Number(valor);
     else if (nome === "--conversas") opcoes.conversas = Number(valor);
+    else if (nome === "--trocas") opcoes.trocas = Number(valor);
     else throw new Error(`opção desconhecida: ${nome}`);
   }
   return opcoes;
@@ -188,6 +192,15 @@ async function principal() {
       const { pagina } = await prepararConta(cenario, 0);
       try {
         await medirConversa(cenario, pagina, medir, opcoes.mensagens);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("trocar")) {
+      console.log("\npreparando a conta para a troca de conversas");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await troca(cenario, pagina, opcoes.trocas);
       } finally {
         await pagina.encerrar();
       }
