@@ -11,6 +11,7 @@ import { fotoRecebida } from "./foto_recebida.mts";
 import { historico } from "./historico.mts";
 import { notificacao } from "./notificacao.mts";
 import { partida } from "./partida.mts";
+import { envio } from "./envio.mts";
 import { soak } from "./soak.mts";
 import { troca } from "./troca.mts";
 
@@ -27,6 +28,7 @@ interface Opcoes {
   porSegundo: number;
   conversas: number;
   trocas: number;
+  envios: number;
 }
 
 function lerOpcoes(argv: string[]): Opcoes {
@@ -43,6 +45,7 @@ function lerOpcoes(argv: string[]): Opcoes {
     porSegundo: 10,
     conversas: 50,
     trocas: 100,
+    envios: 100,
   };
   for (let i = 0; i < argv.length; i += 2) {
     const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
@@ -58,6 +61,7 @@ function lerOpcoes(argv: string[]): Opcoes {
     else if (nome === "--por-segundo") opcoes.porSegundo = Number(valor);
     else if (nome === "--conversas") opcoes.conversas = Number(valor);
     else if (nome === "--trocas") opcoes.trocas = Number(valor);
+    else if (nome === "--envios") opcoes.envios = Number(valor);
     else throw new Error(`opção desconhecida: ${nome}`);
   }
   return opcoes;
@@ -201,6 +205,15 @@ async function principal() {
       const { pagina } = await prepararConta(cenario, 0);
       try {
         await troca(cenario, pagina, opcoes.trocas);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("enviar-longa")) {
+      console.log("\npreparando a conta para os envios numa conversa longa e num grupo cheio");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await envio(cenario, pagina, opcoes.envios);
       } finally {
         await pagina.encerrar();
       }
