@@ -5,6 +5,7 @@ import { dormir } from "../../e2e/apoio/app";
 import { Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
 import { atualizacao } from "./atualizacao.mts";
+import { ausencia } from "./ausencia.mts";
 import { agora, clienteNu, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
@@ -200,6 +201,7 @@ async function principal() {
         await pagina.encerrar();
       }
     }
+    if (medir("ausencia")) await ausencia(cenario);
     if (medir("trocar")) {
       console.log("\npreparando a conta para a troca de conversas");
       const { pagina } = await prepararConta(cenario, 0);

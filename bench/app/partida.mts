@@ -38,7 +38,7 @@ export async function encerrarGrupo(processo: ChildProcess): Promise<void> {
 }
 
 /** The watcher and the preload, compiled into a folder of the run's own. */
-async function compilar() {
+export async function compilar() {
   const pasta = mkdtempSync(path.join(tmpdir(), "dz-bench-"));
   const [vigia, marcas] = [path.join(pasta, "vigia"), path.join(pasta, "marcas.so")];
   await executar("cc", ["-std=c2x", "-O2", "-o", vigia, path.join(import.meta.dirname, "vigia_da_tela.c"), "-lX11"]);
