@@ -5,7 +5,15 @@
 import { dormir } from "../../e2e/apoio/app";
 import type { Cenario } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
-import { anotarComandos, esperarSossego, resumoDosComandos, tirarComandos } from "./comandos.mts";
+import {
+  anotarComandos,
+  type Comando,
+  esperarSossego,
+  partesDoTempo,
+  primeiro,
+  resumoDosComandos,
+  tirarComandos,
+} from "./comandos.mts";
 import { ms, quantil } from "./comum.mts";
 import { conversaGrande } from "./conversa.mts";
 
@@ -16,9 +24,13 @@ const MENSAGENS = 1_000;
 const trocarEMedir = `
   const [id, texto, modo] = arguments;
   window.__troca = null;
+  window.__trocaNoDom = null;
   const mostra = () =>
     [...document.querySelectorAll('[data-teste="mensagens"] [data-mensagem]')].some((e) => e.textContent.includes(texto));
-  const anotar = () => requestAnimationFrame(() => setTimeout(() => (window.__troca = performance.now() - inicio), 0));
+  const anotar = () => {
+    window.__trocaNoDom = performance.now() - inicio;
+    requestAnimationFrame(() => setTimeout(() => (window.__troca = performance.now() - inicio), 0));
+  };
   const observador = new MutationObserver(() => {
     if (!mostra()) return;
     observador.disconnect();
@@ -26,6 +38,7 @@ const trocarEMedir = `
   });
   observador.observe(document.body, { subtree: true, childList: true, characterData: true });
   const inicio = performance.now();
+  window.__trocaInicio = performance.timeOrigin + inicio;
   if (modo === "clique") document.querySelector('[data-conversa="' + id + '"]').click();
   else {
     const alvo = document.activeElement ?? document.body;
@@ -69,6 +82,8 @@ export async function troca(cenario: Cenario, pagina: Pagina, vezes: number) {
   await tirarComandos(pagina);
 
   const porModo = new Map<string, number[]>();
+  const partes = partesDoTempo();
+  const comandos: Comando[] = [];
   for (const modo of ["clique", "teclado"] as const) {
     const tempos: number[] = [];
     for (let i = 0; i < vezes; i++) {
@@ -77,10 +92,19 @@ export async function troca(cenario: Cenario, pagina: Pagina, vezes: number) {
       await pagina.executar(trocarEMedir, [destino.id, destino.ultima, modo === "clique" ? "clique" : tecla]);
       tempos.push(await pagina.esperar<number>("a mensagem mais nova pintada", "return window.__troca;", 20_000));
       await dormir(100);
+      const [inicio, noDom] = await pagina.executar<[number, number]>(
+        "return [window.__trocaInicio, window.__trocaNoDom];",
+      );
+      const daTroca = await tirarComandos(pagina);
+      comandos.push(...daTroca);
+      const leitura = primeiro(daTroca, "mensagens", inicio);
+      partes.anotar("ate-ler", leitura && leitura.inicio - inicio);
+      partes.anotar("ler", leitura?.fim && leitura.fim - leitura.inicio);
+      partes.anotar("dom", leitura?.fim && inicio + noDom - leitura.fim);
+      partes.anotar("pintar", (tempos.at(-1) as number) - noDom);
     }
     porModo.set(modo, tempos);
   }
-  const comandos = await tirarComandos(pagina);
 
   const pisos: number[] = [];
   for (let i = 0; i < 2 * vezes; i++) {
@@ -98,6 +122,9 @@ export async function troca(cenario: Cenario, pagina: Pagina, vezes: number) {
   console.log(`  as duas juntas: ${resumo(todos)} (meta p99 < 50 ms)`);
   console.log(
     `  piso, a página mais nova (${pagina1} mensagens) lida pela ponte e o quadro seguinte: ${resumo(pisos)}; razão p99 ${(quantil(todos, 0.99) / quantil(pisos, 0.99)).toFixed(2)}`,
+  );
+  console.log(
+    `  por partes (p50): da entrada à chamada de mensagens ${partes.p50("ate-ler")}, mensagens ${partes.p50("ler")}, da resposta à mais nova no DOM ${partes.p50("dom")}, dela ao quadro seguinte ${partes.p50("pintar")}`,
   );
   console.log(`  comandos do host nas trocas: ${resumoDosComandos(comandos)}`);
 }
