@@ -62,6 +62,36 @@ interface Marca {
   em: number;
 }
 
+/**
+ * Over [de, ate]: per command, how many and the sum of their times from call to answer, and the time no command
+ * was in flight (the page's own work and its waits).
+ */
+function resumoDoTrecho(marcas: Marca[], de: number, ate: number): string {
+  const porCaminho = new Map<string, { n: number; soma: number }>();
+  const abertas = new Map<string, number[]>();
+  let emVoo = 0;
+  let livre = 0;
+  let desde = de;
+  for (const m of marcas.filter((x) => x.em >= de && x.em <= ate).sort((a, b) => a.em - b.em)) {
+    if (emVoo === 0) livre += m.em - desde;
+    if (m.tipo === "chamada") {
+      emVoo++;
+      abertas.set(m.caminho, [...(abertas.get(m.caminho) ?? []), m.em]);
+    } else {
+      const inicio = abertas.get(m.caminho)?.shift();
+      if (inicio === undefined) continue;
+      emVoo--;
+      const r = porCaminho.get(m.caminho) ?? { n: 0, soma: 0 };
+      porCaminho.set(m.caminho, { n: r.n + 1, soma: r.soma + m.em - inicio });
+    }
+    desde = m.em;
+  }
+  return `${[...porCaminho.entries()]
+    .sort(([, a], [, b]) => b.soma - a.soma)
+    .map(([c, r]) => `${c} ${r.n}× ${ms(r.soma)}`)
+    .join("; ")}; sem comando em voo ${ms(livre)}`;
+}
+
 /** Calls and answers of host commands from the preload's file. */
 function comandosDasMarcas(arquivo: string): Marca[] {
   const chamadas = new Map<string, string>();
@@ -195,7 +225,12 @@ export async function ausencia(cenario: Cenario) {
     const vigia = await app.pagina.executar<{ maior: number }>("return window.__vigia;");
     const contagem = await contar(app.pagina, conversas);
     const completo = Math.max(...ingestoes.map((m) => m.em));
-    const sincronia = comandosDasMarcas(arquivo)
+    const todasAsMarcas = comandosDasMarcas(arquivo);
+    const primeiraIngestao = Math.min(
+      ...todasAsMarcas.filter((m) => m.caminho === "ingerir" && m.tipo === "chamada").map((m) => m.em),
+    );
+    const trecho = resumoDoTrecho(todasAsMarcas, primeiraIngestao, completo);
+    const sincronia = todasAsMarcas
       .filter((m) => m.caminho === "ingerir")
       .map((m) => `${m.tipo === "chamada" ? "→" : "←"}${(m.em - app.inicio).toFixed(0)}`)
       .join(" ");
@@ -257,6 +292,7 @@ export async function ausencia(cenario: Cenario) {
     console.log(
       `  piso: ${paginas.length} páginas de sync num cliente REST nu ${ms(get)} + ingerir delas sozinho ${ms(ingestao)} + a mesma partida sem nada esperando ${ms(inicioParado)} = ${ms(piso)}`,
     );
+    console.log(`  da primeira chamada de ingerir à última resposta, a soma dos tempos por comando: ${trecho}`);
     console.log(
       `  razão: banco com todas ${(banco / piso).toFixed(2)} (meta ≤ 1.3); lista com a mais nova ${(lista / piso).toFixed(2)}; fotos ${(fotosPintadas / piso).toFixed(2)}`,
     );
