@@ -117,10 +117,10 @@ async function contar(pagina: Pagina, conversas: string[]) {
   for (const conversa of conversas) {
     let antesDe: number | null = null;
     for (;;) {
-      const r = await pagina.host<Guardada[]>("mensagens", { conversa, antesDe, limite: 500 });
+      const r: { status: number; corpo: Guardada[] } = await pagina.host<Guardada[]>("mensagens", { conversa, antesDe, limite: 500 });
       for (const m of r.corpo)
         if (m.content?.startsWith("Na ausência ")) vistas.set(m.content, (vistas.get(m.content) ?? 0) + 1);
-      const maisVelha = r.corpo.find((m) => m.id !== null)?.id ?? null;
+      const maisVelha: number | null = r.corpo.find((m) => m.id !== null)?.id ?? null;
       if (r.corpo.length < 500 || maisVelha === null) break;
       antesDe = maisVelha;
     }
