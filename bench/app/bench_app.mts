@@ -1,6 +1,7 @@
-// The real app against the reference server: cold start with a stored account, the delay from a message sent to
-// its row on screen, how many conversation-list reads a burst of messages causes, and the conversation figures
-// (conversa.mts). Run by bench/app/run.
+// The real app against the reference server: cold start with a stored account (partida.mts), the delay from a
+// message sent to its row on screen, how many conversation-list reads a burst of messages causes, the conversation
+// figures (conversa.mts), the catch-up after time away (ausencia.mts), switching between two long conversations
+// (troca.mts), sending in long ones (envio.mts) and the rest below. Run by bench/app/run.
 import { dormir } from "../../e2e/apoio/app";
 import { Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
