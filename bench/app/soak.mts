@@ -226,6 +226,15 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
   try {
     const pids = processosDoApp(pagina.casa);
     console.log(`  processos: host ${pids.host}, web ${pids.web.join(", ")}`);
+    const vivos = () =>
+      [pids.host, ...pids.web].every((pid) => {
+        try {
+          process.kill(pid, 0);
+          return true;
+        } catch {
+          return false;
+        }
+      });
     const memoria = () => ({
       host: memoriaDe(pids.host),
       web: pids.web
@@ -322,9 +331,20 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
         await dormir(Math.max(0, inicio + m * MINUTO + MINUTO / 2 - agora()));
         for (const f of await rodarTelas(pagina, aberta)) falhasDasTelas.push(`minuto ${m + 1}: ${f}`);
       })();
-      while (agora() < fim) {
+      while (agora() < fim && vivos()) {
         amostras.push(memoria());
         await dormir(Math.min(AMOSTRA, Math.max(0, fim - agora())));
+      }
+      if (!vivos()) {
+        // Nothing more to read: say so, with the minutes measured, rather than lose them.
+        console.log(`  o processo do app sumiu no minuto ${m + 1}; o fluxo segue até o fim sem medidas`);
+        for (const nome of ["host", "web"] as const)
+          console.log(
+            `    ${nome} nos minutos medidos: ${porMinuto.map((x, i) => `${i + 1}: ${descrever(x[nome])}`).join("; ")}`,
+          );
+        await telas.catch(() => {});
+        await fluxo;
+        return;
       }
       await telas;
       const lido = await pagina.executar<LidoDaPagina>(lerPagina);
