@@ -1,31 +1,27 @@
-// The real app against the reference server: cold start with a stored account, the delay from a message sent to
-// its row on screen, how many conversation-list reads a burst of messages causes, and the conversation figures
-// (conversa.mts). Run by bench/app/run.
-import { type ChildProcess, execFile, spawn } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { createInterface } from "node:readline";
-import { promisify } from "node:util";
-
-import { ambienteDaCasa, binarioDoApp, dormir, tamanhoDaTela } from "../../e2e/apoio/app";
+// The real app against the reference server: cold start with a stored account (partida.mts), the delay from a
+// message sent to its row on screen, how many conversation-list reads a burst of messages causes, the conversation
+// figures (conversa.mts), the catch-up after time away (ausencia.mts), switching between two long conversations
+// (troca.mts), sending in long ones (envio.mts) and the rest below. Run by bench/app/run.
+import { dormir } from "../../e2e/apoio/app";
 import { Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
 import { atualizacao } from "./atualizacao.mts";
+import { ausencia } from "./ausencia.mts";
 import { busca } from "./busca.mts";
-import { agora, clienteNu, mediana, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
+import { agora, clienteNu, ms, prepararConta, quantil, vigiarPrevia } from "./comum.mts";
 import { medirConversa } from "./conversa.mts";
 import { digitacao } from "./digitacao.mts";
 import { fotoRecebida } from "./foto_recebida.mts";
 import { historico } from "./historico.mts";
 import { notificacao } from "./notificacao.mts";
+import { partida } from "./partida.mts";
+import { envio } from "./envio.mts";
 import { soak } from "./soak.mts";
-
-const executar = promisify(execFile);
+import { troca } from "./troca.mts";
 
 interface Opcoes {
   so: string | null;
-  partida: number;
+  partida: number[];
   aoVivo: number;
   rodadas: number;
   mensagens: number;
@@ -35,12 +31,14 @@ interface Opcoes {
   minutos: number;
   porSegundo: number;
   conversas: number;
+  trocas: number;
+  envios: number;
 }
 
 function lerOpcoes(argv: string[]): Opcoes {
   const opcoes: Opcoes = {
     so: null,
-    partida: 1000,
+    partida: [1000, 10_000],
     aoVivo: 5000,
     rodadas: 5,
     mensagens: 40,
@@ -50,11 +48,13 @@ function lerOpcoes(argv: string[]): Opcoes {
     minutos: 10,
     porSegundo: 10,
     conversas: 50,
+    trocas: 100,
+    envios: 100,
   };
   for (let i = 0; i < argv.length; i += 2) {
     const [nome, valor] = [argv[i], argv[i + 1] ?? ""];
     if (nome === "--so") opcoes.so = valor;
-    else if (nome === "--conversas-partida") opcoes.partida = Number(valor);
+    else if (nome === "--conversas-partida") opcoes.partida = valor.split(",").map(Number);
     else if (nome === "--conversas-ao-vivo") opcoes.aoVivo = Number(valor);
     else if (nome === "--rodadas") opcoes.rodadas = Number(valor);
     else if (nome === "--mensagens") opcoes.mensagens = Number(valor);
@@ -64,83 +64,11 @@ function lerOpcoes(argv: string[]): Opcoes {
     else if (nome === "--minutos") opcoes.minutos = Number(valor);
     else if (nome === "--por-segundo") opcoes.porSegundo = Number(valor);
     else if (nome === "--conversas") opcoes.conversas = Number(valor);
+    else if (nome === "--trocas") opcoes.trocas = Number(valor);
+    else if (nome === "--envios") opcoes.envios = Number(valor);
     else throw new Error(`opção desconhecida: ${nome}`);
   }
   return opcoes;
-}
-
-async function encerrarGrupo(processo: ChildProcess): Promise<void> {
-  const pid = processo.pid as number;
-  try {
-    process.kill(-pid, "SIGTERM");
-  } catch {
-    return;
-  }
-  for (let i = 0; i < 50; i++) {
-    await dormir(100);
-    try {
-      process.kill(-pid, 0);
-    } catch {
-      return;
-    }
-  }
-  try {
-    process.kill(-pid, "SIGKILL");
-  } catch {}
-}
-
-/** Cold start: the binary launched as a user would, timed from its spawn to pictures on the X display. */
-async function partida(cenario: Cenario, opcoes: Opcoes) {
-  console.log(
-    `\npartida a frio: sessão guardada e ${opcoes.partida + 4} conversas no banco, ${opcoes.rodadas} rodadas`,
-  );
-  const { pagina } = await prepararConta(cenario, opcoes.partida);
-  await pagina.fechar();
-
-  const vigia = path.join(mkdtempSync(path.join(tmpdir(), "dz-bench-")), "vigia");
-  await executar("cc", ["-std=c2x", "-O2", "-o", vigia, path.join(import.meta.dirname, "vigia_da_tela.c"), "-lX11"]);
-  const tela = await tamanhoDaTela();
-  const [x0, y0] = [Math.round((tela.largura - 1280) / 2), Math.round((tela.altura - 820) / 2)];
-
-  const splash: number[] = [];
-  const linhas: number[] = [];
-  for (let rodada = 0; rodada < opcoes.rodadas; rodada++) {
-    const observador = spawn(vigia, [String(x0), String(y0), String(opcoes.limiar)], {
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    const leitor = createInterface({ input: observador.stdout as NodeJS.ReadableStream });
-    const vistos = new Map<string, number>();
-    const terminou = new Promise<void>((resolve) => observador.on("exit", () => resolve()));
-    let pronto: () => void = () => {};
-    const estaPronto = new Promise<void>((resolve) => {
-      pronto = resolve;
-    });
-    leitor.on("line", (linha) => {
-      const [nome, instante] = linha.split(" ");
-      if (nome === "pronto") pronto();
-      else if (nome && instante) vistos.set(nome, Number(instante));
-    });
-    await estaPronto;
-    const inicio = agora();
-    const app = spawn(binarioDoApp, [], {
-      env: { ...ambienteDaCasa(pagina.casa), DOVURO_SERVIDOR: cenario.servidor.origem },
-      stdio: "ignore",
-      detached: true,
-    });
-    await terminou;
-    await encerrarGrupo(app);
-    const [s, l] = [vistos.get("splash"), vistos.get("linhas")];
-    console.log(
-      `  rodada ${rodada + 1}: splash ${s ? ms(s - inicio) : "não visto"}, linhas ${l ? ms(l - inicio) : "não vistas"}`,
-    );
-    if (s) splash.push(s - inicio);
-    if (l) linhas.push(l - inicio);
-  }
-  await pagina.encerrar();
-  const [figura, piso] = [mediana(linhas), mediana(splash)];
-  console.log(`  linhas pintadas: mediana ${ms(figura)} (meta < 1000 ms)`);
-  console.log(`  piso, splash pintado: mediana ${ms(piso)}`);
-  console.log(`  razão ${(figura / piso).toFixed(2)} (meta ≤ 2)`);
 }
 
 // In the page: the time each host command takes, from the page's call to its answer, by command.
@@ -255,7 +183,7 @@ async function principal() {
   const cenario = await Cenario.montar();
   try {
     const medir = (nome: string) => opcoes.so === null || opcoes.so.split(",").includes(nome);
-    if (medir("partida")) await partida(cenario, opcoes);
+    if (medir("partida")) for (const n of opcoes.partida) await partida(cenario, n, opcoes.rodadas, opcoes.limiar);
     if (medir("ao-vivo") || medir("rajada")) {
       console.log(`\npreparando a conta com ${opcoes.aoVivo + 4} conversas`);
       const { pagina } = await prepararConta(cenario, opcoes.aoVivo);
@@ -272,6 +200,25 @@ async function principal() {
       const { pagina } = await prepararConta(cenario, 0);
       try {
         await medirConversa(cenario, pagina, medir, opcoes.mensagens);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("ausencia")) await ausencia(cenario);
+    if (medir("trocar")) {
+      console.log("\npreparando a conta para a troca de conversas");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await troca(cenario, pagina, opcoes.trocas);
+      } finally {
+        await pagina.encerrar();
+      }
+    }
+    if (medir("enviar-longa")) {
+      console.log("\npreparando a conta para os envios numa conversa longa e num grupo cheio");
+      const { pagina } = await prepararConta(cenario, 0);
+      try {
+        await envio(cenario, pagina, opcoes.envios);
       } finally {
         await pagina.encerrar();
       }

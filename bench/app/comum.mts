@@ -115,7 +115,8 @@ interface SoqueteNu {
 
 /**
  * A second session of the same account on a bare Socket.IO client: the floor for a message to arrive, and for the
- * server to acknowledge a message sent (`enviar` answers the milliseconds to the acknowledgement).
+ * server to acknowledge a message sent (`enviar` answers the milliseconds to the acknowledgement); `token` is the
+ * session's access token, for bare REST calls.
  */
 export async function clienteNu(servidor: ServidorDeReferencia) {
   const requerer = createRequire(path.join(raiz, "devserver/package.json"));
@@ -146,7 +147,7 @@ export async function clienteNu(servidor: ServidorDeReferencia) {
     await conexao.timeout(10_000).emitWithAck("message:send", carga);
     return agora() - inicio;
   };
-  return { chegadas, enviar, fechar: () => conexao.close() };
+  return { chegadas, enviar, token: consulta.auth.accessToken, fechar: () => conexao.close() };
 }
 
 // In the page: once the row shows the text, the time of the frame after the one that painted it,

@@ -22,11 +22,20 @@ const POR_LOTE = 500;
 // The open group of the live and send figures.
 const DO_SERVIDOR = 2_000;
 
-/** A group of Ana and Bruno whose store holds `n` messages from Bruno, all read; answers its id and newest text. */
-async function conversaGrande(cenario: Cenario, pagina: Pagina, n: number): Promise<{ id: string; ultima: string }> {
+/**
+ * A group of Ana and Bruno whose store holds `n` messages from Bruno, all read; answers its id and newest text.
+ * `rotulo` goes into every text and `primeiro` is the first message's id, so two such groups differ.
+ */
+export async function conversaGrande(
+  cenario: Cenario,
+  pagina: Pagina,
+  n: number,
+  rotulo = "uma conversa longa",
+  primeiro = 50_000_000,
+): Promise<{ id: string; ultima: string }> {
   const grupo = await cenario.servidor.dev<{ id: string }>("POST", "conversas", {
     type: "GROUP",
-    title: "Turma grande",
+    title: rotulo === "uma conversa longa" ? "Turma grande" : rotulo,
     members: [
       { userId: semente.bruno, role: "OWNER" },
       { userId: semente.conta, role: "MEMBER" },
@@ -34,7 +43,6 @@ async function conversaGrande(cenario: Cenario, pagina: Pagina, n: number): Prom
   });
   await pagina.esperarLinhas("o grupo grande na lista", (linhas) => linhas.some((l) => l.id === grupo.id), 60_000);
   // Ids far above the server's, a minute apart, so the store pages them and the column draws day separators.
-  const primeiro = 50_000_000;
   const fim = Date.now() - 60_000;
   for (let lote = 0; lote < n; lote += POR_LOTE) {
     const msgs = Array.from({ length: Math.min(POR_LOTE, n - lote) }, (_, k) => {
@@ -47,7 +55,7 @@ async function conversaGrande(cenario: Cenario, pagina: Pagina, n: number): Prom
         senderId: semente.bruno,
         senderName: "Bruno Lima",
         type: "TEXT",
-        content: `Mensagem guardada ${i + 1} de uma conversa longa, com algum texto para ocupar a bolha`,
+        content: `Mensagem guardada ${i + 1} de ${rotulo}, com algum texto para ocupar a bolha`,
         attachments: [],
         reactions: [],
         createdAt: quando,
@@ -58,7 +66,7 @@ async function conversaGrande(cenario: Cenario, pagina: Pagina, n: number): Prom
     if (resposta.status !== 200) throw new Error(`ingerir: ${JSON.stringify(resposta.corpo)}`);
   }
   await pagina.host("minha_leitura", { conversa: grupo.id, ate: primeiro + n - 1, eu: semente.conta });
-  return { id: grupo.id, ultima: `Mensagem guardada ${n} de` };
+  return { id: grupo.id, ultima: `Mensagem guardada ${n} de ${rotulo},` };
 }
 
 // In the page: clicks the row and records, once a bubble holds the text, the time of the frame after it painted.
@@ -142,7 +150,7 @@ async function rolar(pagina: Pagina, grande: { id: string; ultima: string }, alv
   console.log(`  piso, o mesmo com a conversa parada: ${ms(parado)}; razão ${(vigia.maior / parado).toFixed(2)}`);
 }
 
-interface Grupo {
+export interface Grupo {
   id: string;
   /** The newest stored message's text. */
   ultima: string;
@@ -174,17 +182,22 @@ async function contarNoBanco(pagina: Pagina, conversa: string): Promise<{ total:
  * and a live message lands after them; the app stores them as they arrive. Answers once the store holds all of
  * them, with the read position at the newest.
  */
-async function conversaDoServidor(cenario: Cenario, pagina: Pagina, n: number): Promise<Grupo> {
+export async function conversaDoServidor(
+  cenario: Cenario,
+  pagina: Pagina,
+  n: number,
+  titulo = "Turma de duas mil",
+): Promise<Grupo> {
   const inicio = agora();
   const grupo = await cenario.servidor.dev<{ id: string }>("POST", "conversas", {
     type: "GROUP",
-    title: "Turma de duas mil",
+    title: titulo,
     members: [
       { userId: semente.bruno, role: "OWNER" },
       { userId: semente.conta, role: "MEMBER" },
     ],
   });
-  await pagina.esperarLinhas("o grupo de duas mil na lista", (linhas) => linhas.some((l) => l.id === grupo.id), 60_000);
+  await pagina.esperarLinhas(`o grupo "${titulo}" na lista`, (linhas) => linhas.some((l) => l.id === grupo.id), 60_000);
   let proxima = 0;
   const mandar = async () => {
     while (proxima < n) {
@@ -213,7 +226,7 @@ async function conversaDoServidor(cenario: Cenario, pagina: Pagina, n: number): 
 const releituras = (comandos: readonly Comando[]) => comandos.filter((c) => c.caminho === "mensagens").length;
 
 /** Opens the group and waits for its newest stored message at the foot of the column. */
-async function abrirGrupo(pagina: Pagina, grupo: Grupo) {
+export async function abrirGrupo(pagina: Pagina, grupo: Grupo) {
   const mais = await pagina.host<RegistroNoBanco[]>("mensagens", { conversa: grupo.id, antesDe: null, limite: 1 });
   const ultima = mais.corpo.at(-1)?.content;
   await pagina.executar(`document.querySelector('[data-conversa="${grupo.id}"]').click();`);
@@ -358,7 +371,7 @@ async function chegada(cenario: Cenario, pagina: Pagina, grupo: Grupo, vezes: nu
 }
 
 // In the page: types the text into the composer as a paste would.
-const digitar = `
+export const digitar = `
   const [texto] = arguments;
   const caixa = document.querySelector('[data-teste="compositor"]');
   Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(caixa, texto);
@@ -366,17 +379,21 @@ const digitar = `
 `;
 
 // In the page: presses Enter in the composer and notes when the bubble with the text first exists and when it first
-// shows the "sent" mark; also how long the key's own handler ran, and when the page's main thread next took a task
-// (a message posted right after the key waits for whatever runs first, the frame the key caused included).
-const enviarEMedir = `
+// shows the "sent" mark; also how long the key's own handler ran, when the page's main thread next took a task
+// (a message posted right after the key waits for whatever runs first, the frame the key caused included), and the
+// frame after the bubble's.
+export const enviarEMedir = `
   const [texto] = arguments;
   ${bolhaCom}
   window.__comandos.alvo = texto;
   const relogio = () => performance.timeOrigin + performance.now();
-  const e = (window.__envio = { inicio: 0, tecla: null, livre: null, bolha: null, enviada: null });
+  const e = (window.__envio = { inicio: 0, tecla: null, livre: null, bolha: null, quadro: null, enviada: null });
   const ver = () => {
     const agora = relogio();
-    if (e.bolha === null && bolhaCom(texto)) e.bolha = agora;
+    if (e.bolha === null && bolhaCom(texto)) {
+      e.bolha = agora;
+      requestAnimationFrame(() => setTimeout(() => (e.quadro = relogio()), 0));
+    }
     if (e.enviada === null && bolhaCom(texto, "SENT")) {
       e.enviada = agora;
       observador.disconnect();
@@ -406,11 +423,12 @@ const idaEVoltaDoBanco = `
   );
 `;
 
-interface Envio {
+export interface Envio {
   inicio: number;
   tecla: number;
   livre: number | null;
   bolha: number | null;
+  quadro: number | null;
   enviada: number | null;
 }
 

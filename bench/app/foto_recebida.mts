@@ -33,7 +33,7 @@ const ALTURA = 960;
  * A real JPEG of about 200 KB (a fractal plasma, which compresses like a photo), made once per run. Each round
  * gets its own bytes through a comment segment of its own, so no layer can answer a round from an earlier one.
  */
-async function fotoBase(): Promise<Buffer> {
+export async function fotoBase(): Promise<Buffer> {
   const pasta = mkdtempSync(path.join(tmpdir(), "dz-bench-foto-"));
   try {
     const arquivo = path.join(pasta, "foto.jpg");
@@ -54,7 +54,7 @@ async function fotoBase(): Promise<Buffer> {
 }
 
 /** The same picture with a comment segment (FF FE) right after the start marker. */
-function comComentario(jpeg: Buffer, comentario: string): Buffer {
+export function comComentario(jpeg: Buffer, comentario: string): Buffer {
   const texto = Buffer.from(comentario, "utf8");
   const cabeca = Buffer.from([0xff, 0xfe, (texto.length + 2) >> 8, (texto.length + 2) & 0xff]);
   return Buffer.concat([jpeg.subarray(0, 2), cabeca, texto, jpeg.subarray(2)]);

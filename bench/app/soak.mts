@@ -1,5 +1,6 @@
 // The app signed in for a long time under a stream of messages from someone else (spread over many conversations,
-// with the list showing and one of them open): the host's and the web process's private memory each minute, the
+// with the list showing and one of them open, and every minute the settings, the photo viewer, the conversation and
+// a search of the list opened and closed): the host's and the web process's private memory each minute, the
 // longest stretch the host's GTK main loop and the page's main thread were held, and at the end every message the
 // stream sent looked up in the store. The floors: memory in the stream's first minute, and the same two watches over
 // a minute of the same app signed in and left alone just before the stream starts.
@@ -12,6 +13,7 @@ import { type Cenario, semente } from "../../e2e/apoio/cenario";
 import type { Pagina } from "../../e2e/apoio/pagina";
 import { anotarComandos, esperarSossego, resumoDosComandos, tirarComandos } from "./comandos.mts";
 import { agora, ms, prepararConta, quantil, vigiarTarefas } from "./comum.mts";
+import { comComentario, fotoBase } from "./foto_recebida.mts";
 
 export interface OpcoesDoSoak {
   minutos: number;
@@ -21,6 +23,64 @@ export interface OpcoesDoSoak {
 
 const MINUTO = 60_000;
 const AMOSTRA = 5_000;
+// The minutes whose memory the summary shows, besides the last.
+const MARCOS = [1, 10, 20, 30];
+const TECLA = { Escape: "\uE00C", Control: "\uE009" } as const;
+
+/** Waits until the selector matches (or, with `sumir`, until it no longer does); false after 10 s. */
+const esperarSeletor = (pagina: Pagina, seletor: string, sumir = false) =>
+  pagina
+    .esperar(
+      seletor,
+      `const achado = document.querySelector(arguments[0]) !== null; return achado !== arguments[1] ? true : null;`,
+      10_000,
+      [seletor, sumir],
+    )
+    .then(
+      () => true,
+      () => false,
+    );
+
+/**
+ * What a user does now and then, once: the settings opened and closed with Ctrl+, and Escape, the open
+ * conversation's photo in the viewer and out of it, the conversation closed with Escape and opened again from its
+ * row, and the list searched and cleared. Answers the steps that did not go through.
+ */
+async function rodarTelas(pagina: Pagina, aberta: string): Promise<string[]> {
+  const falhas: string[] = [];
+  const semFoco = `document.activeElement?.blur();`;
+  await pagina.executar(semFoco);
+  await pagina.teclar(TECLA.Control, ",");
+  const dialogo = '[role="dialog"][aria-modal="true"]';
+  if (!(await esperarSeletor(pagina, dialogo))) falhas.push("ajustes abertos");
+  await pagina.teclar(TECLA.Escape);
+  if (!(await esperarSeletor(pagina, dialogo, true))) falhas.push("ajustes fechados");
+
+  await pagina.executar(
+    `const b = [...document.querySelectorAll('[data-teste="mensagens"] button.midia')].at(-1); b?.scrollIntoView(); b?.click();`,
+  );
+  const visor = '[data-teste="visualizador"]';
+  if (!(await esperarSeletor(pagina, visor))) falhas.push("visualizador aberto");
+  await pagina.teclar(TECLA.Escape);
+  if (!(await esperarSeletor(pagina, visor, true))) falhas.push("visualizador fechado");
+
+  await pagina.executar(semFoco);
+  await pagina.teclar(TECLA.Escape);
+  const ativa = `[data-conversa="${aberta}"].ativa`;
+  if (!(await esperarSeletor(pagina, ativa, true))) falhas.push("conversa fechada");
+  await pagina.executar(`document.querySelector('[data-conversa="${aberta}"]')?.click();`);
+  if (!(await esperarSeletor(pagina, ativa))) falhas.push("conversa aberta de novo");
+
+  const buscar = (termo: string) => `
+    const campo = document.querySelector('[data-teste="busca"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(campo, ${JSON.stringify(termo)});
+    campo.dispatchEvent(new Event("input", { bubbles: true }));`;
+  await pagina.executar(buscar("Turma 1"));
+  await dormir(1_000);
+  await pagina.executar(buscar(""));
+  if (!(await esperarSeletor(pagina, ativa))) falhas.push("lista de volta");
+  return falhas;
+}
 
 interface Memoria {
   /** Private_Clean + Private_Dirty: the pages no other process maps. */
@@ -166,6 +226,15 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
   try {
     const pids = processosDoApp(pagina.casa);
     console.log(`  processos: host ${pids.host}, web ${pids.web.join(", ")}`);
+    const vivos = () =>
+      [pids.host, ...pids.web].every((pid) => {
+        try {
+          process.kill(pid, 0);
+          return true;
+        } catch {
+          return false;
+        }
+      });
     const memoria = () => ({
       host: memoriaDe(pids.host),
       web: pids.web
@@ -182,6 +251,28 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     await pagina.esperar(
       "a conversa aberta",
       `return document.querySelector('[data-conversa="${aberta}"].ativa') ? true : null;`,
+    );
+    // A photo in it, for the viewer.
+    await cenario.servidor.dev("POST", "mensagens", {
+      de: semente.bruno,
+      conversationId: aberta,
+      type: "IMAGE",
+      content: "Foto do soak",
+      attachments: [
+        {
+          type: "IMAGE",
+          fileName: "soak.jpg",
+          mimeType: "image/jpeg",
+          width: 1280,
+          height: 960,
+          base64: comComentario(await fotoBase(), `soak ${Date.now()}`).toString("base64"),
+        },
+      ],
+    });
+    await pagina.esperar(
+      "a foto na conversa aberta",
+      `return document.querySelector('[data-teste="mensagens"] button.midia') ? true : null;`,
+      30_000,
     );
     await pagina.executar(anotarComandos);
     await esperarSossego(pagina);
@@ -231,13 +322,31 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
     const porMinuto: Minuto[] = [];
     const comandosPorMinuto: string[] = [];
     const banco: number[] = [];
+    const falhasDasTelas: string[] = [];
     for (let m = 0; m < minutos; m++) {
       const fim = inicio + (m + 1) * MINUTO;
       const amostras: { host: Memoria; web: Memoria }[] = [];
-      while (agora() < fim) {
+      // Half way into the minute, so its samples hold the screens opened and the time after.
+      const telas = (async () => {
+        await dormir(Math.max(0, inicio + m * MINUTO + MINUTO / 2 - agora()));
+        for (const f of await rodarTelas(pagina, aberta)) falhasDasTelas.push(`minuto ${m + 1}: ${f}`);
+      })();
+      while (agora() < fim && vivos()) {
         amostras.push(memoria());
         await dormir(Math.min(AMOSTRA, Math.max(0, fim - agora())));
       }
+      if (!vivos()) {
+        // Nothing more to read: say so, with the minutes measured, rather than lose them.
+        console.log(`  o processo do app sumiu no minuto ${m + 1}; o fluxo segue até o fim sem medidas`);
+        for (const nome of ["host", "web"] as const)
+          console.log(
+            `    ${nome} nos minutos medidos: ${porMinuto.map((x, i) => `${i + 1}: ${descrever(x[nome])}`).join("; ")}`,
+          );
+        await telas.catch(() => {});
+        await fluxo;
+        return;
+      }
+      await telas;
       const lido = await pagina.executar<LidoDaPagina>(lerPagina);
       banco.push(tamanhoDoBanco(pagina.pastaDeDados));
       comandosPorMinuto.push(resumoDosComandos(await tirarComandos(pagina)));
@@ -284,6 +393,30 @@ export async function soak(cenario: Cenario, opcoes: OpcoesDoSoak) {
           `    ${nome}, ${parte === "privada" ? "privada" : "só a anônima"}: minuto 1 ${mb(de)} (piso), minuto ${minutos} ${mb(para)}; crescimento ${crescimento(de, para)}, razão ${(para / de).toFixed(3)}${parte === "privada" ? " (meta < 15 %)" : ""}`,
         );
       }
+    const marcos = [...new Set([...MARCOS.filter((m) => m <= minutos), minutos])];
+    for (const nome of ["host", "web"] as const)
+      console.log(
+        `    ${nome} nos minutos ${marcos.join(", ")}: ${marcos.map((m) => descrever((porMinuto[m - 1] as Minuto)[nome])).join("; ")}`,
+      );
+    if (minutos > 10) {
+      for (const nome of ["host", "web"] as const)
+        for (const parte of ["privada", "anonima"] as const) {
+          const [de, para] = [porMinuto[9] as Minuto, ultimo].map((m) => mediana(m[nome].map((a) => a[parte]))) as [
+            number,
+            number,
+          ];
+          console.log(
+            `    ${nome}, ${parte === "privada" ? "privada" : "só a anônima"}, do minuto 10 ao ${minutos}: ${mb(de)} → ${mb(para)}, crescimento ${crescimento(de, para)} (meta < 3 %)`,
+          );
+        }
+    }
+    const soma = ["host", "web"].reduce(
+      (total, nome) => total + mediana(ultimo[nome as "host" | "web"].map((a) => a.privada)),
+      0,
+    );
+    console.log(
+      `    host + web, privada no minuto ${minutos}: ${mb(soma)} (meta < 150 MB); as telas abertas e fechadas a cada minuto${falhasDasTelas.length === 0 ? " sem falha" : `, falharam: ${falhasDasTelas.join("; ")}`}`,
+    );
     console.log(
       `    parado de novo por 1 minuto depois do fluxo: host ${descrever(depois.map((m) => m.host))}, web ${descrever(depois.map((m) => m.web))}`,
     );
