@@ -1,6 +1,6 @@
 // Store benchmark: each figure beside a floor measured in the same run on the same machine.
 //
-//   bench_store [--mensagens N] [--conversas N] [--pasta DIR] [--sem-indice 1]
+//   bench_store [--mensagens N] [--conversas N] [--pasta DIR] [--sem-indice 1] [--cifra ambas|cifrada|clara]
 //
 // ingest   ingerir of 500-message "sync" pages until the store holds N messages over the conversations, against
 //          the same rows upserted by one prepared statement in 500-row "BEGIN IMMEDIATE" transactions (same
@@ -12,9 +12,14 @@
 //          buscar_mensagens of three terms (found nowhere, about 10 hits, hundreds of thousands), p50 and p99,
 //          beside buscar of the same terms.
 // backlog  the same store with its search index dropped and opened again: the index built in slices as the open
-//          store does it in the background, the longest slice (the longest the store lock is held) and the total.
+//          store does it in the background, each followed by the log's write-back; the longest of either (the longest
+//          the store lock is held) and the total.
 //
 // --sem-indice drops the search index from both files before the ingest, for the figures without it.
+//
+// The encryption's cost: by default every figure is measured twice, on an encrypted store (and floor) and then on
+// the same store in the clear, which only this benchmark ever opens; the two are printed side by side, with the time
+// the first open of the plaintext store takes to encrypt it. --cifra cifrada or clara runs one pass only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -154,40 +159,34 @@ double megabytes(dz::store::Conexao& conexao, const std::filesystem::path& arqui
   return static_cast<double>(std::filesystem::file_size(arquivo)) / 1e6;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Opcoes {
   std::int64_t total = 1'000'000;
   int conversas = 2000;
-  std::filesystem::path pasta;
   bool uniforme = false;
   std::string so;  // "ingest": stop after the ingest figure (for profiling)
   bool comIndice = true;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string opcao = argv[i];
-    if (opcao == "--mensagens")
-      total = std::atoll(argv[i + 1]);
-    else if (opcao == "--conversas")
-      conversas = std::atoi(argv[i + 1]);
-    else if (opcao == "--pasta")
-      pasta = argv[i + 1];
-    else if (opcao == "--distribuicao")
-      uniforme = std::string(argv[i + 1]) == "uniforme";
-    else if (opcao == "--so")
-      so = argv[i + 1];
-    else if (opcao == "--sem-indice")
-      comIndice = std::string(argv[i + 1]) != "1";
-  }
-  const bool pastaPropria = pasta.empty();
-  if (pastaPropria) {
-    std::string modelo = (std::filesystem::temp_directory_path() / "dz-bench-XXXXXX").string();
-    exigir(mkdtemp(modelo.data()) != nullptr, "mkdtemp");
-    pasta = modelo;
-  }
+};
+
+// What the comparison of the two passes prints.
+struct Figuras {
+  double ingestao = 0, pisoDaIngestao = 0;
+  double mensagensP99 = 0, pisoDeMensagensP99 = 0;
+  double conversas = 0, pisoDeConversas = 0;
+  std::vector<std::pair<std::string, double>> buscasP99;
+  double parteMaisLonga = 0;
+  double cifrarAoAbrir = 0;  // the plaintext pass only: banco_abrir of its store, which encrypts it
+};
+
+// Every figure on one store, encrypted with a key kept in memory or in the clear, in its own folder.
+Figuras passada(const Opcoes& opcoes, const std::filesystem::path& pasta, bool cifrada) {
+  const auto [total, conversas, uniforme, so, comIndice] = opcoes;
+  Figuras figuras;
+  std::filesystem::create_directories(pasta);
   setenv("XDG_DATA_HOME", pasta.c_str(), 1);
-  std::printf("store benchmark: %lld messages over %d conversations (%s, %s) in %s\n", static_cast<long long>(total),
-              conversas, uniforme ? "uniform" : "Zipf",
-              comIndice ? "with the search index" : "without the search index", pasta.c_str());
+  std::printf("store benchmark: %lld messages over %d conversations (%s, %s, %s) in %s\n",
+              static_cast<long long>(total), conversas, uniforme ? "uniform" : "Zipf",
+              comIndice ? "with the search index" : "without the search index", cifrada ? "encrypted" : "plaintext",
+              pasta.c_str());
 
   dz::Estado estado;
   SemJanela janela;
@@ -214,7 +213,17 @@ int main(int argc, char** argv) {
         cofre.erase(nome);
         return {};
       }};
-  chamar(dz::store::bancoAbrir(cofreEmMemoria), {{"usuario", "bench"}});
+  auto dados = dz::pastaDeDados();
+  exigir(dados.has_value(), dados ? "" : dados.error());
+  const auto arquivoDoBanco = dz::store::arquivoDoBanco(*dados, "bench");
+  if (cifrada) {
+    chamar(dz::store::bancoAbrir(cofreEmMemoria), {{"usuario", "bench"}});
+  } else {
+    // Only here is a store opened without a key: banco_abrir always encrypts.
+    auto clara = dz::store::abrirBanco(arquivoDoBanco, std::nullopt);
+    exigir(clara.has_value(), clara ? "" : clara.error());
+    exigir(estado.abrir("bench", std::move(*clara)).has_value(), "open");
+  }
   Json lista = Json::array();
   for (int c = 0; c < conversas; ++c) {
     lista.push_back({{"id", "conv-" + std::to_string(c)},
@@ -224,8 +233,9 @@ int main(int argc, char** argv) {
   }
   chamar(dz::store::gravarConversasEmTexto, {{"lista", lista}});
 
-  // The floor writes through the same engine and cipher as the store.
-  auto piso = dz::store::abrirBanco(pasta / "piso.db", dz::store::novaChaveDoBanco());
+  // The floor writes through the same engine and cipher (or none) as the store.
+  auto piso =
+      dz::store::abrirBanco(pasta / "piso.db", cifrada ? std::optional(dz::store::novaChaveDoBanco()) : std::nullopt);
   exigir(piso.has_value(), piso ? "" : piso.error());
   dz::store::Conexao& banco = **piso;
   // Both files alike: with the index, the floor's upserts pay its triggers too.
@@ -271,14 +281,13 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf("%-34s %10.0f %-6s floor %10.0f %-6s ratio %6.2f   target >= 0.50\n", "ingest (messages/s)", porSegundo,
               "msg/s", porSegundoPiso, "msg/s", porSegundo / porSegundoPiso);
-  auto dados = dz::pastaDeDados();
-  exigir(dados.has_value(), dados ? "" : dados.error());
-  const auto arquivoDoBanco = dz::store::arquivoDoBanco(*dados, "bench");
+  figuras.ingestao = porSegundo;
+  figuras.pisoDaIngestao = porSegundoPiso;
   noBancoAberto([&](dz::store::Conexao& conexao) {
     std::printf("%-34s %10.1f MB\n", "store size", megabytes(conexao, arquivoDoBanco));
   });
 
-  if (so == "ingest") return 0;
+  if (so == "ingest") return figuras;
 
   // --- paging ---
   // The floors read the open store under the same guard the commands take.
@@ -309,6 +318,8 @@ int main(int argc, char** argv) {
   }
   linha("mensagens newest 60, p50 (ms)", percentil(paginas, 0.5), "ms", percentil(pisos, 0.5), "< 1 ms");
   linha("mensagens newest 60, p99 (ms)", percentil(paginas, 0.99), "ms", percentil(pisos, 0.99), "-");
+  figuras.mensagensP99 = percentil(paginas, 0.99);
+  figuras.pisoDeMensagensP99 = percentil(pisos, 0.99);
 
   // --- conversation list ---
   Json mais = Json::array();
@@ -338,7 +349,9 @@ int main(int argc, char** argv) {
     }));
   }
   exigir(Json::parse(resposta).size() >= 5000, "fewer than 5000 conversations");
-  linha("conversas, 5000 (ms, median)", percentil(listas, 0.5), "ms", percentil(pisosDaLista, 0.5), "< 25 ms");
+  linha("conversas, 5000 (ms, median)", percentil(listas, 0.5), "ms", percentil(pisosDaLista, 0.5), "<= 1.5");
+  figuras.conversas = percentil(listas, 0.5);
+  figuras.pisoDeConversas = percentil(pisosDaLista, 0.5);
 
   // --- search ---
   std::vector<double> buscas, pisosDaBusca;
@@ -395,6 +408,7 @@ int main(int argc, char** argv) {
           "target p99 < 20 ms\n",
           nome, static_cast<long long>(acertos), percentil(novas, 0.5), percentil(novas, 0.99),
           percentil(antigas, 0.5));
+      figuras.buscasP99.emplace_back(nome, percentil(novas, 0.99));
     }
     // A page far back: the index walked newest first from the middle of the store.
     for (const char* termo : {"Bom", "reunião"}) {
@@ -444,7 +458,8 @@ int main(int argc, char** argv) {
       exigir(conexao.executar("VACUUM").has_value(), "vacuum");
       std::printf("%-34s %10.1f MB\n", "store size without the index", megabytes(conexao, arquivoDoBanco));
       const double abrir = medir([&] { exigir(dz::store::prepararIndiceDeBusca(conexao).has_value(), "index"); });
-      std::vector<double> partes;
+      // Each slice and the log's write-back after it, as the background does them: two holds of the store lock.
+      std::vector<double> partes, devolucoes;
       bool resta = true;
       while (resta) {
         partes.push_back(medir([&] {
@@ -452,20 +467,109 @@ int main(int argc, char** argv) {
           exigir(r.has_value(), r ? "" : r.error());
           resta = *r;
         }));
+        devolucoes.push_back(medir([&] {
+          auto r = dz::store::devolverODiario(conexao);
+          exigir(r.has_value(), r ? "" : r.error());
+        }));
       }
       double soma = 0;
       for (const double p : partes) soma += p;
-      const auto acima = std::ranges::count_if(partes, [](double p) { return p > 50; });
+      for (const double p : devolucoes) soma += p;
+      const auto acima = std::ranges::count_if(partes, [](double p) { return p > 20; }) +
+                         std::ranges::count_if(devolucoes, [](double p) { return p > 20; });
+      figuras.parteMaisLonga = std::max(*std::ranges::max_element(partes), *std::ranges::max_element(devolucoes));
       std::printf(
-          "backlog: index made at the open in %.1f ms; %zu slices, %.1f s in all, p50 %.1f ms, p99 %.1f ms, "
-          "longest %.1f ms, %lld over 50 ms   target longest < 50 ms\n",
+          "backlog: index made at the open in %.1f ms; %zu slices, %.1f s in all; slices p50 %.1f ms, p99 %.1f ms, "
+          "longest %.1f ms; the log's write-back after each p50 %.1f ms, longest %.1f ms; %lld over 20 ms   "
+          "target longest < 20 ms\n",
           abrir, partes.size(), soma / 1000, percentil(partes, 0.5), percentil(partes, 0.99),
-          *std::max_element(partes.begin(), partes.end()), static_cast<long long>(acima));
+          *std::ranges::max_element(partes), percentil(devolucoes, 0.5), *std::ranges::max_element(devolucoes),
+          static_cast<long long>(acima));
       std::printf("%-34s %10.1f MB\n", "store size, index built at open", megabytes(conexao, arquivoDoBanco));
     });
   }
 
+  if (!cifrada) {
+    // A store from before the encryption: its first open writes it encrypted into a new file and renames that over
+    // it, all inside banco_abrir, so the main loop runs no other command meanwhile.
+    exigir(estado.limpar().has_value(), "close");
+    figuras.cifrarAoAbrir = medir([&] { chamar(dz::store::bancoAbrir(cofreEmMemoria), {{"usuario", "bench"}}); });
+    exigir(dz::store::conteudoDoArquivo(arquivoDoBanco) == dz::store::Conteudo::cifrado, "still plaintext");
+    std::printf("encrypting the plaintext store at its first open: %.1f s, one main-loop stretch\n",
+                figuras.cifrarAoAbrir / 1000);
+  }
+  std::printf("\n");
+  return figuras;
+}
+
+// The encrypted figure against the plaintext one: what the encryption costs, in per cent of the plaintext figure.
+void custo(const char* nome, double cifrada, double clara, const char* unidade, bool maiorEMelhor) {
+  const double porCento = 100 * (maiorEMelhor ? clara / cifrada - 1 : cifrada / clara - 1);
+  std::printf("%-40s %10.3f %-6s plaintext %10.3f %-6s cost %+6.1f %%   target <= 15 %%\n", nome, cifrada, unidade,
+              clara, unidade, porCento);
+}
+
+void compararCifra(const Figuras& cifrada, const Figuras& clara, std::int64_t total) {
+  std::printf("the encryption's cost (encrypted against plaintext, same run)\n");
+  custo("ingest (msg/s)", cifrada.ingestao, clara.ingestao, "msg/s", true);
+  custo("ingest floor (msg/s)", cifrada.pisoDaIngestao, clara.pisoDaIngestao, "msg/s", true);
+  if (cifrada.mensagensP99 == 0 || clara.mensagensP99 == 0) return;
+  custo("mensagens newest 60, p99 (ms)", cifrada.mensagensP99, clara.mensagensP99, "ms", false);
+  custo("  its floor, p99 (ms)", cifrada.pisoDeMensagensP99, clara.pisoDeMensagensP99, "ms", false);
+  custo("conversas, 5000 (ms, median)", cifrada.conversas, clara.conversas, "ms", false);
+  custo("  its bare join (ms, median)", cifrada.pisoDeConversas, clara.pisoDeConversas, "ms", false);
+  std::printf("%-40s %10.2f x join   plaintext %10.2f x join   target <= 1.5 (encrypted)\n",
+              "conversas against its join", cifrada.conversas / cifrada.pisoDeConversas,
+              clara.conversas / clara.pisoDeConversas);
+  for (std::size_t i = 0; i < std::min(cifrada.buscasP99.size(), clara.buscasP99.size()); ++i)
+    custo(("buscar_mensagens, " + cifrada.buscasP99[i].first + ", p99 (ms)").c_str(), cifrada.buscasP99[i].second,
+          clara.buscasP99[i].second, "ms", false);
+  if (cifrada.parteMaisLonga > 0)
+    custo("backlog, longest lock hold (ms)", cifrada.parteMaisLonga, clara.parteMaisLonga, "ms", false);
+  if (clara.cifrarAoAbrir > 0)
+    std::printf("%-40s %10.1f s for %lld messages\n", "encrypting a plaintext store (first open)",
+                clara.cifrarAoAbrir / 1000, static_cast<long long>(total));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Opcoes opcoes;
+  std::filesystem::path pasta;
+  std::string cifra = "ambas";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string opcao = argv[i];
+    if (opcao == "--mensagens")
+      opcoes.total = std::atoll(argv[i + 1]);
+    else if (opcao == "--conversas")
+      opcoes.conversas = std::atoi(argv[i + 1]);
+    else if (opcao == "--pasta")
+      pasta = argv[i + 1];
+    else if (opcao == "--distribuicao")
+      opcoes.uniforme = std::string(argv[i + 1]) == "uniforme";
+    else if (opcao == "--so")
+      opcoes.so = argv[i + 1];
+    else if (opcao == "--sem-indice")
+      opcoes.comIndice = std::string(argv[i + 1]) != "1";
+    else if (opcao == "--cifra")
+      cifra = argv[i + 1];
+  }
+  exigir(cifra == "ambas" || cifra == "cifrada" || cifra == "clara", "--cifra: ambas, cifrada or clara");
+  const bool pastaPropria = pasta.empty();
+  if (pastaPropria) {
+    std::string modelo = (std::filesystem::temp_directory_path() / "dz-bench-XXXXXX").string();
+    exigir(mkdtemp(modelo.data()) != nullptr, "mkdtemp");
+    pasta = modelo;
+  }
   std::error_code ignorado;
+  Figuras cifrada, clara;
+  if (cifra != "clara") {
+    cifrada = passada(opcoes, pasta / "cifrada", true);
+    // Each pass writes about 2 GB: the first goes before the second starts.
+    if (pastaPropria) std::filesystem::remove_all(pasta / "cifrada", ignorado);
+  }
+  if (cifra != "cifrada") clara = passada(opcoes, pasta / "clara", false);
+  if (cifra == "ambas") compararCifra(cifrada, clara, opcoes.total);
   if (pastaPropria) std::filesystem::remove_all(pasta, ignorado);
   return 0;
 }

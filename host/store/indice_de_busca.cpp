@@ -1,6 +1,5 @@
 #include "store/indice_de_busca.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -75,8 +74,13 @@ Resultado<std::optional<std::int64_t>> primeiroInteiro(Conexao& conexao, const c
   return std::optional<std::int64_t>(consulta->inteiro(0));
 }
 
-// Rows per slice, learnt from the slices before: the time a row takes depends on the machine and the texts.
-std::atomic<std::int64_t> linhasPorParte{1000};
+// Rows indexed between two looks at the clock: few enough that a slice ends within a fraction of a millisecond of
+// its budget, whatever the texts weigh, and enough that the look-up of each step's bounds costs little.
+constexpr std::int64_t linhasPorPasso = 48;
+// FTS5's own merge setting, which every other write keeps, and the pages a backlog step merges in its place.
+constexpr std::int64_t fusaoAutomatica = 4;
+constexpr std::int64_t paginasDeFusaoPorPasso = 32;
+constexpr const char* ajustarFusao = "INSERT INTO messages_search (messages_search, rank) VALUES (?1, ?2)";
 
 // Moves on at every open, so a chain of slices started for an earlier open ends.
 std::atomic<std::uint64_t> aberturas{0};
@@ -84,8 +88,11 @@ std::atomic<std::uint64_t> aberturas{0};
 void proximaParte(Contexto contexto, std::string conta, std::uint64_t abertura) {
   if (aberturas.load() != abertura) return;
   auto resto = contexto.estado.comBancoDaConta(conta, [](Conexao& conexao) { return indexarUmaParte(conexao); });
-  if (!resto || !*resto) return;
-  // A store command waiting for the lock gets it before the next slice takes it again.
+  if (!resto) return;
+  // A store command waiting for the lock gets it between the slice, its log's write-back and the next slice.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!contexto.estado.comBancoDaConta(conta, [](Conexao& conexao) { return devolverODiario(conexao); })) return;
+  if (!*resto) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(4));
   auto seguir = contexto.emSegundoPlano;
   seguir([contexto = std::move(contexto), conta = std::move(conta), abertura]() mutable {
@@ -106,33 +113,45 @@ Resultado<void> prepararIndiceDeBusca(Conexao& conexao) {
   });
 }
 
-Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs) {
-  const auto inicio = std::chrono::steady_clock::now();
-  const std::int64_t linhas = linhasPorParte.load();
-  auto resto = emTransacao(conexao, [&]() -> Resultado<bool> {
+Resultado<bool> indexarUmaParte(Conexao& conexao, double orcamentoMs) {
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(orcamentoMs);
+  return emTransacao(conexao, [&]() -> Resultado<bool> {
     auto ate = primeiroInteiro(conexao, "SELECT up_to FROM messages_search_backlog", {});
     if (!ate) return falha(ate.error());
     if (!*ate) return false;
-    auto desde = primeiroInteiro(conexao, "SELECT id FROM messages WHERE id <= ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2",
-                                 {**ate, linhas});
-    if (!desde) return falha(desde.error());
-    if (auto feito = conexao.executar(indexarFaixa, {**ate, desde->value_or(INT64_MIN)}); !feito)
-      return falha(feito.error());
-    if (*desde) {
-      if (auto feito = conexao.executar("UPDATE messages_search_backlog SET up_to = ?1", {**desde}); !feito)
+    std::int64_t topo = **ate;
+    // Newest first means every step's rows come below the last one's, so FTS5 writes each step as a segment of its
+    // own; its automatic merges would then come in lumps of tens of milliseconds. Inside the slice they are off, and
+    // each step merges a few pages instead, so a step's time stays bounded.
+    if (auto feito = conexao.executar(ajustarFusao, {"automerge", 0}); !feito) return falha(feito.error());
+    // The clock is read between steps of a few dozen rows, so the slice, and the store lock with it, ends on time
+    // however long a row takes; what the commit then writes is bounded by the same few milliseconds of rows.
+    do {
+      auto desde = primeiroInteiro(conexao, "SELECT id FROM messages WHERE id <= ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2",
+                                   {topo, linhasPorPasso});
+      if (!desde) return falha(desde.error());
+      if (auto feito = conexao.executar(indexarFaixa, {topo, desde->value_or(INT64_MIN)}); !feito)
         return falha(feito.error());
-      return true;
-    }
-    if (auto feito = conexao.executar("DELETE FROM messages_search_backlog", {}); !feito) return falha(feito.error());
-    return false;
+      if (auto feito = conexao.executar(ajustarFusao, {"merge", paginasDeFusaoPorPasso}); !feito)
+        return falha(feito.error());
+      if (!*desde) {
+        if (auto feito = conexao.executar(ajustarFusao, {"automerge", fusaoAutomatica}); !feito)
+          return falha(feito.error());
+        if (auto feito = conexao.executar("DELETE FROM messages_search_backlog", {}); !feito)
+          return falha(feito.error());
+        return false;
+      }
+      topo = **desde;
+    } while (std::chrono::steady_clock::now() < fim);
+    if (auto feito = conexao.executar(ajustarFusao, {"automerge", fusaoAutomatica}); !feito)
+      return falha(feito.error());
+    if (auto feito = conexao.executar("UPDATE messages_search_backlog SET up_to = ?1", {topo}); !feito)
+      return falha(feito.error());
+    return true;
   });
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
-  // Grows by half at most: a slice's cost is not quite proportional to its rows (the index's segments are merged as
-  // they pile up), and one slice far over its time is what the window must never see.
-  const auto proximas = static_cast<std::int64_t>(static_cast<double>(linhas) * alvoMs / std::max(ms, 0.1));
-  linhasPorParte.store(std::clamp<std::int64_t>(proximas, 100, std::min<std::int64_t>(linhas + linhas / 2, 5000)));
-  return resto;
 }
+
+Resultado<void> devolverODiario(Conexao& conexao) { return conexao.executar("PRAGMA wal_checkpoint(PASSIVE)"); }
 
 void indexarEmSegundoPlano(Contexto& contexto, const std::string& conta) {
   const std::uint64_t abertura = ++aberturas;

@@ -5,8 +5,8 @@
 //
 // A store written before the index existed gets it at its next open, with a backlog: the rows up to the highest
 // server id of that moment. The triggers leave the backlog's rows alone, and background slices index it newest
-// first, a few milliseconds under the store lock at a time; until it is done, searches answer the part indexed so
-// far, which is always every message above some server id.
+// first, a few milliseconds under the store lock at a time, each slice watching the clock; until it is done, searches
+// answer the part indexed so far, which is always every message above some server id.
 #include <string>
 
 #include "base/comando.hpp"
@@ -18,12 +18,18 @@ namespace dz::store {
 /// backlog. Runs at every open, after the schema migration.
 Resultado<void> prepararIndiceDeBusca(Conexao& conexao);
 
-/// Indexes one slice of the backlog, sized to take about `alvoMs`; answers whether backlog remains.
-Resultado<bool> indexarUmaParte(Conexao& conexao, double alvoMs = 8);
+/// Indexes one slice of the backlog, newest first, in one transaction that ends once `orcamentoMs` is spent (a few
+/// dozen rows past it at most); answers whether backlog remains.
+Resultado<bool> indexarUmaParte(Conexao& conexao, double orcamentoMs = 8);
 
-/// Works the backlog of account `conta`'s store, when it has one, off in the background, one slice per task, pausing
-/// between slices so the commands waiting for the store lock get it. Stops when the backlog is done, when another
-/// store is opened, or at the first failure (the next open takes it up again).
+/// Writes the write-ahead log back into the store, as far as no reader holds it: run after every slice, so that
+/// the log is never left to grow to the size at which a commit writes it back itself, a stretch of tens of
+/// milliseconds under the store lock.
+Resultado<void> devolverODiario(Conexao& conexao);
+
+/// Works the backlog of account `conta`'s store, when it has one, off in the background, one slice per task, each
+/// followed by `devolverODiario`, pausing between them so the commands waiting for the store lock get it. Stops when
+/// the backlog is done, when another store is opened, or at the first failure (the next open takes it up again).
 void indexarEmSegundoPlano(Contexto& contexto, const std::string& conta);
 
 }  // namespace dz::store

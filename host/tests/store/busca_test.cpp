@@ -299,10 +299,12 @@ TEST_F(IndiceDeUmBancoAntigo, IndexesTheBacklogNewestFirstAndKeepsWritesMeanwhil
       "VALUES ('nova', 3001, 'c', 'o', 'TEXT', 'Antiga mas nova', 'z', 'z', json_object('id', 3001))");
   EXPECT_EQ(buscar("antiga"), (std::vector<std::int64_t>{3001})) << "a write after the open is indexed at once";
 
-  // A slice that must take almost no time shrinks the next ones to their smallest.
+  // A slice whose budget is spent at once stops after its first few dozen rows, whatever remains: the store lock is
+  // never held much past the budget.
   auto parte = estado.comBanco([](store::Conexao& c) { return store::indexarUmaParte(c, 0.001); });
   ASSERT_TRUE(parte) << parte.error();
   ASSERT_TRUE(*parte);
+  EXPECT_LT(contar("SELECT 3000 - up_to FROM messages_search_backlog"), 100);
   const auto primeiras = buscar("antiga", {{"limite", 100}});
   ASSERT_FALSE(primeiras.empty());
   EXPECT_EQ(primeiras.front(), 3001);
